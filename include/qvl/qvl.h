@@ -53,6 +53,34 @@ typedef int64_t QVL_ID;
 #define Q_ERROR_INVALID_STREAM 29007
 #define Q_ERROR_INTERNAL 29008
 
+/* Settings of a graphics context, with their values at creation. */
+#define Q_FONT 7                   /* Q_FONT_SMALL */
+#define Q_FONT_SCALE_X 8           /* 1; multiplies the character cell */
+#define Q_FONT_SCALE_Y 9           /* 1 */
+#define Q_TEXT_ALIGN_HORIZONTAL 58 /* Q_ALIGN_LEFT: the side of the text that lies at its point */
+#define Q_TEXT_ALIGN_VERTICAL 71   /* Q_ALIGN_TOP */
+#define Q_GRAPHICS_UNITS 121       /* Q_PIXEL_UNITS */
+#define Q_COLOR 256                /* set: a grey level or Q_RGB(); inquired: the colour's grey level */
+#define Q_COLOR_RED 264
+#define Q_COLOR_GREEN 272
+#define Q_COLOR_BLUE 288
+#define Q_DRAW_ZOOM_X 1203   /* 1; destination pixels per image pixel */
+#define Q_DRAW_ZOOM_Y 1204   /* 1 */
+#define Q_DRAW_OFFSET_X 1205 /* 0; the image pixel shown in the destination's top-left corner */
+#define Q_DRAW_OFFSET_Y 1206 /* 0 */
+
+#define Q_FONT_SMALL 1  /* 8 x 16 pixels a character */
+#define Q_FONT_MEDIUM 2 /* 12 x 24 */
+#define Q_FONT_LARGE 3  /* 16 x 32 */
+#define Q_ALIGN_CENTER 128
+#define Q_ALIGN_LEFT 256
+#define Q_ALIGN_RIGHT 512
+#define Q_ALIGN_TOP 1024
+#define Q_ALIGN_BOTTOM 2048
+#define Q_PIXEL_UNITS 4096
+#define Q_WORLD_UNITS 8192
+#define Q_RGB(red, green, blue) (0x40000000 + (red) + (green)*0x100 + (blue)*0x10000) /* each 0 to 255 */
+
 typedef struct QbufShape {
   int64_t width, height, bands, type;
 } QbufShape;
@@ -73,6 +101,21 @@ QVL_API void QbufWrite(QVL_ID buffer, const void* samples);
 QVL_API void QbufRead(QVL_ID buffer, void* samples);
 
 QVL_API void QbufDescribe(QVL_ID buffer, QbufShape* shape);
+
+/* Creates a graphics context: the colour and the other settings that drawing functions use. The components
+ * are sample values, limited to what the destination can hold; a one-band image gets their luminance. In
+ * place of a context, Q_DEFAULT draws with 255 in every band. */
+QVL_API QVL_ID QvlGraphicsCreate(int red, int green, int blue);
+
+/* Change and read one of the settings above. No other thread may be using the context while it changes. */
+QVL_API void QvlGraphicsControl(QVL_ID graphics, int64_t setting, double value);
+QVL_API double QvlGraphicsInquire(QVL_ID graphics, int64_t setting);
+
+/* Creates a graphics list: a destination that records drawings, each with the settings it was made with. */
+QVL_API QVL_ID QvlGraphicsListCreate(void);
+
+/* Draws what the list has recorded into an image, through that image's calibration. The list is kept. */
+QVL_API void QvlGraphicsListRender(QVL_ID list, QVL_ID image);
 
 /* Frees any object, calibration contexts included. No other thread may be using it. */
 QVL_API void QvlFree(QVL_ID object);
