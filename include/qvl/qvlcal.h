@@ -1,0 +1,461 @@
+/* The camera-calibration module of the Quorvel Vision Library.
+ *
+ * A calibration context relates pixels to the world in one of five modes. Associating it with an image gives
+ * the image a descriptor of its own, which names the context and holds a copy of its coordinate systems. Most
+ * functions take a context or such an image.
+ *
+ * Pixel centres lie at integer coordinates; x points right and y points down. World units are those of the
+ * calibration points. Angles are in degrees, and returned ones lie in [0, 360).
+ *
+ * A refused call changes nothing, returns 0 where it returns a value, and leaves its reason with
+ * QvlTakeError. Keep the calls on one context apart in time; only point conversions may overlap.
+ *
+ * docs/reference.md describes every control and inquiry type.
+ */
+#ifndef QVL_QVLCAL_H
+#define QVL_QVLCAL_H
+
+#include <qvl/qvl.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ==== Contexts ========================================================================================= */
+
+/* Modes of a context. */
+#define Q_LINEAR_INTERPOLATION 1      /* piecewise linear between the calibration points */
+#define Q_PLANAR_PERSPECTIVE 2        /* one homography */
+#define Q_PINHOLE_CAMERA 8            /* 3D: intrinsics, radial distortion and pose */
+#define Q_3D_ROBOTICS 16              /* 3D: a pinhole camera carried by a robot's tool */
+#define Q_UNIFORM_TRANSFORMATION 1368 /* a rotation, a scale per axis and an offset */
+
+/* Other things that QcalAlloc makes. */
+#define Q_FIXTURING_OBJECT 1369 /* a fixturing offset: a position and an angle */
+#define Q_BARE_IDENTIFIER 1868  /* an ID with no object behind it */
+
+/* The predefined calibration that images name when they carry a uniform calibration of their own. */
+#define Q_DEFAULT_UNIFORM_CALIBRATION 0x800008
+
+/* Control flag of QcalAssociate. */
+#define Q_RESTORE_CALIBRATION 1397
+
+/* Allocates an uncalibrated context (mode Q_DEFAULT is Q_LINEAR_INTERPOLATION), or one of the two other
+ * objects. The flag must be Q_DEFAULT. Returns the ID, and also stores it when the pointer is not null. */
+QVL_API QVL_ID QcalAlloc(QVL_ID system, int64_t mode, int64_t initFlag, QVL_ID* idPtr);
+
+/* Frees what QcalAlloc or a restore made, and refuses any other ID. Images that name a freed context count
+ * as uncalibrated. */
+QVL_API void QcalFree(QVL_ID id);
+
+/* Gives the target image the calibration of a context or of another image; Q_NULL removes its calibration.
+ * The target takes a copy of the coordinate systems, so later moves of the source's don't reach it.
+ *
+ * With the flag Q_RESTORE_CALIBRATION instead of Q_DEFAULT, an image imported with Q_WITH_CALIBRATION keeps
+ * its own coordinate systems and is linked to the context; that fails if the context's mode cannot use them.
+ */
+QVL_API void QcalAssociate(QVL_ID calibration, QVL_ID target, int64_t controlFlag);
+
+/* Calibrates a Q_UNIFORM_TRANSFORMATION context, or an image directly. With c and s the angle's cosine and
+ * sine, pixel (x, y) lies at
+ *
+ *   world x = offsetX + c pixelSizeX x + s pixelSizeY y
+ *   world y = offsetY - s pixelSizeX x + c pixelSizeY y.
+ *
+ * The pixel sizes are in world units and must be positive. The relative coordinate system goes back to the
+ * absolute one. The flag must be Q_DEFAULT. */
+QVL_API void QcalUniform(QVL_ID contextOrImage, double offsetX, double offsetY, double pixelSizeX,
+                         double pixelSizeY, double angle, int64_t controlFlag);
+
+/* ==== Control and inquiry ============================================================================== */
+
+/* Add one of these to an inquiry type to choose what the user variable is; the default is double. Adding
+ * Q_DEFAULT inquires the parameter's default instead of its value. */
+#define Q_AS_INT8 0x1000000000
+#define Q_AS_INT16 0x2000000000
+#define Q_AS_INT32 0x3000000000
+#define Q_AS_FLOAT 0x4000000000
+#define Q_AS_DOUBLE 0x5000000000
+#define Q_AS_ID 0x6000000000 /* not with QcalInquireSingle */
+#define Q_AS_INT64 0x8000000000
+
+/* Texts are QVL_WCHAR unless Q_NARROW_TEXT is added. Adding Q_TEXT_CAPACITY to a record's text inquires the
+ * number of characters that its buffer needs. */
+#define Q_NARROW_TEXT 0x1000000000000
+#define Q_TEXT_CAPACITY 0x50000000000
+
+/* What a pixel size, an aspect ratio or Q_Z_REFERENCE answers when there is none. */
+#define Q_NOT_SET (-999999.0)
+
+/* The state of a context. */
+#define Q_OWNING_CALIBRATION 125
+#define Q_IS_CALIBRATED 130
+#define Q_CONTEXT_NAME 136
+#define Q_CONTEXT_NAME_LENGTH 137
+#define Q_RUN_STATUS 159
+#define Q_MODEL_MODE 205
+#define Q_MODEL_KIND 214
+#define Q_ALLOCATED_ON 1101
+#define Q_STREAM_SIZE 5061
+
+/* Values of Q_MODEL_KIND. */
+#define Q_PLANAR_MODEL 1
+#define Q_SPATIAL_MODEL 2
+
+/* Values of Q_RUN_STATUS. */
+#define Q_STATUS_NOT_CALIBRATED 3
+#define Q_STATUS_GRID_NOT_FOUND 4
+#define Q_STATUS_TOO_LITTLE_TILT 5
+#define Q_STATUS_IN_PROGRESS 6
+#define Q_STATUS_DEGENERATE_POINTS 7
+#define Q_STATUS_NUMERICAL_FAILURE 8
+#define Q_STATUS_INVALID_THRESHOLD 9
+#define Q_STATUS_TOO_FEW_INLIERS 10
+#define Q_STATUS_CALIBRATED 768
+
+/* The size and orientation of pixels. */
+#define Q_AXES_FLIPPED 16
+#define Q_HAS_UPRIGHT_SQUARE_PIXELS 126
+#define Q_AXES_NOT_PERPENDICULAR 127
+#define Q_AXES_ALIGNED 128
+#define Q_AXES_ALIGNED_UNMIRRORED 129
+#define Q_UNITS_PER_PIXEL_X 139
+#define Q_UNITS_PER_PIXEL_Y 140
+#define Q_HAS_CONSTANT_PIXEL_SIZE 1376
+#define Q_Y_AXIS_SENSE 2389
+#define Q_PIXEL_ASPECT 6001
+
+/* Of images only. */
+#define Q_IMAGE_OFFSET_X 141
+#define Q_IMAGE_OFFSET_Y 142
+#define Q_WORLD_OFFSET_X 207
+#define Q_WORLD_OFFSET_Y 208
+#define Q_Z_REFERENCE 1370
+#define Q_EXTRA_VALUE 1371
+#define Q_PLANAR_ANGLE 1373
+#define Q_PLANAR_TRANSFORM 1374
+#define Q_INVERSE_PLANAR_TRANSFORM 1375
+#define Q_HAS_Z_REFERENCE 0x800000
+
+/* Coordinate systems. */
+#define Q_CAMERA_POSITION_X 100 /* deprecated: refused */
+#define Q_CAMERA_POSITION_Y 101
+#define Q_CAMERA_POSITION_Z 102
+#define Q_RELATIVE_X 112
+#define Q_RELATIVE_Y 113
+#define Q_RELATIVE_Z 114
+#define Q_RELATIVE_ANGLE 115
+#define Q_TOOL_LINK 155
+#define Q_TOOL_POSITION_X 156
+#define Q_TOOL_POSITION_Y 157
+#define Q_TOOL_POSITION_Z 158
+#define Q_WORLD_POINT_SYSTEM 160
+#define Q_COORDINATE_SYSTEM_TARGET 161
+#define Q_RELATIVE_ANGLE_CCW 1372
+
+/* Values of Q_COORDINATE_SYSTEM_TARGET. */
+#define Q_TARGET_CONTEXT 0
+#define Q_TARGET_LAST_RECORD 1
+#define Q_TARGET_LAST_CALIBRATION_RECORD 2
+#define Q_TARGET_LAST_DISPLACEMENT_RECORD 3
+
+/* The camera's intrinsics. */
+#define Q_CAMERA_PRINCIPAL_X 103
+#define Q_CAMERA_PRINCIPAL_Y 104
+#define Q_CAMERA_ASPECT 148
+#define Q_CAMERA_SLANT 149
+#define Q_CAMERA_DISTORTION 150
+#define Q_CAMERA_SPARE_1 151
+#define Q_CAMERA_SPARE_2 152
+#define Q_CAMERA_SPARE_PAIR_1 153
+#define Q_CAMERA_SPARE_PAIR_2 154
+#define Q_CAMERA_FOCAL_SCALE 1009
+
+/* The pose search of displacement runs. */
+#define Q_POSE_METHOD 1663
+#define Q_POSE_ITERATION_MODE 1664
+#define Q_POSE_FIXED_ITERATIONS 1665
+#define Q_POSE_FIXED_SAMPLE_SIZE 1666
+#define Q_POSE_ITERATION_BUDGET 1667
+#define Q_POSE_MAX_SAMPLE_SIZE 1668
+#define Q_POSE_OUTLIER_COUNT 1669
+#define Q_POSE_CONFIDENCE 1670
+#define Q_POSE_SAMPLE_COST 1671
+#define Q_POSE_THRESHOLD_TYPE 1672
+#define Q_POSE_THRESHOLD 1673
+
+/* Values of Q_POSE_METHOD, of Q_POSE_ITERATION_MODE (with Q_USER_DEFINED), and of Q_POSE_THRESHOLD_TYPE. */
+#define Q_ROBUST_SEARCH 1
+#define Q_LINEAR_STAGES 8
+#define Q_PLANNED 444
+#define Q_RATIO 1024
+#define Q_ANGLE 2048
+#define Q_PIXEL_DISTANCE 4096
+
+/* Grid detection. */
+#define Q_GRID_DOT_POLARITY 4
+#define Q_GRID_HINT_PIXEL_X 162
+#define Q_GRID_HINT_PIXEL_Y 163
+#define Q_GRID_PARTIAL 2185
+#define Q_GRID_FIDUCIAL 2186
+#define Q_GRID_HINT_ANGLE_X 2187
+#define Q_GRID_SHAPE 2188
+
+/* Values of Q_GRID_DOT_POLARITY, of Q_GRID_FIDUCIAL (with Q_NONE), and of Q_GRID_SHAPE. */
+#define Q_BRIGHT_DOTS 128
+#define Q_DARK_DOTS 256
+#define Q_CODE_FIDUCIAL 2
+#define Q_RECTANGLE 64
+#define Q_FREE_SHAPE 0x11000000
+
+/* Image correction. */
+#define Q_CORRECTION_MODE 131
+#define Q_KEEP_WARP_MAPS 132
+#define Q_WARP_MAP_FORMAT 134
+#define Q_USER_OFFSET_X 209
+#define Q_USER_OFFSET_Y 210
+#define Q_USER_SCALE_X 211
+#define Q_USER_SCALE_Y 212
+
+/* Values of Q_CORRECTION_MODE, and of Q_WARP_MAP_FORMAT. */
+#define Q_FIT_INSIDE 16
+#define Q_USER_DEFINED 21
+#define Q_FIT_WHOLE 32
+#define Q_MAPS_16_BIT 2
+#define Q_MAPS_32_BIT 3
+
+/* The records of calibration points: one for each grid or point list. */
+#define Q_RECORD_COUNT 199
+#define Q_CLEAR_RECORDS 245
+#define Q_RECORD_OFFSET_X 109
+#define Q_RECORD_OFFSET_Y 110
+#define Q_RECORD_OFFSET_Z 111
+#define Q_RECORD_ROWS 116
+#define Q_RECORD_COLUMNS 117
+#define Q_RECORD_ROW_SPACING 118
+#define Q_RECORD_COLUMN_SPACING 119
+#define Q_RECORD_POINT_COUNT 200
+#define Q_RECORD_PIXEL_X 201
+#define Q_RECORD_PIXEL_Y 202
+#define Q_RECORD_WORLD_X 203
+#define Q_RECORD_WORLD_Y 204
+#define Q_RECORD_GRID_TYPE 206
+#define Q_RECORD_WORLD_Z 213
+#define Q_RECORD_SOURCE 1851
+#define Q_RECORD_UNIT 2394
+#define Q_RECORD_UNIT_NAME 2395
+#define Q_RECORD_FIDUCIAL 2396
+#define Q_RECORD_FIDUCIAL_OUTLINE 2397
+#define Q_RECORD_FIDUCIAL_FLAG 2398
+#define Q_RECORD_FIDUCIAL_TEXT 2399
+
+/* Values of Q_RECORD_SOURCE. */
+#define Q_SOURCE_OTHER 3
+#define Q_SOURCE_EMPTY 33
+#define Q_SOURCE_GRID 1852
+#define Q_SOURCE_POINT_LIST Q_NONE
+
+/* Values of Q_RECORD_UNIT, with Q_UNKNOWN. */
+#define Q_UNIT_MIL 1
+#define Q_UNIT_UM 2449
+#define Q_UNIT_MM 2450
+#define Q_UNIT_CM 2451
+#define Q_UNIT_M 2452
+#define Q_UNIT_KM 2453
+#define Q_UNIT_INCH 2454
+#define Q_UNIT_FOOT 2455
+#define Q_UNIT_MILE 2456
+
+/* How well the model reproduces the calibration points. */
+#define Q_RECORD_MEAN_PIXEL_ERROR 4096
+#define Q_RECORD_MAX_PIXEL_ERROR 8192
+#define Q_RECORD_MEAN_WORLD_ERROR 16384
+#define Q_RECORD_MAX_WORLD_ERROR 32768
+#define Q_OVERALL_MEAN_PIXEL_ERROR 4097
+#define Q_OVERALL_MAX_PIXEL_ERROR 8194
+#define Q_OVERALL_MEAN_WORLD_ERROR 16388
+#define Q_OVERALL_MAX_WORLD_ERROR 32776
+
+/* Of fixturing offsets only, with Q_ALLOCATED_ON. */
+#define Q_FIXTURING_X 13312
+#define Q_FIXTURING_Y 17408
+#define Q_FIXTURING_ANGLE 2048
+
+/* Settings that are kept and saved but have no effect, with the two values of the first two. */
+#define Q_STORED_CHOICE_1 121
+#define Q_STORED_CHOICE_2 122
+#define Q_STORED_SWITCH_1 123
+#define Q_STORED_SWITCH_2 124
+#define Q_CHOICE_A 4096
+#define Q_CHOICE_B 8192
+
+/* Accepted and ignored. */
+#define Q_IGNORED_SETTING 135
+#define Q_NO_CONTROL 0x9999
+
+/* Set a parameter of a context, of an image's calibration or of a fixturing offset. The value Q_DEFAULT puts
+ * the default back. The value of Q_CONTEXT_NAME is the address of the text. */
+QVL_API void QcalControlInt64(QVL_ID id, int64_t controlType, int64_t value);
+QVL_API void QcalControlDouble(QVL_ID id, int64_t controlType, double value);
+
+/* Inquires a parameter. The user variable must hold as many elements as the type has, and may be null when
+ * that is one. Returns a single value truncated to an integer, and 0 for an array or a text. The Q_RECORD_
+ * types describe the latest record. */
+QVL_API int64_t QcalInquire(QVL_ID id, int64_t inquireType, void* userVarPtr);
+
+/* Inquires a Q_RECORD_ type of one of the records that a Q_3D_ROBOTICS context has accumulated. */
+QVL_API int64_t QcalInquireSingle(QVL_ID context, int64_t index, int64_t inquireType, void* userVarPtr);
+
+/* ==== Coordinate systems =============================================================================== */
+
+#define Q_RELATIVE_COORDINATE_SYSTEM 0 /* the frame of 2D world coordinates */
+#define Q_TOOL_COORDINATE_SYSTEM 1
+#define Q_CAMERA_FRAME_SYSTEM 2 /* at the centre of projection, z along the optical axis */
+#define Q_ROBOT_BASE_COORDINATE_SYSTEM 3
+#define Q_ABSOLUTE_COORDINATE_SYSTEM 0x1000000 /* fixed; all poses are kept in it */
+#define Q_PIXEL_COORDINATE_SYSTEM 0x2000000
+#define Q_LASER_LINE_COORDINATE_SYSTEM 0x3000000 /* of a 3D-reconstruction context */
+
+/* Forms of a pose, and the parameters they use. A form without a translation sets none. */
+#define Q_POSE_MATRIX_4X4 0  /* a 4 x 4 Q_ARRAY of floats or doubles, [R t; 0 0 0 1] */
+#define Q_POSE_TRANSLATION 1 /* x, y, z */
+#define Q_POSE_AXIS_ANGLE 2  /* the axis x, y, z and the angle */
+#define Q_POSE_QUATERNION 3  /* w, x, y, z */
+#define Q_POSE_EULER_YXZ 4   /* three angles in the order of the name: R = Ry Rx Rz */
+#define Q_POSE_MATRIX_3X3 5  /* a 3 x 3 Q_ARRAY of floats or doubles */
+#define Q_IDENTITY 6         /* nothing; to set only */
+#define Q_POSE_ABOUT_X 7     /* an angle; to set only */
+#define Q_POSE_ABOUT_Y 8
+#define Q_POSE_ABOUT_Z 9
+#define Q_POSE_EULER_XYZ 10
+#define Q_POSE_EULER_XZY 11
+#define Q_POSE_EULER_YZX 12
+#define Q_POSE_EULER_ZXY 13
+#define Q_POSE_EULER_ZYX 14
+#define Q_POSE_KEEPS_PLANE 15 /* 1 when the pose maps the plane z = 0 onto itself, else 0; to get only */
+
+/* How a given pose is applied. */
+#define Q_REPLACE_POSE 0x100                  /* it becomes the target's pose in the reference system */
+#define Q_MOVE_POSE 0x200                     /* it moves the target, along the reference system's axes */
+#define Q_DO_NOT_MODIFY_CORRECTED_INFO 0x1000 /* an image's planar transform does not follow the move */
+
+/* Moves a coordinate system of a 3D context, or the relative one of an image calibrated by such a context.
+ * The transform type is a form plus Q_REPLACE_POSE (the default) or Q_MOVE_POSE; Q_DEFAULT is Q_IDENTITY. The
+ * reference Q_DEFAULT is the absolute system. Parameters that the form does not use must be Q_DEFAULT, and an
+ * unused matrix Q_NULL.
+ *
+ * While Q_TOOL_LINK is enabled, the tool and the camera move together. The relative system of an image with a
+ * constant pixel size must stay in its plane. Using a system that is not defined yet is an error. */
+QVL_API void QcalSetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t reference,
+                                     int64_t transformType, QVL_ID matrix, double param1, double param2,
+                                     double param3, double param4);
+
+/* Gets, in the given form, the pose that maps the target system's coordinates to the reference system's.
+ * Pointers that the form does not use must be null, and an unused matrix Q_NULL. */
+QVL_API void QcalGetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t reference,
+                                     int64_t inquireType, QVL_ID matrix, double* param1, double* param2,
+                                     double* param3, double* param4);
+
+/* Places the relative coordinate system of a calibrated context or image. With Q_REPLACE_POSE (Q_DEFAULT) the
+ * offsets and the angle are given in the absolute system, with Q_MOVE_POSE in the current relative one;
+ * Q_DO_NOT_MODIFY_CORRECTED_INFO may be added to either. The angle turns the x axis away from the y axis:
+ * counter-clockwise in the image unless the axes are flipped. In a 2D mode z must be 0 or Q_DEFAULT. */
+QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, double z, double angle,
+                                int64_t controlFlag);
+
+/* ==== Calibrating ====================================================================================== */
+
+/* Operations. Q_LINEAR_INTERPOLATION and Q_PLANAR_PERSPECTIVE also serve: they switch a 2D context to that
+ * mode and calibrate it fully. */
+#define Q_DISPLACE_CAMERA_COORD 256
+#define Q_FULL_CALIBRATION 257
+#define Q_DISPLACE_RELATIVE_COORD 258
+#define Q_ACCUMULATE 512
+
+/* Grid types, and what may be added to them. */
+#define Q_DOT_GRID 1
+#define Q_CHESSBOARD_GRID 2
+#define Q_Y_AXIS_COUNTER_CLOCKWISE 0x10
+#define Q_Y_AXIS_CLOCKWISE 0x20
+#define Q_PLAIN_DOT_SEARCH 0x2000
+
+/* A grid spacing that is to be read from the grid's fiducial. */
+#define Q_FROM_FIDUCIAL (-2.0)
+
+/* ==== Converting points and results ==================================================================== */
+
+/* Directions. */
+#define Q_FROM_PIXELS 1
+#define Q_TO_PIXELS 2
+
+/* Options. A point that cannot be converted gets DBL_MAX in every output. */
+#define Q_REJECT_BEHIND 0x40000    /* points behind the camera or beyond the horizon */
+#define Q_REJECT_OUTSIDE 0x1000000 /* points outside the calibration points of Q_LINEAR_INTERPOLATION */
+
+/* Layouts of a point list. */
+#define Q_POINT_PAIRS 0x20000
+#define Q_POINT_ANGLE_TRIPLES 0x80000
+#define Q_POINT_PAIRS_AND_ANGLES 0x100000
+
+/* Result types, with Q_ANGLE, and the option of result conversions. */
+#define Q_MEASURED_AREA 2
+#define Q_MEASURED_ALONG_X 3
+#define Q_MEASURED_ALONG_Y 4
+#define Q_MEASURED_LENGTH 8192
+#define Q_Y_SCALE_ONLY 0x100
+
+/* Mode flags of 3D conversions. */
+#define Q_ONTO_PLANE 1
+#define Q_UNIT_DIRECTION_VECTOR 2
+#define Q_SKIP_NORMALIZATION 0x10000
+#define Q_DEPTH_MAP 0x800000
+
+/* ==== Correcting images ================================================================================ */
+
+/* Operation types. */
+#define Q_CORRECT_ALL 1
+#define Q_CORRECT_LENS_DISTORTION_ONLY 2
+
+/* What the destination receives. Q_FIT_INSIDE, Q_FIT_WHOLE or Q_USE_DESTINATION_CALIBRATION may be added. */
+#define Q_OUTPUT_IMAGE 1
+#define Q_OUTPUT_X_MAP 2
+#define Q_OUTPUT_Y_MAP 4
+#define Q_USE_DESTINATION_CALIBRATION 64
+
+/* Kinds of warp, with Q_IDENTITY. */
+#define Q_WARP_POLYNOMIAL 0x200000
+#define Q_WARP_LUT 0x400000
+
+/* ==== Fixturing ======================================================================================== */
+
+#define Q_MOVE_RELATIVE 0x10000
+#define Q_LEARN_OFFSET 0x20000
+
+/* ==== Drawing ========================================================================================== */
+
+#define Q_DRAW_VALID_REGION 3
+#define Q_DRAW_VALID_REGION_FILLED 4
+#define Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM 1445
+#define Q_DRAW_RELATIVE_COORDINATE_SYSTEM 1446
+#define Q_DRAW_PIXEL_COORDINATE_SYSTEM 1494
+
+/* ==== Saving and restoring ============================================================================= */
+
+/* Stream types. */
+#define Q_FILE 25
+#define Q_MEMORY 15120
+
+/* Stream operations. */
+#define Q_LOAD 1
+#define Q_INQUIRE_SIZE_BYTE 2
+#define Q_RESTORE 16
+#define Q_INQUIRE_CALIBRATION_MODE 32
+#define Q_STORE 256
+
+/* ==== Call records ===================================================================================== */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QVL_QVLCAL_H */
