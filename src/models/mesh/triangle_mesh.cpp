@@ -1,0 +1,173 @@
+#include "models/mesh/triangle_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+
+#include "foundation/error_report.h"
+#include "models/mesh/boundary_corners.h"
+#include "models/mesh/delaunay.h"
+#include "numeric/point_set.h"
+
+namespace qvl::cal {
+namespace {
+
+// The largest whole number whose fourth power is below 2^63.
+constexpr double kQuantisationSteps = 55108;
+
+// Empty when a coordinate, the extent or the scale is not finite.
+std::vector<Point2d> Quantise(std::span<const Point2d> points) {
+  const BoundingBox box = BoundingBoxOf(points);
+  const double extent = std::max(box.Size().x, box.Size().y);
+  const double scale = kQuantisationSteps / (extent > 0 ? extent : 1);
+  std::vector<Point2d> vertices;
+  vertices.reserve(points.size());
+  for (const Point2d point : points) {
+    const Point2d scaled = scale * (point - box.low);
+    vertices.push_back({std::floor(scaled.x + 0.5), std::floor(scaled.y + 0.5)});
+  }
+  return AreAllFinite(vertices) ? vertices : std::vector<Point2d>();
+}
+
+}  // namespace
+
+TriangleMap TriangleMap::Between(const MeshTriangle& triangle, std::span<const Point2d> source,
+                                 std::span<const Point2d> target) {
+  const auto [a, b, c] = triangle;
+  const Point2d u = source[a] - source[c], v = source[b] - source[c];
+  const Point2d targetU = target[a] - target[c], targetV = target[b] - target[c];
+
+  // A flat triangle is given the area of a rounding error, so that its map stays finite.
+  constexpr double kRoundingError = 1.11022302e-16;
+  constexpr double kTinyArea = 1e-15;
+  double determinant = Cross(u, v);
+  if (determinant == 0)
+    determinant = u.x * v.y != 0 ? u.x * v.y * kRoundingError : kTinyArea;
+
+  const Point2d perX = (v.y * targetU - u.y * targetV) / determinant;
+  const Point2d perY = (u.x * targetV - v.x * targetU) / determinant;
+  const Point2d offset = target[a] - source[a].x * perX - source[a].y * perY;
+  return {{perX.x, perY.x, offset.x, perX.y, perY.y, offset.y}};
+}
+
+bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) {
+  *this = {};
+  CVertexNeighbourTable table(Quantise(points));
+  if (table.size() == 0)
+    return false;
+
+  std::vector<MeshVertex> order(points.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](MeshVertex a, MeshVertex b) {
+    const Point2d p = table.Position(a), q = table.Position(b);
+    return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+  });
+  const auto overlap = [&](MeshVertex a, MeshVertex b) { return table.Position(a) == table.Position(b); };
+  if (std::adjacent_find(order.begin(), order.end(), overlap) != order.end())
+    return Refuse(nullptr, ErrorCode::Internal, u"Some calibration points internally overlap.");
+
+  Triangulate(table);
+  originals_.assign(points.begin(), points.end());
+  neighbours_ = std::move(table);
+  sortedOrder_ = std::move(order);
+  return true;
+}
+
+bool CTriangleMesh::TrimMeshBoundary(double angleLimit) {
+  if (angleLimit >= 180 || neighbours_.size() < 2)
+    return false;
+  angleLimit_ = angleLimit;
+
+  const MeshVertex start = sortedOrder_.front();
+  std::vector<bool> visited(neighbours_.size());
+  MeshEdge edge = neighbours_.FirstBoundaryEdge(start);
+  while (!visited[edge.from]) {
+    visited[edge.from] = true;
+    while (neighbours_.Neighbours(edge.from).size() > 2) {
+      const MeshVertex apex = neighbours_.PreviousNeighbour(edge.from, edge.to);
+      if (neighbours_.BoundaryAngle(apex, edge.from, edge.to) <= angleLimit)
+        break;
+      neighbours_.RemoveEdge(edge.from, edge.to);
+      edge.to = apex;
+    }
+    edge = neighbours_.NextBoundaryEdge(edge);
+  }
+
+  return edge == neighbours_.FirstBoundaryEdge(start);
+}
+
+std::vector<Point2d> CTriangleMesh::GetMeshBoundary() const {
+  std::vector<Point2d> boundary;
+  if (!sortedOrder_.empty())
+    for (const MeshVertex vertex : neighbours_.WalkBoundary(sortedOrder_.front()))
+      boundary.push_back(originals_[vertex]);
+  return boundary;
+}
+
+void CTriangleMesh::BuildMeshTriangles() {
+  triangles_.clear();
+  firstTriangle_.clear();
+  for (MeshVertex vertex = 0; vertex < neighbours_.size(); ++vertex) {
+    firstTriangle_.push_back(std::ssize(triangles_));
+    for (const MeshVertex neighbour : neighbours_.Neighbours(vertex)) {
+      if (neighbour < vertex)
+        continue;
+      if (const auto apex = neighbours_.Apex({vertex, neighbour}); apex && *apex > vertex)
+        triangles_.push_back({vertex, std::min(neighbour, *apex), std::max(neighbour, *apex)});
+    }
+  }
+}
+
+void CTriangleMesh::ComputeTriangleMaps(std::span<const Point2d> source, std::span<const Point2d> target) {
+  triangleMaps_.clear();
+  triangleMaps_.reserve(triangles_.size());
+  for (const MeshTriangle& triangle : triangles_)
+    triangleMaps_.push_back(TriangleMap::Between(triangle, source, target));
+}
+
+int64_t CTriangleMesh::FindTriangle(MeshTriangle triangle) const {
+  std::sort(triangle.begin(), triangle.end());
+  return std::find(triangles_.begin() + firstTriangle_[triangle[0]], triangles_.end(), triangle) -
+         triangles_.begin();
+}
+
+bool CTriangleMesh::FindLeftSide() {
+  constexpr double kRectangleCornerAngle = 269;
+  if (sortedOrder_.empty())
+    return false;
+  auto boundary = FindSharpestBoundaryVertices(neighbours_, sortedOrder_.front(), 4);
+  if (!boundary || boundary->smallestCornerAngle < kRectangleCornerAngle)
+    return false;
+  SortCornersInReadingOrder(neighbours_, *boundary);
+
+  // The walk climbs the left side, so go down it backwards.
+  const std::vector<MeshVertex>& walk = boundary->vertices;
+  size_t place = boundary->corners[0];
+  leftSide_ = {walk[place]};
+  while (place != boundary->corners[2]) {
+    place = (place + walk.size() - 1) % walk.size();
+    leftSide_.push_back(walk[place]);
+  }
+  return true;
+}
+
+void CTriangleMesh::ComputeRowSpans(int64_t row, std::vector<RowSpan>& spans) const {
+  // A vertex on the row counts as above it, or on the last row as below, so that the row passes through no
+  // vertex and leaves each triangle by exactly one edge.
+  const auto y = static_cast<double>(row);
+  const bool isLastRow = y >= originals_[leftSide_.back()].y;
+  const auto isAbove = [&](MeshVertex v) { return isLastRow ? originals_[v].y < y : originals_[v].y <= y; };
+
+  spans.clear();
+  const auto below = std::partition_point(leftSide_.begin() + 1, leftSide_.end() - 1, isAbove);
+  MeshEdge crossed{*below, *std::prev(below)};  // It points up, so the way ahead is on its right.
+  while (const auto apex = neighbours_.Apex(crossed)) {
+    const int64_t triangle = FindTriangle({crossed.from, crossed.to, *apex});
+    (isAbove(*apex) ? crossed.to : crossed.from) = *apex;
+    const Point2d p = originals_[crossed.to], q = originals_[crossed.from];
+    spans.push_back({std::llround(p.x + (q.x - p.x) / (q.y - p.y) * (y - p.y)), triangle});
+  }
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,229 @@
+#include "models/mesh/triangle_mesh.h"
+
+#include <gmock/gmock.h>
+#include <qvl/qvl.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "models/mesh/delaunay.h"
+#include "models/mesh/nearest_point_index.h"
+#include "numeric/point_set.h"
+#include "support/scene.h"
+
+namespace qvl::cal {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Points = std::vector<Point2d>;
+
+// The mesh rounds points that span exactly this range to themselves.
+constexpr double kExtent = 55108;
+
+Points Lattice(int rows, int columns, double step) {
+  Points points;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      points.push_back({column * step, row * step});
+  return points;
+}
+
+Points Scattered(int count, uint64_t seed) {
+  test::RandomSource random(seed);
+  Points points = {{0, 0}, {kExtent, kExtent}};
+  while (std::ssize(points) < count)
+    points.push_back({std::floor(random.Uniform(1, kExtent)), std::floor(random.Uniform(1, kExtent))});
+  return points;
+}
+
+CTriangleMesh Triangulated(const Points& points) {
+  CTriangleMesh mesh;
+  EXPECT_TRUE(mesh.BuildTriangleMesh(points));
+  mesh.BuildMeshTriangles();
+  return mesh;
+}
+
+// Empty circles, and triangles that fill the convex hull exactly and use every point.
+void ExpectDelaunay(const Points& points) {
+  const CTriangleMesh mesh = Triangulated(points);
+  double area = 0;
+  int64_t intruders = 0;
+  for (const auto& [a, b, c] : mesh.triangles()) {
+    const double orientation = Orientation(points[a], points[b], points[c]);
+    area += std::abs(orientation);
+    for (const Point2d point : points)
+      intruders += InCircle(points[a], points[b], points[c], point) * orientation > 0;
+  }
+  const std::vector<int64_t> hull = ConvexHull(points);
+  for (size_t i = 2; i < hull.size(); ++i)
+    area -= Orientation(points[hull[0]], points[hull[i - 1]], points[hull[i]]);
+  EXPECT_EQ(intruders, 0);
+  EXPECT_EQ(area, 0);
+  EXPECT_EQ(mesh.triangles().size(), 2 * points.size() - 2 - mesh.GetMeshBoundary().size());
+}
+
+TEST(TriangleMesh, InCircleIsExactOverTheWholeRange) {
+  const Point2d a{0, 0}, b{kExtent, 0}, c{kExtent, kExtent};
+  EXPECT_EQ(InCircle(a, b, c, {0, kExtent}), 0);
+  EXPECT_EQ(InCircle(a, b, c, {1, kExtent}), 1);
+  EXPECT_EQ(InCircle(a, c, b, {1, kExtent}), -1);
+  EXPECT_EQ(InCircle(a, b, {kExtent / 2, 1}, {0, kExtent}), -1);
+}
+
+TEST(TriangleMesh, IsDelaunayOnScatteredAndOnCocircularPoints) {
+  for (int count = 3; count < 200; count += 1 + count / 4)
+    ExpectDelaunay(Scattered(count, count));
+
+  // Subsets of a lattice are full of collinear and cocircular points.
+  const Points lattice = Lattice(8, 24, kExtent / 23);
+  ExpectDelaunay(lattice);
+  test::RandomSource random(1);
+  for (double share = 0.05; share < 1; share += 0.05) {
+    Points subset = {lattice.front(), lattice.back(), lattice[23]};
+    for (size_t i = 1; i + 1 < lattice.size(); ++i)
+      if (i != 23 && random.Uniform(0, 1) < share)
+        subset.push_back(lattice[i]);
+    ExpectDelaunay(subset);
+  }
+}
+
+TEST(TriangleMesh, CollinearPointsHaveNoTrianglesAndNoClosedBoundary) {
+  for (const int count : {3, 4, 9}) {
+    CTriangleMesh mesh = Triangulated(Lattice(count, 1, 1));
+    EXPECT_THAT(mesh.triangles(), IsEmpty());
+    EXPECT_FALSE(mesh.TrimMeshBoundary(160));
+  }
+}
+
+TEST(TriangleMesh, RefusesOverlappingAndNonFinitePoints) {
+  CTriangleMesh mesh;
+  EXPECT_FALSE(mesh.BuildTriangleMesh(Points{{0, 0}, {1000, 0}, {0, 1000}, {0.001, 0}}));
+  EXPECT_FALSE(mesh.BuildTriangleMesh(Points{{0, 0}, {1, 0}, {0, NAN}}));
+  EXPECT_FALSE(mesh.BuildTriangleMesh(Points{{-1e308, 0}, {1e308, 0}, {0, 1}}));
+  EXPECT_THAT(mesh.GetMeshBoundary(), IsEmpty());
+}
+
+TEST(TriangleMesh, TrimmingFollowsASideThatBendsInwards) {
+  Points points = Lattice(3, 3, 10);
+  points[1].y = 1;
+  CTriangleMesh mesh = Triangulated(points);
+  EXPECT_EQ(mesh.GetMeshBoundary().size(), 7);
+  EXPECT_TRUE(mesh.TrimMeshBoundary(160));
+  EXPECT_THAT(mesh.GetMeshBoundary(), ElementsAre(points[0], points[1], points[2], points[5], points[8],
+                                                  points[7], points[6], points[3]));
+}
+
+TEST(TriangleMesh, LocatesEveryInnerPointAndNoOuterOne) {
+  Points points = Scattered(60, 7);
+  points.insert(points.end(), {{kExtent, 0}, {0, kExtent}});
+  const CTriangleMesh mesh = Triangulated(points);
+  const NearestPointIndex index(points);
+  test::RandomSource random(2);
+  int64_t walks = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Point2d query{random.Uniform(-0.2, 1.2) * kExtent, random.Uniform(-0.2, 1.2) * kExtent};
+    const int64_t nearest = index.FindNearest(query);
+    ASSERT_TRUE(std::none_of(points.begin(), points.end(), [&](Point2d point) {
+      return SquaredLength(point - query) < SquaredLength(points[nearest] - query);
+    }));
+    const TriangleLocation location = mesh.WalkToTriangle(query, nearest);
+    ASSERT_EQ(location.inside, std::min(query.x, query.y) > 0 && std::max(query.x, query.y) < kExtent);
+    walks += location.inside && !mesh.LocateTriangleAtVertex(query, nearest).inside;
+  }
+  EXPECT_GT(walks, 0);
+}
+
+TEST(TriangleMesh, SearchHelpersFindAUsableTriangleNearAPoint) {
+  const Points source = Lattice(3, 3, 10);
+  Points target = source;
+  target[0] = {-2, -2};
+  CTriangleMesh mesh = Triangulated(source);
+  mesh.ComputeTriangleMaps(source, target);
+  EXPECT_NEAR(mesh.FindNearestTriangleMap({1, 0}).MapPoint({1, 0}).x, -0.8, 1e-12);
+  EXPECT_EQ(mesh.FindNearestTriangleMap({19, 18}).MapPoint({19, 18}), (Point2d{19, 18}));
+
+  // The two nearest neighbours are in line with the vertex.
+  const auto pair = mesh.FindNearestNeighbourPair({10.5, -30}, 1);
+  ASSERT_TRUE(pair);
+  EXPECT_NE(Orientation(source[(*pair)[0]], source[(*pair)[1]], source[(*pair)[2]]), 0);
+}
+
+TEST(TriangleMesh, RowSpansCoverEachRowWithTheTrianglesItCrosses) {
+  Points points = Lattice(4, 5, 10);
+  points[6] += {3.3, -2.1};
+  points[12] += {-4, 4};
+  CTriangleMesh mesh = Triangulated(points);
+  ASSERT_TRUE(mesh.FindLeftSide());
+  std::vector<RowSpan> spans;
+  for (int64_t row = 0; row <= 30; ++row) {
+    mesh.ComputeRowSpans(row, spans);
+    int64_t column = 0;
+    for (const RowSpan& span : spans) {
+      const auto [a, b, c] = mesh.triangles()[span.triangle];
+      const double sense = Orientation(points[a], points[b], points[c]) > 0 ? 1 : -1;
+      for (; column < span.endColumn; ++column) {
+        const Point2d p{column + 0.5, static_cast<double>(row)};
+        EXPECT_GE(std::min({sense * Orientation(points[a], points[b], p),
+                            sense * Orientation(points[b], points[c], p),
+                            sense * Orientation(points[c], points[a], p)}),
+                  -1e-9);
+      }
+    }
+    EXPECT_EQ(column, 40);
+  }
+}
+
+// The indices of a grid stored row by row, in a clockwise spiral from its first point.
+std::vector<int64_t> Spiral(int rows, int columns) {
+  std::vector<int64_t> order;
+  for (int top = 0, left = 0, bottom = rows - 1, right = columns - 1; top <= bottom && left <= right;
+       ++top, ++left, --bottom, --right) {
+    for (int c = left; c <= right; ++c)
+      order.push_back(top * columns + c);
+    for (int r = top + 1; r <= bottom; ++r)
+      order.push_back(r * columns + right);
+    for (int c = right - 1; c >= left && top < bottom; --c)
+      order.push_back(bottom * columns + c);
+    for (int r = bottom - 1; r > top && left < right; --r)
+      order.push_back(r * columns + left);
+  }
+  return order;
+}
+
+Points Pixels(const test::Scene& scene) {
+  const test::PointPairs pairs = scene.GridPoints().WithNoise(0.1);
+  Points points;
+  for (int64_t i = 0; i < pairs.size(); ++i)
+    points.push_back({pairs.pixelX[i], pairs.pixelY[i]});
+  return points;
+}
+
+TEST(TriangleMesh, OrdersAViewedGridAsAClockwiseSpiral) {
+  const test::GridLayout grids[] = {{2, 2}, {2, 5}, {3, 3},   {3, 4},        {7, 3},
+                                    {4, 4}, {6, 9}, {15, 20}, {8, 6, 15, 30}};
+  const test::SceneSetup views[] = {{},
+                                    {.distortion = 0.4, .tiltDegrees = 20, .rollDegrees = 15},
+                                    {.distortion = -0.2, .tiltDegrees = 45, .rollDegrees = -10},
+                                    {.tiltDegrees = 60, .tiltAxisDegrees = 20, .rollDegrees = -20}};
+  for (const test::GridLayout& grid : grids) {
+    for (test::SceneSetup view : views) {
+      SCOPED_TRACE(testing::Message() << grid.rows << " x " << grid.columns << ", tilt " << view.tiltDegrees);
+      view.grid = grid;
+      EXPECT_EQ(Triangulated(Pixels(test::Scene(view))).OrderMeshPointsAsGrid(grid.rows, grid.columns),
+                Spiral(grid.rows, grid.columns));
+    }
+  }
+}
+
+TEST(TriangleMesh, OrdersATurnedGridAlongItsColumnsAndRefusesOtherShapes) {
+  const Points points = Lattice(4, 3, 10);
+  EXPECT_THAT(Triangulated(points).OrderMeshPointsAsGrid(3, 4),
+              ElementsAre(9, 6, 3, 0, 1, 2, 5, 8, 11, 10, 7, 4));
+  EXPECT_THAT(Triangulated(points).OrderMeshPointsAsGrid(2, 6), IsEmpty());
+  EXPECT_THAT(Triangulated(points).OrderMeshPointsAsGrid(4, 4), IsEmpty());
+  EXPECT_THAT(Triangulated(Scattered(30, 3)).OrderMeshPointsAsGrid(5, 6), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qvl::cal
