@@ -1,0 +1,59 @@
+// Conversion of 2D points, and of angles attached to them, between pixels and the relative plane Z = 0.
+//
+// A null descriptor means the context's own. An uncalibrated context copies its input. A point that cannot
+// be converted gets kUnconvertible in every output. Everything here may work in place, and from several
+// threads at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "api/context/types.h"
+#include "foundation/point.h"
+
+namespace qvl::cal {
+
+class CCalibrationContext;
+struct ImageCalibrationDescriptor;
+
+inline constexpr int64_t kPointOptionBits = Q_REJECT_BEHIND | Q_REJECT_OUTSIDE;
+inline constexpr int64_t kPointLayoutBits = Q_POINT_PAIRS | Q_POINT_ANGLE_TRIPLES | Q_POINT_PAIRS_AND_ANGLES;
+
+// `type` is a direction plus options and a layout, as QcalTransformCoordinateList takes it. Positions are
+// skipped when destinationX is null, and angles (degrees) unless both angle arrays are given. Returns the
+// number of points that could not be converted.
+int64_t TransformPointList2dWithAngles(const CCalibrationContext& context, int64_t type,
+                                       const ImageCalibrationDescriptor* descriptor, int64_t count,
+                                       const double* sourceX, const double* sourceY,
+                                       const double* sourceAngle, double* destinationX, double* destinationY,
+                                       double* destinationAngle);
+
+int64_t TransformPointList2d(const CCalibrationContext& context, int64_t type,
+                             const ImageCalibrationDescriptor* descriptor, int64_t count,
+                             const double* sourceX, const double* sourceY, double* destinationX,
+                             double* destinationY);
+
+// The same for the module's own points. The destination is as long as the source.
+int64_t TransformPoints(const CCalibrationContext& context, Direction direction,
+                        const ImageCalibrationDescriptor* descriptor, std::span<const Point2d> source,
+                        std::span<Point2d> destination, int64_t options = Q_REJECT_BEHIND);
+
+std::optional<Point2d> TransformPoint(const CCalibrationContext& context, Direction direction,
+                                      const ImageCalibrationDescriptor* descriptor, Point2d point,
+                                      int64_t options = Q_REJECT_BEHIND);
+
+constexpr bool IsConverted(Point2d point) { return point.x != kUnconvertible || point.y != kUnconvertible; }
+
+// An angle through a descriptor of constant pixel size, in [0, 360). Angle a is the direction (cos a, -sin
+// a).
+double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDescriptor& descriptor,
+                                  double degrees);
+
+// The descriptor that the context's model should convert with. A 3D model needs a camera system; for a
+// descriptor without one, this is a copy in `storage` that has the context's coordinate systems.
+const ImageCalibrationDescriptor& DescriptorForModel(const CCalibrationContext& context,
+                                                     const ImageCalibrationDescriptor& descriptor,
+                                                     std::optional<ImageCalibrationDescriptor>& storage);
+
+}  // namespace qvl::cal
