@@ -255,6 +255,10 @@ QVL_API void QcalUniform(QVL_ID contextOrImage, double offsetX, double offsetY, 
 #define Q_SOURCE_GRID 1852
 #define Q_SOURCE_POINT_LIST Q_NONE
 
+/* Values of Q_RECORD_FIDUCIAL_FLAG. */
+#define Q_FIDUCIAL_MIRRORED 0x10000
+#define Q_FIDUCIAL_UNMIRRORED 0x4000000
+
 /* Values of Q_RECORD_UNIT, with Q_UNKNOWN. */
 #define Q_UNIT_MIL 1
 #define Q_UNIT_UM 2449

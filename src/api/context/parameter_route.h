@@ -1,0 +1,26 @@
+// The way in to a context's parameters for the code below api/operations/, where it is defined. The types are
+// the public control and inquiry types. A type of a record means the last record of the active table.
+#pragma once
+
+#include <cstdint>
+
+#include "api/context/context.h"
+
+namespace qvl::cal {
+
+enum class ParameterResult {
+  Done = 0,
+  Changed = 1,
+  NotHandled = 2,
+  InvalidValue = 3,
+  ReadOnly = 5,
+  OutOfRange = 7,
+};
+
+// The current value of a type that is one number, or 0 when the context has no such parameter.
+double InquireContextParameter(CCalibrationContext& context, int64_t type);
+
+// Sets a number with the usual checks and effects, and reports nothing. Q_DEFAULT puts the default back.
+ParameterResult SetContextParameter(CCalibrationContext& context, int64_t type, double value);
+
+}  // namespace qvl::cal
