@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/core/errors.h"
+
+namespace qvl::cal {
+
+using core::ErrorCode;
+
+// Reports an error and returns false, so that a check reads `return Refuse(...)`.
+inline bool Refuse(core::Call* call, ErrorCode code, std::u16string_view message,
+                   std::u16string_view hint = {}) {
+  core::ReportError(call, code, message, hint);
+  return false;
+}
+
+}  // namespace qvl::cal
