@@ -65,7 +65,7 @@ bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) {
   });
   const auto overlap = [&](MeshVertex a, MeshVertex b) { return table.Position(a) == table.Position(b); };
   if (std::adjacent_find(order.begin(), order.end(), overlap) != order.end())
-    return Refuse(nullptr, ErrorCode::Internal, u"Some calibration points internally overlap.");
+    return Refuse(nullptr, ErrorCode::InternalError, u"Some calibration points internally overlap.");
 
   Triangulate(table);
   originals_.assign(points.begin(), points.end());
