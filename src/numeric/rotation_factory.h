@@ -1,8 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+
+#include <qvl/qvlcal.h>
 
 #include "numeric/rotation.h"
 
@@ -10,22 +11,22 @@ namespace qvl::cal {
 
 // The forms in which a coordinate system is set or inquired.
 enum class TransformationType : int64_t {
-  HomogeneousMatrix = 0,
-  Translation = 1,
-  AxisAngle = 2,
-  Quaternion = 3,
-  EulerYXZ = 4,
-  RotationMatrix = 5,
-  Identity = 6,
-  RotationX = 7,
-  RotationY = 8,
-  RotationZ = 9,
-  EulerXYZ = 10,
-  EulerXZY = 11,
-  EulerYZX = 12,
-  EulerZXY = 13,
-  EulerZYX = 14,
-  PlanePreservation = 15,
+  HomogeneousMatrix = Q_POSE_MATRIX_4X4,
+  Translation = Q_POSE_TRANSLATION,
+  AxisAngle = Q_POSE_AXIS_ANGLE,
+  Quaternion = Q_POSE_QUATERNION,
+  EulerYXZ = Q_POSE_EULER_YXZ,
+  RotationMatrix = Q_POSE_MATRIX_3X3,
+  Identity = Q_IDENTITY,
+  RotationX = Q_POSE_ABOUT_X,
+  RotationY = Q_POSE_ABOUT_Y,
+  RotationZ = Q_POSE_ABOUT_Z,
+  EulerXYZ = Q_POSE_EULER_XYZ,
+  EulerXZY = Q_POSE_EULER_XZY,
+  EulerYZX = Q_POSE_EULER_YZX,
+  EulerZXY = Q_POSE_EULER_ZXY,
+  EulerZYX = Q_POSE_EULER_ZYX,
+  PlanePreservation = Q_POSE_KEEPS_PLANE,
 };
 
 inline constexpr int64_t kTransformationTypeCount = 16;

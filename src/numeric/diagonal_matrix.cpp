@@ -1,0 +1,107 @@
+#include "numeric/diagonal_matrix.h"
+
+namespace qvl::cal {
+namespace {
+
+template <typename Element>
+void WriteDiagonal(CDenseMatrix& m, Element element) {
+  for (int64_t i = 0; i < m.DiagonalLength(); ++i)
+    m[i][i] = element(i);
+}
+
+void ClearOffDiagonal(CDenseMatrix& m) {
+  for (int64_t row = 0; row < m.rows(); ++row) {
+    for (int64_t column = 0; column < m.cols(); ++column) {
+      if (column != row)
+        m[row][column] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void AddDiagonals(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  WriteDiagonal(c, [&](int64_t i) { return a[i][i] + b[i][i]; });
+}
+
+void SubtractDiagonals(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  WriteDiagonal(c, [&](int64_t i) { return a[i][i] - b[i][i]; });
+}
+
+void MultiplyDiagonals(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  WriteDiagonal(c, [&](int64_t i) { return a[i][i] * b[i][i]; });
+}
+
+void ScaleDiagonal(const CDenseMatrix& a, double factor, CDenseMatrix& c) {
+  WriteDiagonal(c, [&](int64_t i) { return factor * a[i][i]; });
+}
+
+void ProductDiagonal(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  WriteDiagonal(c, [&](int64_t i) {
+    double sum = 0;
+    for (int64_t k = 0; k < a.cols(); ++k)
+      sum += a[i][k] * b[k][i];
+    return sum;
+  });
+}
+
+NumericStatus InvertDiagonal(const CDenseMatrix& d, CDenseMatrix& inverse) {
+  bool singular = false;
+  WriteDiagonal(inverse, [&](int64_t i) {
+    singular |= d[i][i] == 0;
+    return d[i][i] == 0 ? 0 : 1 / d[i][i];
+  });
+  return singular ? NumericStatus::Singular : NumericStatus::Done;
+}
+
+void SetDiagonalSum(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  AddDiagonals(a, b, c);
+  ClearOffDiagonal(c);
+}
+
+void SetDiagonalDifference(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  SubtractDiagonals(a, b, c);
+  ClearOffDiagonal(c);
+}
+
+void SetDiagonalProduct(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  MultiplyDiagonals(a, b, c);
+  ClearOffDiagonal(c);
+}
+
+void AddDiagonalToCopy(const CDenseMatrix& a, const CDenseMatrix& d, CDenseMatrix& c) {
+  c = a;
+  AddDiagonals(c, d, c);
+}
+
+void SubtractDiagonalFromCopy(const CDenseMatrix& a, const CDenseMatrix& d, CDenseMatrix& c) {
+  c = a;
+  SubtractDiagonals(c, d, c);
+}
+
+void ScaleColumnsByDiagonal(const CDenseMatrix& a, const CDenseMatrix& d, CDenseMatrix& c) {
+  for (int64_t column = 0; column < c.cols(); ++column) {
+    const double factor = d[column][column];
+    for (int64_t row = 0; row < c.rows(); ++row)
+      c[row][column] = factor * a[row][column];
+  }
+}
+
+void ScaleRowsByDiagonal(const CDenseMatrix& d, const CDenseMatrix& b, CDenseMatrix& c) {
+  for (int64_t row = 0; row < c.rows(); ++row)
+    ScaleVector(b[row], d[row][row], c[row]);
+}
+
+void MultiplyDiagonalVector(const CDenseMatrix& d, ConstVectorView x, VectorView y) {
+  for (int64_t i = 0; i < std::ssize(y); ++i)
+    y[i] = d[i][i] * x[i];
+}
+
+double DiagonalDeterminant(const CDenseMatrix& d) {
+  double product = 1;
+  for (int64_t i = 0; i < d.DiagonalLength(); ++i)
+    product *= d[i][i];
+  return product;
+}
+
+}  // namespace qvl::cal

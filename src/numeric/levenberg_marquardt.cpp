@@ -1,0 +1,147 @@
+#include "numeric/levenberg_marquardt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace qvl::cal {
+namespace {
+
+constexpr double kInitialDamping = 1;
+constexpr double kDampingFactor = 2;
+constexpr int64_t kRowsPerBlock = 128;  // A block of the Jacobian stays in the first-level cache.
+
+// Finite differences start at a fraction of each parameter, and then aim at a fixed mean change of a
+// residual.
+constexpr double kInitialRelativeStep = 1e-7;
+constexpr double kTargetResidualChange = 1e-8;
+constexpr double kSmallestStep = 1e-10;
+constexpr double kLargestStep = 0.1;
+constexpr double kNegligibleSensitivity = 1e-16;
+
+}  // namespace
+
+void LevenbergMarquardtSolver::MinimizeLeastSquares(ConstVectorView start, ParameterMask mask) {
+  std::vector<double> trial(start.begin(), start.end());
+  std::vector<double> step(trial.size());
+  Start(trial, mask);
+  const bool analytic = Jacobian(current_, jacobian_, mask);
+  if (!analytic)
+    NumericJacobian();
+  FormNormalEquations();
+
+  do {
+    SolveDampedStep(step);
+    SubtractVectors(current_, step, trial);
+    const double trialCost = Evaluate(trial, residuals_);
+    CountStall(trialCost);
+    if (!(trialCost < cost_)) {
+      damping_ *= kDampingFactor;
+      continue;
+    }
+
+    ++iterationCount_;
+    std::ranges::copy(trial, current_.begin());
+    cost_ = trialCost;
+    damping_ /= kDampingFactor;
+    if (HasReachedALimit())
+      break;
+    if (analytic)
+      Jacobian(current_, jacobian_, mask);
+    else
+      NumericJacobian();
+    FormNormalEquations();
+  } while (!HasReachedALimit());
+}
+
+void LevenbergMarquardtSolver::Start(ConstVectorView start, ParameterMask mask) {
+  const int64_t count = std::ssize(start);
+  current_.SetTableCount(count, Contents::Discard);
+  std::ranges::copy(start, current_.begin());
+  freeParameters_.clear();
+  differenceSteps_.resize(count);
+  for (int64_t i = 0; i < count; ++i) {
+    if (mask.empty() || mask[i] != 0)
+      freeParameters_.push_back(i);
+    differenceSteps_[i] = kInitialRelativeStep * std::abs(start[i]);
+  }
+
+  evaluationCount_ = iterationCount_ = stallCount_ = 0;
+  damping_ = kInitialDamping;
+  cost_ = Evaluate(current_, residuals_);
+  jacobian_.SetMatrixSize(std::ssize(residuals_), count);
+}
+
+double LevenbergMarquardtSolver::Evaluate(ConstVectorView parameters, CTable1D<double>& residuals) {
+  Residuals(parameters, residuals);
+  ++evaluationCount_;
+  return VectorSquaredNorm(residuals) / 2;
+}
+
+void LevenbergMarquardtSolver::NumericJacobian() {
+  CTable1D<double> differences;
+  for (const int64_t i : freeParameters_) {
+    const double step = std::clamp(differenceSteps_[i], kSmallestStep, kLargestStep);
+    const double value = std::exchange(current_[i], current_[i] + step);
+    Evaluate(current_, differences);
+    current_[i] = value;
+
+    SubtractVectors(differences, residuals_, differences);
+    ScaleVector(differences, 1 / step, differences);
+    SetMatrixColumn(jacobian_, differences, i);
+
+    const double sensitivity = SumOfMagnitudes(differences);
+    differenceSteps_[i] = sensitivity > kNegligibleSensitivity
+                              ? static_cast<double>(jacobian_.rows()) * kTargetResidualChange / sensitivity
+                              : kLargestStep;
+  }
+}
+
+// J^T J and J^T r in one pass over J. The free columns of a block of rows are gathered side by side, so that
+// every sum runs over contiguous memory; fixed parameters keep zero rows and columns.
+void LevenbergMarquardtSolver::FormNormalEquations() {
+  const int64_t freeCount = std::ssize(freeParameters_);
+  normal_.SetMatrixSize(jacobian_.cols(), jacobian_.cols());
+  FillMatrix(normal_, 0);
+  gradient_.assign(jacobian_.cols(), 0);
+  columnBlock_.SetMatrixSize(freeCount, kRowsPerBlock);
+
+  for (int64_t firstRow = 0; firstRow < jacobian_.rows(); firstRow += kRowsPerBlock) {
+    const int64_t height = std::min(kRowsPerBlock, jacobian_.rows() - firstRow);
+    for (int64_t a = 0; a < freeCount; ++a) {
+      const int64_t i = freeParameters_[a];
+      const VectorView column = columnBlock_[a].first(height);
+      for (int64_t row = 0; row < height; ++row)
+        column[row] = jacobian_[firstRow + row][i];
+
+      gradient_[i] += DotProduct(column, ConstVectorView(residuals_).subspan(firstRow));
+      for (int64_t b = 0; b <= a; ++b) {
+        const int64_t j = freeParameters_[b];
+        normal_[j][i] = normal_[i][j] += DotProduct(column, columnBlock_[b]);
+      }
+    }
+  }
+}
+
+void LevenbergMarquardtSolver::SolveDampedStep(VectorView step) {
+  for (int64_t i = 0; i < normal_.rows(); ++i)
+    normal_[i][i] += damping_;
+  std::ranges::fill(step, 0);
+  decomposition_.DecomposeAndSolve(normal_, gradient_, step, SvdFallback::Allowed);
+}
+
+// A trial that is much worse neither counts nor clears the count.
+void LevenbergMarquardtSolver::CountStall(double trialCost) {
+  if (std::abs(cost_ - trialCost) < limits.relativeTolerance * cost_)
+    ++stallCount_;
+  else if (trialCost < cost_)
+    stallCount_ = 0;
+}
+
+bool LevenbergMarquardtSolver::HasReachedALimit() const {
+  return iterationCount_ >= limits.maximumIterations || evaluationCount_ >= limits.maximumEvaluations ||
+         stallCount_ >= limits.maximumStalls || !(damping_ < limits.dampingBound) || !(cost_ > 0);
+}
+
+}  // namespace qvl::cal

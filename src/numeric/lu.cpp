@@ -1,0 +1,149 @@
+#include "numeric/lu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "numeric/diagonal_matrix.h"
+
+namespace qvl::cal {
+namespace {
+
+// Stands in for a zero pivot, so that even unfinished factors give finite numbers.
+constexpr double kTinyPivot = 1e-20;
+
+// The reciprocal of each row's largest magnitude; false for a zero row.
+bool WeighRows(const CDenseMatrix& a, std::vector<double>& weights) {
+  for (int64_t row = 0; row < a.rows(); ++row) {
+    double largest = 0;
+    for (const double element : a[row])
+      largest = std::max(largest, std::abs(element));
+    if (largest == 0)
+      return false;
+    weights[row] = 1 / largest;
+  }
+  return true;
+}
+
+// Subtracts from a column what the earlier columns account for.
+void ReduceColumn(CDenseMatrix& lu, int64_t column) {
+  for (int64_t row = 0; row < lu.rows(); ++row) {
+    for (int64_t k = 0; k < std::min(row, column); ++k)
+      lu[row][column] -= lu[row][k] * lu[k][column];
+  }
+}
+
+// The later row wins a tie.
+int64_t FindPivotRow(const CDenseMatrix& lu, ConstVectorView weights, int64_t column) {
+  int64_t pivotRow = column;
+  double largest = 0;
+  for (int64_t row = column; row < lu.rows(); ++row) {
+    if (const double size = weights[row] * std::abs(lu[row][column]); size >= largest) {
+      largest = size;
+      pivotRow = row;
+    }
+  }
+  return pivotRow;
+}
+
+bool Factorize(LuFactors& factors) {
+  CDenseMatrix& lu = factors.lu;
+  const int64_t order = lu.rows();
+  if (order == 1)
+    return std::abs(lu[0][0]) >= kTinyPivot;
+
+  std::vector<double> weights(order);
+  if (!WeighRows(lu, weights))
+    return false;
+  for (int64_t column = 0; column < order; ++column) {
+    ReduceColumn(lu, column);
+    const int64_t pivotRow = factors.pivots[column] = FindPivotRow(lu, weights, column);
+    if (pivotRow != column) {
+      SwapMatrixRows(lu, pivotRow, column);
+      weights[pivotRow] = weights[column];
+      factors.parity = -factors.parity;
+    }
+    if (lu[column][column] == 0) {
+      lu[column][column] = kTinyPivot;
+      return false;
+    }
+    for (int64_t row = column + 1; row < order; ++row)
+      lu[row][column] /= lu[column][column];
+  }
+  return true;
+}
+
+}  // namespace
+
+NumericStatus LuDecompose(const CDenseMatrix& a, LuFactors& factors) {
+  factors.lu = a;
+  factors.pivots.SetTableCount(a.rows(), Contents::Discard);
+  std::iota(factors.pivots.begin(), factors.pivots.end(), 0);
+  factors.parity = 1;
+  factors.singular = !Factorize(factors);
+  return factors.singular ? NumericStatus::Singular : NumericStatus::Done;
+}
+
+void LuBackSubstituteVector(const LuFactors& factors, ConstVectorView b, VectorView x) {
+  const CDenseMatrix& lu = factors.lu;
+  if (x.data() != b.data())
+    std::ranges::copy(b.first(lu.rows()), x.begin());
+  for (int64_t i = 0; i < lu.rows(); ++i) {
+    std::swap(x[i], x[factors.pivots[i]]);
+    x[i] -= DotProduct(lu[i].first(i), x);
+  }
+  for (int64_t i = lu.rows() - 1; i >= 0; --i)
+    x[i] = (x[i] - DotProduct(lu[i].subspan(i + 1), x.subspan(i + 1))) / lu[i][i];
+}
+
+void LuBackSubstituteMatrix(const LuFactors& factors, const CDenseMatrix& b, CDenseMatrix& x) {
+  x = b;
+  std::vector<double> values(x.rows());
+  for (int64_t column = 0; column < x.cols(); ++column) {
+    GetMatrixColumn(x, column, values);
+    LuBackSubstituteVector(factors, values, values);
+    SetMatrixColumn(x, values, column);
+  }
+}
+
+void InvertFromLu(const LuFactors& factors, CDenseMatrix& inverse) {
+  LuBackSubstituteMatrix(factors, CDenseMatrix::Identity(factors.lu.rows()), inverse);
+}
+
+double DeterminantFromLu(const LuFactors& factors) {
+  return factors.singular ? 0 : static_cast<double>(factors.parity) * DiagonalDeterminant(factors.lu);
+}
+
+double ComputeDeterminant(const CDenseMatrix& a, LuFactors* factors) {
+  if (factors != nullptr)
+    LuDecompose(a, *factors);
+  const ConstVectorView m = a.Elements();
+  switch (a.rows()) {
+    case 1: return m[0];
+    case 2: return m[3] * m[0] - m[1] * m[2];
+    case 3: return Determinant3x3({m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]});
+    default: break;
+  }
+  if (factors != nullptr)
+    return DeterminantFromLu(*factors);
+  LuFactors ownFactors;
+  return ComputeDeterminant(a, &ownFactors);
+}
+
+NumericStatus CholeskyDecompose(const CDenseMatrix& a, CDenseMatrix& lower) {
+  lower = a;
+  for (int64_t i = 0; i < lower.rows(); ++i) {
+    const ConstVectorView known = lower[i].first(i);
+    const double square = lower[i][i] - VectorSquaredNorm(known);
+    if (!(square > 0))
+      return NumericStatus::NotPositiveDefinite;
+    lower[i][i] = std::sqrt(square);
+    for (int64_t j = i + 1; j < lower.rows(); ++j)
+      lower[j][i] = (std::exchange(lower[i][j], 0) - DotProduct(known, lower[j])) / lower[i][i];
+  }
+  return NumericStatus::Done;
+}
+
+}  // namespace qvl::cal
