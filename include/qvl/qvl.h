@@ -81,6 +81,10 @@ typedef int64_t QVL_ID;
 #define Q_WORLD_UNITS 8192
 #define Q_RGB(red, green, blue) (0x40000000 + (red) + (green)*0x100 + (blue)*0x10000) /* each 0 to 255 */
 
+/* A packed function call, and the function of a module that runs one. */
+typedef struct QvlCallRecord QvlCallRecord;
+typedef void (*QvlUnpackFunction)(QvlCallRecord* record);
+
 typedef struct QbufShape {
   int64_t width, height, bands, type;
 } QbufShape;

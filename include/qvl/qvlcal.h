@@ -458,6 +458,39 @@ QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, doubl
 
 /* ==== Call records ===================================================================================== */
 
+/* For the core, not for applications. While parameter checking is on, each function packs its arguments into
+ * a record, and the core hands that to the function's twin, which checks the arguments and does the work. */
+QVL_API void QcalAllocUnpack(QvlCallRecord* record);
+QVL_API void QcalAssociateUnpack(QvlCallRecord* record);
+QVL_API void QcalControlUnpack(QvlCallRecord* record);
+QVL_API void QcalDrawUnpack(QvlCallRecord* record);
+QVL_API void QcalFixtureUnpack(QvlCallRecord* record);
+QVL_API void QcalFreeUnpack(QvlCallRecord* record);
+QVL_API void QcalGetCoordinateSystemUnpack(QvlCallRecord* record);
+QVL_API void QcalGridUnpack(QvlCallRecord* record);
+QVL_API void QcalInquireUnpack(QvlCallRecord* record);
+QVL_API void QcalInquireSingleUnpack(QvlCallRecord* record);
+QVL_API void QcalListUnpack(QvlCallRecord* record);
+QVL_API void QcalRelativeOriginUnpack(QvlCallRecord* record);
+QVL_API void QcalRestoreUnpack(QvlCallRecord* record);
+QVL_API void QcalSaveUnpack(QvlCallRecord* record);
+QVL_API void QcalSetCoordinateSystemUnpack(QvlCallRecord* record);
+QVL_API void QcalStreamUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformCoordinateUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformCoordinate3dListUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformCoordinateListUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformImageUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformResultUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformResultAtPositionUnpack(QvlCallRecord* record);
+QVL_API void QcalTransformResultInRegionUnpack(QvlCallRecord* record);
+QVL_API void QcalUniformUnpack(QvlCallRecord* record);
+QVL_API void QcalWarpUnpack(QvlCallRecord* record);
+
+/* Gives the twins and the names of their functions, in two tables of `count` entries that are indexed by the
+ * low byte of a function's code. Unused entries are null. */
+QVL_API void QcalUnpackInquire(const QvlUnpackFunction** twins, const QVL_WCHAR* const** names,
+                               int64_t* count);
+
 #ifdef __cplusplus
 }
 #endif

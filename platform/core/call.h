@@ -11,6 +11,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/objects.h"
 
+struct QvlCallRecord {};
+
 namespace qvl::core {
 
 // A parameter that names an object.
@@ -20,12 +22,10 @@ struct ObjectParameter {
   bool exempt = false;                    // the ID is a constant that this parameter takes, such as Q_NULL
 };
 
-using UnpackFunction = void (*)(Call* call);
-
-struct Call {
+struct Call : QvlCallRecord {
   const char16_t* functionName = nullptr;
   uint32_t functionCode = 0;
-  UnpackFunction unpack = nullptr;
+  QvlUnpackFunction unpack = nullptr;
   std::span<const ObjectParameter> objects;
   const void* arguments = nullptr;  // in a form that the function and its twin agree on
   void* result = nullptr;           // left as it is when the call is refused
