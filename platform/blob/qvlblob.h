@@ -76,6 +76,16 @@ enum class Condition : int64_t {
   Less = 6,
 };
 
+constexpr bool Meets(double value, Condition condition, double first, double second) {
+  switch (condition) {
+    case Condition::Inside: return value >= first && value <= second;
+    case Condition::Outside: return value < first || value > second;
+    case Condition::Greater: return value > first;
+    case Condition::Less: return value < first;
+  }
+  return false;
+}
+
 // The pixels x .. x + length - 1 of row y.
 struct Run {
   int32_t x, y, length;
