@@ -40,12 +40,12 @@ template <typename Element>
 inline constexpr Element kNoSource = std::numeric_limits<Element>::max();
 
 // Both warps take any sample types and band counts, converting as a buffer copy does, and allow source and
-// destination to overlap. Positions are resolved to 1/1024 pixel. Between buffers of one format that do not
+// destination to overlap. Positions are resolved to 1/1024 pixel. Between buffers of one type that do not
 // overlap they allocate nothing.
 QVL_API void Warp(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination,
                   const WarpMatrix& matrix, Resampling resampling = {});
 
-// The maps are of one type, and at least as large as the destination.
+// The maps are of one type, and at least as large as the destination. They have 0 to 31 fractional bits.
 QVL_API void Warp(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination,
                   const core::ImageBufferInfo& mapX, const core::ImageBufferInfo& mapY,
                   int64_t fractionalBits, Resampling resampling = {});

@@ -14,11 +14,16 @@
 
 namespace qvl::cal {
 
-class CCalibrationContext;
+struct CCalibrationContext;
 struct ImageCalibrationDescriptor;
 
 inline constexpr int64_t kPointOptionBits = Q_REJECT_BEHIND | Q_REJECT_OUTSIDE;
 inline constexpr int64_t kPointLayoutBits = Q_POINT_PAIRS | Q_POINT_ANGLE_TRIPLES | Q_POINT_PAIRS_AND_ANGLES;
+
+// For a transformation type without its options and layout.
+constexpr Direction DirectionOf(int64_t bits) {
+  return bits == Q_FROM_PIXELS ? Direction::PixelToWorld : Direction::WorldToPixel;
+}
 
 // `type` is a direction plus options and a layout, as QcalTransformCoordinateList takes it. Positions are
 // skipped when destinationX is null, and angles (degrees) unless both angle arrays are given. Returns the

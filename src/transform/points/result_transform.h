@@ -12,7 +12,7 @@
 
 namespace qvl::cal {
 
-class CCalibrationContext;
+struct CCalibrationContext;
 struct ImageCalibrationDescriptor;
 
 enum class ResultType : int64_t {

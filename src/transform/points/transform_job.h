@@ -12,7 +12,7 @@ struct ImageBufferInfo;
 
 namespace qvl::cal {
 
-class CCalibrationContext;
+struct CCalibrationContext;
 struct ImageCalibrationDescriptor;
 
 struct TransformSide {
