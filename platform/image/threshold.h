@@ -11,7 +11,7 @@ enum class Condition { Greater, GreaterOrEqual, LessOrEqual };
 
 // Sets the pixels whose source meets the condition (to 1 in a binary destination, to 255 in an 8-bit one) and
 // clears the others. The source is 8-bit, signed or unsigned, and of the destination's size.
-QVL_API void Threshold(const core::ImageBufferInfo& source, core::ImageBufferInfo& destination,
+QVL_API void Threshold(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination,
                        Condition condition, int64_t level);
 
 // Otsu's level for an 8-bit unsigned image: the pixels above it differ most from the rest. Of several equally

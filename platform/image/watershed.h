@@ -13,7 +13,7 @@ enum class BasinKind { Minima, Maxima };
 // minimumDepth grey levels deep joins the neighbour that it overflows into. The destination, another 8-bit
 // image of the same size, gets 255 in the basins and 0 on the lines between them; no two basins touch, not
 // even diagonally.
-QVL_API void Watershed(const core::ImageBufferInfo& source, core::ImageBufferInfo& destination,
+QVL_API void Watershed(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination,
                        int64_t minimumDepth, BasinKind kind);
 
 }  // namespace qvl::image
