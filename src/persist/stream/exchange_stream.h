@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,7 +98,7 @@ class CExchangeStream {
   bool has32BitLayout() const { return has32BitLayout_; }
   int64_t fieldWidth() const { return has32BitLayout_ ? sizeof(int32_t) : sizeof(int64_t); }
   const std::optional<std::string>& typeName() const { return typeName_; }
-  const std::string& legacyName() const { return legacyName_; }
+  const std::optional<std::string>& legacyName() const { return legacyName_; }
   const std::string& text() const { return text_; }
   ItemObserver* observer() const { return observer_.get(); }
 
@@ -129,18 +130,14 @@ class CExchangeStream {
 
   StreamDirection Resolve(StreamDirection direction) const;
 
-  // Starts an item whose payload follows through WriteField and Write. In size-only mode those move nothing.
-  bool BeginItem(StreamTag tag, int64_t payloadLength);
-  bool WriteField(int64_t value);
-  bool Write(const void* bytes, int64_t count);
+  // Appends, or only sizes, an item whose payload is some fields and then some bytes.
+  bool WriteItem(StreamTag tag, std::initializer_list<int64_t> fields, const void* bytes, int64_t byteCount,
+                 StreamDirection direction);
 
   // Moves to the payload of the first item of this tag and returns its length, all of it inside the stream.
   std::optional<int64_t> FindItem(StreamTag tag);
   std::optional<int64_t> ReadField();
   bool Read(void* bytes, int64_t count);
-
-  // Accounts for an item that follows the last one; `size` covers its length field and its payload.
-  void RegisterItem(StreamTag tag, int64_t size);
 
   // The address of the next byte; null unless the stream is in memory.
   virtual const std::byte* GetCursor() const { return nullptr; }
@@ -155,14 +152,19 @@ class CExchangeStream {
   void Finish();
 
   int64_t position() const { return position_; }
+  void RemoveLimit() { limit_ = INT64_MAX; }
 
  private:
   virtual bool ReadAt(int64_t offset, void* bytes, int64_t count) = 0;
   virtual bool WriteAt(int64_t offset, const void* bytes, int64_t count) = 0;
 
   bool IsReading() const { return mode_ == StreamAccessMode::Read || mode_ == StreamAccessMode::Update; }
-  void Rewind() { position_ = 0; }
   bool Skip(int64_t count);
+  bool Write(const void* bytes, int64_t count);
+  bool WriteField(int64_t value) { return Write(&value, fieldWidth()); }
+  bool BeginItem(StreamTag tag);
+  // Accounts for an item that follows the last one; `size` covers its length field and its payload.
+  void RegisterItem(StreamTag tag, int64_t size);
 
   void WriteLayoutWord();
   bool ReadLayoutWord(StreamError unknownLayoutError);
@@ -172,6 +174,7 @@ class CExchangeStream {
   void WriteHeader();
   void ReadHeader();
   void ReadLegacyHeader();
+  int64_t IndexedSize() const;
   void PatchTotalSize();
 
   StreamAccessMode mode_;
@@ -183,7 +186,7 @@ class CExchangeStream {
   double version_ = 0;
   std::optional<std::string> typeName_;
   std::optional<std::string> givenLegacyName_;
-  std::string legacyName_;
+  std::optional<std::string> legacyName_;
   std::string text_;
 
   int64_t position_ = 0;
