@@ -44,11 +44,11 @@ const CReportableException* CExchangeStream::GetErrorObject() const {
     case StreamError::None: return nullptr;
     case StreamError::CannotOpen:
     case StreamError::TransferFailed: return &GetOpenError();
-    case StreamError::WrongType: return &StaticErrorObject<xGeneric::CWrongStreamType>();
-    case StreamError::NoMemory: return &StaticErrorObject<xGeneric::CNoMemory>();
+    case StreamError::WrongType: return &xGeneric::kStatic<xGeneric::CWrongStreamType>;
+    case StreamError::NoMemory: return &xGeneric::kStatic<xGeneric::CNoMemory>;
     case StreamError::BadLength: break;
   }
-  return &StaticErrorObject<xGeneric::CCorruptStream>();
+  return &xGeneric::kStatic<xGeneric::CCorruptStream>;
 }
 
 StreamDirection CExchangeStream::Resolve(StreamDirection direction) const {

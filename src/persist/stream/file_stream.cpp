@@ -29,7 +29,7 @@ CFileExchangeStream::~CFileExchangeStream() {
 }
 
 const CReportableException& CFileExchangeStream::GetOpenError() const {
-  return StaticErrorObject<xGeneric::CFileErrorOrInvalidStream>();
+  return xGeneric::kStatic<xGeneric::CFileErrorOrInvalidStream>;
 }
 
 bool CFileExchangeStream::Close() {

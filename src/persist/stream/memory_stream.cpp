@@ -58,7 +58,7 @@ CMemoryExchangeStream CMemoryExchangeStream::LoadFileIntoMemoryStream(const std:
 }
 
 const CReportableException& CMemoryExchangeStream::GetOpenError() const {
-  return StaticErrorObject<xGeneric::CInvalidStream>();
+  return xGeneric::kStatic<xGeneric::CInvalidStream>;
 }
 
 const std::byte* CMemoryExchangeStream::GetCursor() const { return readable_ ? readable_ + position() : nullptr; }

@@ -135,11 +135,11 @@ bool StreamWideString(CExchangeStream& stream, std::u16string& text, StreamTag t
 }
 
 bool StreamString(CExchangeStream& stream, CQVLString& text, StreamTag tag, StreamDirection direction) {
-  std::u16string characters = text.c_str();
+  std::u16string characters(text.view());
   if (!StreamWideString(stream, characters, tag, direction))
     return false;
   if (Reads(stream, direction))
-    text.AssignWideString(characters.c_str());
+    text.Assign(characters);
   return true;
 }
 
@@ -160,7 +160,7 @@ bool WriteWideString(CExchangeStream& stream, std::u16string_view text, StreamTa
 }
 
 bool WriteString(CExchangeStream& stream, const CQVLString& text, StreamTag tag) {
-  return WriteWideString(stream, text.c_str(), tag);
+  return WriteWideString(stream, text.view(), tag);
 }
 
 std::optional<int64_t> ReadInteger(CExchangeStream& stream, StreamTag tag) {
