@@ -5,7 +5,7 @@
 
 #include "foundation/exceptions.h"
 #include "persist/stream/stream_layout.h"
-#include "platform/core/settings.h"
+#include "platform/core/application.h"
 
 namespace qvl::cal {
 

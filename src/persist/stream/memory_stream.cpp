@@ -61,7 +61,9 @@ const CReportableException& CMemoryExchangeStream::GetOpenError() const {
   return xGeneric::kStatic<xGeneric::CInvalidStream>;
 }
 
-const std::byte* CMemoryExchangeStream::GetCursor() const { return readable_ ? readable_ + position() : nullptr; }
+const std::byte* CMemoryExchangeStream::GetCursor() const {
+  return readable_ ? readable_ + position() : nullptr;
+}
 
 bool CMemoryExchangeStream::Close() {
   Finish();

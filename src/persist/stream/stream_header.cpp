@@ -4,7 +4,7 @@
 #include "persist/stream/exchange_stream.h"
 #include "persist/stream/stream_items.h"
 #include "persist/stream/stream_layout.h"
-#include "platform/core/settings.h"
+#include "platform/core/application.h"
 
 namespace qvl::cal {
 namespace {
@@ -57,7 +57,8 @@ void CExchangeStream::WriteLayoutWord() {
 
 bool CExchangeStream::ReadLayoutWord(StreamError unknownLayoutError) {
   uint32_t word = 0;
-  if (!Read(&word, kTagSize) || !(word == kLayoutWord32 || word == kLayoutWord64 || IsLegacyLayoutWord(word))) {
+  if (!Read(&word, kTagSize) ||
+      !(word == kLayoutWord32 || word == kLayoutWord64 || IsLegacyLayoutWord(word))) {
     error_ = unknownLayoutError;
     return false;
   }

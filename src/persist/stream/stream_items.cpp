@@ -126,11 +126,13 @@ bool StreamDouble(CExchangeStream& stream, double& value, StreamTag tag, StreamD
   return true;
 }
 
-bool StreamNarrowString(CExchangeStream& stream, std::string& text, StreamTag tag, StreamDirection direction) {
+bool StreamNarrowString(CExchangeStream& stream, std::string& text, StreamTag tag,
+                        StreamDirection direction) {
   return StreamText(stream, text, tag, direction);
 }
 
-bool StreamWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag, StreamDirection direction) {
+bool StreamWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
+                      StreamDirection direction) {
   return StreamText(stream, text, tag, direction);
 }
 

@@ -84,7 +84,14 @@ TEST(ExchangeStream, WritesAndReadsLegacyStreams) {
   EXPECT_TRUE(ReadStream(written, {.legacyName = "new"}).failed());
 
   const auto headerless = [](size_t nameLength) {
-    return StreamBytes().Put(0x55555555).Text(std::string(nameLength, 'n')).Put(1).Put(4).Put(-7).Put(-1).bytes;
+    return StreamBytes()
+        .Put(0x55555555)
+        .Text(std::string(nameLength, 'n'))
+        .Put(1)
+        .Put(4)
+        .Put(-7)
+        .Put(-1)
+        .bytes;
   };
   const Bytes block = headerless(510);
   CMemoryExchangeStream stream(block.data(), std::nullopt);

@@ -49,8 +49,9 @@ struct EveryKind {
 };
 
 TEST(StreamItems, EveryKindComesBackInBothLayouts) {
-  const EveryKind full = {-1,        INT32_MIN,  UINT32_MAX, 200,      1.5f,      -0.1,           "abc",
-                          u"Größe ∠", {1.0, 2.0}, {-3, 4},    {-5, 6}, {-7, 800}, {{1, 2}, {3, 4}}};
+  const EveryKind full = {-1,      INT32_MIN, UINT32_MAX,      200,        1.5f,
+                          -0.1,    "abc",     u"Größe ∠",      {1.0, 2.0}, {-3, 4},
+                          {-5, 6}, {-7, 800}, {{1, 2}, {3, 4}}};
   for (const StreamFormat& format : {kNarrow, kWide}) {
     for (const auto& [written, overwritten] : {std::pair(full, EveryKind()), std::pair(EveryKind(), full)}) {
       EveryKind source = written;

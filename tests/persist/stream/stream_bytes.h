@@ -28,7 +28,8 @@ class StreamBytes {
 };
 
 // Sizes the items, then writes them into a block of exactly that size.
-inline test::Bytes WriteStream(const StreamFormat& format, const std::function<void(CExchangeStream&)>& items) {
+inline test::Bytes WriteStream(const StreamFormat& format,
+                               const std::function<void(CExchangeStream&)>& items) {
   CMemoryExchangeStream sizer(nullptr, 0, StreamAccessMode::SizeOnly, format);
   items(sizer);
   test::Bytes block(sizer.GetStreamSize());
