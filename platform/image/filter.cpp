@@ -115,4 +115,17 @@ void Translate(const core::ImageBufferInfo& source, const core::ImageBufferInfo&
   MapPixels(blend, out, patch.From(0, 0), patch.From(1, 0), patch.From(0, 1), patch.From(1, 1));
 }
 
+void Halve(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination) {
+  const auto in = Reading(source);
+  const auto out = Writing(destination);
+  for (int64_t y = 0; y < out.height; ++y) {
+    const uint8_t* upper = in[2 * y];
+    const uint8_t* lower = in[2 * y + 1];
+    uint8_t* row = out[y];
+    for (int64_t x = 0; x < out.width; ++x)
+      row[x] =
+          static_cast<uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) / 4);
+  }
+}
+
 }  // namespace qvl::image

@@ -24,4 +24,7 @@ QVL_API void Correlate(const core::ImageBufferInfo& source, const core::ImageBuf
 QVL_API void Translate(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination,
                        double shiftX, double shiftY);
 
+// Each pixel becomes the mean of 2 x 2 of the source, which is at least twice as wide and as high.
+QVL_API void Halve(const core::ImageBufferInfo& source, const core::ImageBufferInfo& destination);
+
 }  // namespace qvl::image

@@ -5,7 +5,7 @@
 
 #include <qvl/qvl.h>
 
-#include "api/context/grid_detection_settings.h"
+#include "api/context/grid_settings.h"
 #include "foundation/table2d.h"
 
 namespace qvl::cal::grid {

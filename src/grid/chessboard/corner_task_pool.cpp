@@ -1,0 +1,18 @@
+#include "grid/chessboard/corner_task_pool.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+constexpr int64_t kFewestNodesInParallel = 64;
+
+}  // namespace
+
+CornerTaskPool::CornerTaskPool(const CornerLattice& lattice)
+    : group_(tasks::Reserve(
+          tasks::SuggestThreadCount(std::ssize(lattice.nodes.Elements()), kFewestNodesInParallel))) {
+  refiners_.reserve(group_.threadCount());
+  for (int64_t thread = 0; thread < group_.threadCount(); ++thread)
+    refiners_.emplace_back(lattice.image);
+}
+
+}  // namespace qvl::cal::grid

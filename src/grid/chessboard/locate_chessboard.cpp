@@ -1,0 +1,173 @@
+// The board is found by its squares: blobs of both colours are extracted, a typical one is chosen, and a
+// lattice grows from it to the squares that share its edges. The corners then follow from the squares'
+// centres.
+#include "grid/chessboard/locate_chessboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/error_report.h"
+#include "grid/chessboard/corner_passes.h"
+#include "grid/chessboard/full_grid.h"
+#include "grid/chessboard/patch_search.h"
+#include "grid/chessboard/rectangle_trim.h"
+#include "grid/chessboard/seed_selection.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+constexpr int64_t kFirstIterationCount = 3;
+constexpr double kRetryShavedShare = 0.05;  // of the first seed's diagonal
+constexpr size_t kFewestSquares = 5;
+
+// Nodes on each side of the known squares, for the corners to grow into.
+constexpr int64_t kNarrowMargin = 1;
+constexpr int64_t kWideMargin = 48;
+
+constexpr int kMostPatchesTried = 24;
+constexpr int64_t kFewestPatchCorners = 9;
+
+// No square is larger than this many pixels, or the board would not fit.
+double SquareAreaLimit(const core::ImageBufferInfo& image, std::optional<GridSize> size) {
+  constexpr double kPartialShare = 0.4;  // of the image's side
+  constexpr double kAllowance = 1.5;     // for perspective
+  const auto side = [&](int64_t pixels, int64_t GridSize::*count) {
+    return static_cast<double>(pixels) *
+           (size ? kAllowance / static_cast<double>((*size).*count) : kPartialShare);
+  };
+  return std::ceil(side(image.width, &GridSize::columns) * side(image.height, &GridSize::rows));
+}
+
+int64_t CountPresent(const PointTable2D& table) {
+  return std::ssize(table.Elements()) - std::ranges::count(table.Elements(), kMissingPoint);
+}
+
+class CChessboardGridLocator {
+ public:
+  // A partial grid has no size.
+  CChessboardGridLocator(const core::ImageBufferInfo& image, std::optional<GridSize> size, GridShape shape)
+      : image_(image),
+        size_(size),
+        shape_(shape),
+        extractor_(SquareAreaLimit(image, size)),
+        search_(image, extractor_) {}
+
+  std::optional<PointTable2D> Locate();
+
+ private:
+  SquareList BuildSquareList(Polarity polarity, int64_t iterationCount);
+  std::optional<ChessboardSquare> FindSeed(int64_t iterationCount, SeedChoice choice);
+  std::optional<PointTable2D> LocateFromSeed(const std::optional<ChessboardSquare>& seed);
+  std::optional<PointTable2D> LocateFromPatches();
+  ConfirmedCorners GrowCorners(const SquareCentreTable& squares, int64_t margin) const;
+
+  const core::ImageBufferInfo& image_;
+  std::optional<GridSize> size_;
+  GridShape shape_;
+  CChessboardSquareExtractor extractor_;
+  NeighbourSearch search_;
+};
+
+std::optional<PointTable2D> CChessboardGridLocator::Locate() {
+  const auto seed = FindSeed(kFirstIterationCount, SeedChoice::MostTypical);
+  if (auto corners = LocateFromSeed(seed))
+    return corners;
+
+  const int64_t iterationCount =
+      std::max<int64_t>(seed ? static_cast<int64_t>(seed->sizeB * kRetryShavedShare) : 0, 1);
+  if (auto corners = LocateFromSeed(FindSeed(iterationCount, SeedChoice::MostCentral)))
+    return corners;
+  return LocateFromPatches();
+}
+
+SquareList CChessboardGridLocator::BuildSquareList(Polarity polarity, int64_t iterationCount) {
+  SquareQuery query = {.polarity = polarity, .iterationCount = iterationCount};
+  SquareList squares = extractor_.ExtractSquares(image_, {}, query);
+  if (squares.size() >= kFewestSquares)
+    return squares;
+  query.splitAtMedian = true;
+  SquareList others = extractor_.ExtractSquares(image_, {}, query);
+  return others.size() > squares.size() ? others : squares;
+}
+
+std::optional<ChessboardSquare> CChessboardGridLocator::FindSeed(int64_t iterationCount, SeedChoice choice) {
+  return SelectSeedSquare(BuildSquareList(Polarity::Bright, iterationCount),
+                          BuildSquareList(Polarity::Dark, iterationCount), choice);
+}
+
+std::optional<PointTable2D> CChessboardGridLocator::LocateFromSeed(
+    const std::optional<ChessboardSquare>& seed) {
+  if (!seed)
+    return std::nullopt;
+  SquareLattice lattice = GrowSquareLattice(search_, *seed);
+  if (lattice.empty())
+    return std::nullopt;
+  const SquareCentreTable squares = lattice.BuildSquareCentreTable();
+  if (size_)
+    return FullGridFromSquares(image_, squares, *size_);
+
+  ConfirmedCorners confirmed = GrowCorners(squares, kNarrowMargin);
+  if (confirmed.reachesEdge)
+    confirmed = GrowCorners(squares, kWideMargin);
+  if (confirmed.corners.Rows() == 0)
+    return std::nullopt;
+  return std::move(confirmed.corners);
+}
+
+std::optional<PointTable2D> CChessboardGridLocator::LocateFromPatches() {
+  std::vector<SquareCentreTable> patches = FindBoardPatches(image_, extractor_);
+  for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
+    ConfirmedCorners confirmed = GrowCorners(patches.front(), kNarrowMargin);
+    if (confirmed.reachesEdge)
+      confirmed = GrowCorners(patches.front(), kWideMargin);
+    if (size_) {
+      if (auto corners = FullGridFromCorners(image_, confirmed, *size_))
+        return corners;
+    } else if (CountPresent(confirmed.corners) >= kFewestPatchCorners) {
+      return std::move(confirmed.corners);
+    }
+
+    // The patches among these corners would only find them again.
+    patches.erase(patches.begin());
+    std::erase_if(patches, [&](const SquareCentreTable& patch) {
+      const Point2d centre = patch.centres[1][1];
+      const double reach2 =
+          SquaredLength(patch.centres[1][2] - centre) + SquaredLength(patch.centres[2][1] - centre);
+      return std::ranges::any_of(confirmed.corners.Elements(), [&](Point2d corner) {
+        return IsPresent(corner) && SquaredLength(corner - centre) < reach2;
+      });
+    });
+  }
+  return std::nullopt;
+}
+
+ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares, int64_t margin) const {
+  CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
+  RunCornerPasses(lattice);
+  if (!size_ && shape_ == GridShape::Rectangle)
+    TrimLatticeToRectangle(lattice);
+  return GatherConfirmedCorners(lattice);
+}
+
+}  // namespace
+
+std::optional<PointTable2D> LocateChessboardGrid(QVL_ID image, int64_t rows, int64_t columns,
+                                                 const GridDetectionSettings& settings) {
+  const bool partial = settings.partial == Switch::Enabled;
+  const auto size = partial ? std::nullopt : std::optional(GridSize{rows, columns});
+  try {
+    if (auto corners = CChessboardGridLocator(*core::FindBuffer(image), size, settings.shape).Locate())
+      return corners;
+  } catch (const WorkImageUnavailable&) {
+    return std::nullopt;
+  }
+  core::ReportError(
+      nullptr, ErrorCode::CalibrationError, u"Unable to accurately locate the calibration grid in the image.",
+      partial
+          ? u""
+          : u"Verify that the whole grid is visible in the image and that the number of rows and the number of columns specified is correct.");
+  return std::nullopt;
+}
+
+}  // namespace qvl::cal::grid

@@ -1,0 +1,91 @@
+#include "grid/chessboard/seed_selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "numeric/angle.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+// A texture can yield a hundred thousand blobs. Among so many, an even sample tells what is typical.
+constexpr size_t kMostSquaresScored = 512;
+
+struct Shape {
+  const ChessboardSquare* square;
+  Point2d direction;
+  double size;
+};
+
+Shape ShapeOf(const ChessboardSquare& square) {
+  const double angle = DegreesToRadians(square.angle);
+  return {&square, {std::cos(angle), std::sin(angle)}, square.sizeB};
+}
+
+// 1 for equal sizes and parallel directions, and -1 at worst. Sizes are compared relative to the first.
+double SquareSimilarity(const Shape& first, const Shape& second) {
+  return std::max(-1.0, 1 - std::abs(Cross(first.direction, second.direction)) -
+                            std::abs(first.size - second.size) / first.size);
+}
+
+// Dark squares come first, and so win a tie.
+std::vector<Shape> SampleShapes(const SquareList& bright, const SquareList& dark) {
+  const size_t stride = (dark.size() + bright.size() + kMostSquaresScored - 1) / kMostSquaresScored;
+  std::vector<Shape> shapes;
+  for (const SquareList* list : {&dark, &bright}) {
+    for (size_t i = 0; i < list->size(); i += stride)
+      shapes.push_back(ShapeOf((*list)[i]));
+  }
+  return shapes;
+}
+
+const Shape& MostTypicalShape(const std::vector<Shape>& shapes) {
+  const Shape* best = &shapes.front();
+  double bestScore = std::numeric_limits<double>::lowest();
+  for (const Shape& shape : shapes) {
+    double score = 0;
+    for (const Shape& other : shapes)
+      score += &other == &shape ? 0 : SquareSimilarity(shape, other);
+    if (score > bestScore) {
+      bestScore = score;
+      best = &shape;
+    }
+  }
+  return *best;
+}
+
+Point2d WeightedCentroid(const Shape& typical, const SquareList& bright, const SquareList& dark) {
+  Point2d sum;
+  double weights = 0;
+  for (const SquareList* list : {&bright, &dark}) {
+    for (const ChessboardSquare& square : *list) {
+      const double weight = (SquareSimilarity(typical, ShapeOf(square)) + 1) * 0.5;
+      sum += weight * square.centre;
+      weights += weight;
+    }
+  }
+  return sum / weights;
+}
+
+}  // namespace
+
+std::optional<ChessboardSquare> SelectSeedSquare(const SquareList& bright, const SquareList& dark,
+                                                 SeedChoice choice) {
+  const std::vector<Shape> shapes = SampleShapes(bright, dark);
+  if (shapes.empty())
+    return std::nullopt;
+  const Shape& typical = MostTypicalShape(shapes);
+  if (choice == SeedChoice::MostTypical)
+    return *typical.square;
+
+  const Point2d centroid = WeightedCentroid(typical, bright, dark);
+  const ChessboardSquare* nearestBright = NearestSquare(bright, centroid);
+  const ChessboardSquare* nearestDark = NearestSquare(dark, centroid);
+  const auto distance = [centroid](const ChessboardSquare* square) {
+    return square != nullptr ? Length(square->centre - centroid) : std::numeric_limits<double>::max();
+  };
+  return distance(nearestDark) > distance(nearestBright) ? *nearestBright : *nearestDark;
+}
+
+}  // namespace qvl::cal::grid

@@ -1,0 +1,210 @@
+#include "grid/chessboard/square_lattice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <queue>
+
+#include "numeric/scalar.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+using Axes = std::array<Point2d, 4>;
+
+constexpr double kOppositeCosine = -0.9659258262890683;  // of 165 degrees
+
+// Two centres closer than this belong to one square.
+double SamenessRadius(const ChessboardSquare& square) { return 0.5 * square.sizeA; }
+
+std::optional<double> VectorCosine(Point2d first, Point2d second) {
+  const double lengths = Length(first) * Length(second);
+  if (lengths == 0)
+    return std::nullopt;
+  return std::clamp(Dot(first, second) / lengths, -1.0, 1.0);
+}
+
+// Ascends clockwise on screen, from up and to the left.
+double WrappedAngleOf(Point2d vector) {
+  const double angle = std::atan2(vector.y, vector.x);
+  return angle < -0.75 * std::numbers::pi ? angle + 2 * std::numbers::pi : angle;
+}
+
+Point2d Perpendicular(Point2d vector) { return {vector.y, -vector.x}; }
+
+// Of three steps two are opposite. The fourth is opposite to the remaining one.
+Point2d FourthStep(const std::vector<Point2d>& steps) {
+  size_t pair = 0;
+  double smallest = std::numeric_limits<double>::max();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const auto cosine = VectorCosine(steps[i], steps[(i + 1) % steps.size()]);
+    if (cosine && *cosine < smallest) {
+      smallest = *cosine;
+      pair = i;
+    }
+  }
+  return -steps[(pair + 2) % steps.size()];
+}
+
+Axes CompleteSteps(const std::vector<Point2d>& steps) {
+  switch (steps.size()) {
+    case 0: return {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+    case 1: return {steps[0], Perpendicular(steps[0]), -steps[0], -Perpendicular(steps[0])};
+    case 2:
+      if (VectorCosine(steps[0], steps[1]) >= kOppositeCosine)
+        return {steps[0], steps[1], -steps[0], -steps[1]};
+      return {steps[0], steps[1], Perpendicular(steps[0]), -Perpendicular(steps[0])};
+    case 3: return {steps[0], steps[1], steps[2], FourthStep(steps)};
+    default: return {steps[0], steps[1], steps[2], steps[3]};
+  }
+}
+
+// The steps up, right, down and left of a square.
+Axes InitLatticeAxes(const ChessboardSquare& square, const SquareList& neighbours) {
+  std::vector<Point2d> steps;
+  for (const ChessboardSquare& neighbour : neighbours)
+    steps.push_back(neighbour.centre - square.centre);
+  Axes axes = CompleteSteps(steps);
+  std::ranges::stable_sort(axes, {}, WrappedAngleOf);
+  return axes;
+}
+
+}  // namespace
+
+SquareLattice::Direction SquareLattice::OppositeDirection(Direction direction) {
+  return kDirections[(direction + 2) % kDirections.size()];
+}
+
+SquareLattice::Coordinates SquareLattice::NeighbourCoordinates(Coordinates coordinates, Direction direction) {
+  return {coordinates.column + (direction == kRight) - (direction == kLeft),
+          coordinates.row + (direction == kDown) - (direction == kUp)};
+}
+
+void SquareLattice::AddSquareToLattice(const ChessboardSquare& square, const SquareList& neighbours) {
+  if (entries_.empty()) {
+    axes_ = InitLatticeAxes(square, neighbours);
+    firstPolarity_ = square.polarity;
+  }
+  Entry& added = entries_.emplace_back(Entry{.centre = square.centre});
+  for (const ChessboardSquare& neighbour : neighbours) {
+    Entry* placed = FindNearestLatticeSquare(neighbour.centre, SamenessRadius(neighbour));
+    if (placed == nullptr || placed == &added)
+      continue;
+    const Direction direction = LinkDirection(added, *placed);
+    SetLink(added, direction, *placed);
+    SetLink(*placed, OppositeDirection(direction), added);
+  }
+}
+
+// A square that is displaced from the link loses its link back.
+void SquareLattice::SetLink(Entry& from, Direction direction, Entry& to) {
+  if (Entry* displaced = from.links[direction]; displaced != nullptr && displaced != &to)
+    displaced->links[OppositeDirection(direction)] = nullptr;
+  from.links[direction] = &to;
+}
+
+SquareLattice::Entry* SquareLattice::FindNearestLatticeSquare(Point2d point, double maximumDistance) {
+  Entry* nearest = nullptr;
+  double nearestDistance2 = Square(maximumDistance);
+  for (Entry& entry : entries_) {
+    if (const double distance2 = SquaredLength(entry.centre - point); distance2 < nearestDistance2) {
+      nearestDistance2 = distance2;
+      nearest = &entry;
+    }
+  }
+  return nearest;
+}
+
+// Compares the step between two squares with the links near them, since the board's axes turn with
+// perspective.
+SquareLattice::Direction SquareLattice::LinkDirection(const Entry& from, const Entry& to) const {
+  Axes sums = {};
+  std::array<int, kDirections.size()> counts = {};
+  const auto accumulateLinkVectors = [&](const Entry* entry) {
+    for (const Direction direction : kDirections) {
+      if (entry == nullptr || entry->links[direction] == nullptr)
+        continue;
+      const Point2d step = entry->links[direction]->centre - entry->centre;
+      sums[direction] += step;
+      sums[OppositeDirection(direction)] -= step;
+      ++counts[direction];
+      ++counts[OppositeDirection(direction)];
+    }
+  };
+  accumulateLinkVectors(&from);
+  accumulateLinkVectors(&to);
+  if (counts[kRight] == 0 || counts[kDown] == 0) {
+    std::ranges::for_each(from.links, accumulateLinkVectors);
+    std::ranges::for_each(to.links, accumulateLinkVectors);
+  }
+
+  return *std::ranges::min_element(kDirections, {}, [&](Direction direction) {
+    const Point2d expected = counts[direction] > 0 ? sums[direction] / counts[direction] : axes_[direction];
+    return SquaredLength(to.centre - from.centre - expected);
+  });
+}
+
+// Where links contradict each other, the shorter chain from the first square decides.
+void SquareLattice::AssignLatticeCoordinates() {
+  entries_.front().coordinates = Coordinates{};
+  std::queue<const Entry*> queue({&entries_.front()});
+  for (; !queue.empty(); queue.pop()) {
+    const Entry& entry = *queue.front();
+    for (const Direction direction : kDirections) {
+      Entry* neighbour = entry.links[direction];
+      if (neighbour != nullptr && !neighbour->coordinates) {
+        neighbour->coordinates = NeighbourCoordinates(*entry.coordinates, direction);
+        queue.push(neighbour);
+      }
+    }
+  }
+}
+
+SquareCentreTable SquareLattice::BuildSquareCentreTable() {
+  AssignLatticeCoordinates();
+  Coordinates first;
+  Coordinates last;
+  for (const Entry& entry : entries_) {
+    const auto [column, row] = entry.coordinates.value_or(Coordinates{});
+    first = {std::min(first.column, column), std::min(first.row, row)};
+    last = {std::max(last.column, column), std::max(last.row, row)};
+  }
+
+  PointTable2D centres(last.row - first.row + 1, last.column - first.column + 1, kMissingPoint);
+  for (const Entry& entry : entries_) {
+    if (!entry.coordinates)
+      continue;
+    Point2d& cell = centres[entry.coordinates->row - first.row][entry.coordinates->column - first.column];
+    if (!IsPresent(cell))
+      cell = entry.centre;
+  }
+  return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column)};
+}
+
+SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare& seed) {
+  SquareLattice lattice;
+  std::queue<ChessboardSquare> queue;
+  if (auto start = search.DescribeSeed(seed))
+    queue.push(std::move(*start));
+
+  std::vector<Point2d> visited;
+  for (; !queue.empty(); queue.pop()) {
+    const ChessboardSquare& square = queue.front();
+    const auto isSameSquare = [&, limit = Square(SamenessRadius(square))](Point2d centre) {
+      return SquaredLength(square.centre - centre) < limit;
+    };
+    if (std::any_of(visited.rbegin(), visited.rend(), isSameSquare))  // a repeat is usually a recent one
+      continue;
+    visited.push_back(square.centre);
+
+    if (auto neighbours = search.SearchSquareNeighbours(square)) {
+      lattice.AddSquareToLattice(square, *neighbours);
+      for (ChessboardSquare& neighbour : *neighbours)
+        queue.push(std::move(neighbour));
+    }
+  }
+  return lattice;
+}
+
+}  // namespace qvl::cal::grid
