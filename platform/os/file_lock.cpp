@@ -1,0 +1,58 @@
+#include "platform/os/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/os/registry_folders.h"
+
+namespace qvl::os {
+namespace {
+
+constexpr mode_t kNewFilePermissions = 0666;  // less the umask
+
+// Distinct names give distinct file names, and none of them leaves its folder.
+std::string EscapeFileName(std::u16string_view name) {
+  constexpr std::u16string_view kPlain = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+  std::string escaped;
+  for (const char16_t character : name) {
+    if (kPlain.find(character) != std::u16string_view::npos)
+      escaped += static_cast<char>(character);
+    else
+      escaped += '%' + std::to_string(character) + '%';
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::optional<FileLock> FileLock::Acquire(const std::filesystem::path& file) {
+  std::error_code seenByOpen;
+  std::filesystem::create_directories(file.parent_path(), seenByOpen);
+  const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kNewFilePermissions);
+  if (descriptor < 0)
+    return std::nullopt;
+
+  FileLock lock(descriptor);
+  while (flock(descriptor, LOCK_EX) != 0) {
+    if (errno != EINTR)
+      return std::nullopt;
+  }
+  return lock;
+}
+
+FileLock::~FileLock() {
+  if (descriptor_ == kNoDescriptor)
+    return;
+  flock(descriptor_, LOCK_UN);  // Closing alone would leave the lock with a child forked meanwhile.
+  close(descriptor_);
+}
+
+std::optional<FileLock> AcquireNamedMutex(std::u16string_view name) {
+  return FileLock::Acquire(RuntimeRegistryFolder() / (EscapeFileName(name) + ".mutex"));
+}
+
+}  // namespace qvl::os
