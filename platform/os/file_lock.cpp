@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 
 #include "platform/os/registry_folders.h"
@@ -51,8 +52,18 @@ FileLock::~FileLock() {
   close(descriptor_);
 }
 
-std::optional<FileLock> AcquireNamedMutex(std::u16string_view name) {
-  return FileLock::Acquire(RuntimeRegistryFolder() / (EscapeFileName(name) + ".mutex"));
+std::shared_ptr<const FileLock> AcquireNamedMutex(std::u16string_view name) {
+  thread_local std::map<std::filesystem::path, std::weak_ptr<const FileLock>> heldByThisThread;
+  const std::filesystem::path file = RuntimeRegistryFolder() / (EscapeFileName(name) + ".mutex");
+  if (std::shared_ptr held = heldByThisThread[file].lock())
+    return held;
+
+  std::optional lock = FileLock::Acquire(file);
+  if (!lock)
+    return nullptr;
+  auto held = std::make_shared<const FileLock>(std::move(*lock));
+  heldByThisThread[file] = held;
+  return held;
 }
 
 }  // namespace qvl::os

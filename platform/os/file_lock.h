@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,8 @@ class FileLock {
   int descriptor_;
 };
 
-// The mutex of that name among the processes that share the registry's runtime folder.
-std::optional<FileLock> AcquireNamedMutex(std::u16string_view name);
+// The mutex of that name among the processes that share the registry's runtime folder, held while the
+// result lives; null on failure. A thread may acquire a mutex that it already holds.
+std::shared_ptr<const FileLock> AcquireNamedMutex(std::u16string_view name);
 
 }  // namespace qvl::os

@@ -70,11 +70,6 @@ bool Update(RegistryRoot root, KeyLifetime lifetime, const std::function<bool(Re
   return contents && change(*contents) && Store(path, *contents);
 }
 
-std::u16string ParentOf(const std::u16string& path) {
-  const size_t separator = path.rfind(u'\\');
-  return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
-}
-
 std::set<std::u16string, LessIgnoringCase> SubKeysIn(const RegistryContents& contents, const RegistryPath& key) {
   const std::u16string prefix = key.Below(u"").path;
   std::set<std::u16string, LessIgnoringCase> names;
@@ -112,9 +107,9 @@ std::optional<KeyLifetime> LifetimeOf(const RegistryPath& key) {
 
 bool HasVolatileParent(const RegistryPath& key) {
   const RegistryContents volatileKeys = Read(key.root, KeyLifetime::Volatile);
-  for (std::u16string parent = ParentOf(key.path); !parent.empty(); parent = ParentOf(parent)) {
-    if (volatileKeys.contains(parent))
-      return LifetimeOf({key.root, parent}) == KeyLifetime::Volatile;
+  for (RegistryPath parent = key.Parent(); !parent.path.empty(); parent = parent.Parent()) {
+    if (volatileKeys.contains(parent.path))
+      return LifetimeOf(parent) == KeyLifetime::Volatile;
   }
   return false;
 }
@@ -130,6 +125,11 @@ bool UpdateKey(const RegistryPath& key, const std::function<bool(RegistryContent
 
 RegistryPath RegistryPath::Below(std::u16string_view name) const {
   return {root, (path.empty() ? path : path + u'\\').append(name)};
+}
+
+RegistryPath RegistryPath::Parent() const {
+  const size_t separator = path.rfind(u'\\');
+  return {root, separator == std::u16string::npos ? std::u16string() : path.substr(0, separator)};
 }
 
 bool RegistryKeyExists(const RegistryPath& key) { return Find(key).has_value(); }
@@ -151,7 +151,7 @@ bool DeleteRegistryKey(const RegistryPath& key) {
     return false;
 
   // A parent that the file only implies through this key must outlive it.
-  const RegistryPath parent{key.root, ParentOf(key.path)};
+  const RegistryPath parent = key.Parent();
   const bool parentInSameFile = LifetimeOf(parent) == LifetimeOf(key);
   return UpdateKey(key, [&](RegistryContents& contents) {
     if (!SubKeysIn(contents, key).empty())

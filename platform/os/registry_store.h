@@ -21,6 +21,7 @@ enum class KeyLifetime { Persistent, Volatile };
 
 struct RegistryPath {
   RegistryPath Below(std::u16string_view name) const;
+  RegistryPath Parent() const;
 
   RegistryRoot root = RegistryRoot::CurrentUser;
   std::u16string path;  // names joined by backslashes; empty for the root's own key, which always exists
