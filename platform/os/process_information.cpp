@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/os/unicode.h"
+#include "platform/os/text.h"
 
 namespace qvl::os {
 namespace {
@@ -49,9 +49,9 @@ ProcessInformation GetProcessInformation() {
   std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
   const std::string fileName = executable.filename();
   return {.processId = getpid(),
-          .directory = ToUtf16(executable.remove_filename().native()),
-          .fileName = ToUtf16(fileName),
-          .arguments = ToUtf16(ReadArguments()),
+          .directory = FromUtf8(executable.remove_filename().native()).value_or(u""),
+          .fileName = FromUtf8(fileName).value_or(u""),
+          .arguments = FromUtf8(ReadArguments()).value_or(u""),
           .startTime = ReadStartTime()};
 }
 

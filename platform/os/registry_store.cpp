@@ -10,7 +10,7 @@
 #include "platform/os/file_replacement.h"
 #include "platform/os/registry_folders.h"
 #include "platform/os/registry_text.h"
-#include "platform/os/unicode.h"
+#include "platform/os/text.h"
 
 namespace qvl::os {
 namespace {
@@ -42,7 +42,8 @@ std::optional<RegistryContents> Load(const fs::path& path) {
   std::string text(static_cast<size_t>(file->size()), '\0');
   if (!file->Read(0, text.data(), file->size()))
     return std::nullopt;
-  return ParseRegistryText(ToUtf16(text));
+  const std::optional wide = FromUtf8(text);
+  return wide ? ParseRegistryText(*wide) : std::nullopt;
 }
 
 bool Store(const fs::path& path, const RegistryContents& contents) {

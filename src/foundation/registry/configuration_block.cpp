@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/registry/configuration.h"
-#include "platform/os/unicode.h"
+#include "platform/os/text.h"
 
 namespace qvl::cal {
 namespace {
@@ -70,7 +70,7 @@ class BlockReader {
   std::u16string Text() {
     const std::string_view text = Take(rest_.find('\0'));
     Take(1);
-    return os::ToUtf16(text);
+    return os::FromUtf8(text).value_or(u"");
   }
 
  private:

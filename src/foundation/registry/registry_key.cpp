@@ -73,7 +73,7 @@ bool ListInto(const Names& names, CTable1D<CQVLString>& table) {
   if (!names)
     return false;
   for (const std::u16string& name : *names)
-    table.Append(CQVLString(name));
+    table.AppendToTable(CQVLString(name));
   return true;
 }
 
