@@ -35,6 +35,15 @@ enum class Control : int64_t {
 
 enum class Font : int64_t { Small = Q_FONT_SMALL, Medium = Q_FONT_MEDIUM, Large = Q_FONT_LARGE };
 
+struct CellSize {
+  double width, height;
+};
+
+// The pixels that one character takes, before the font scales.
+constexpr CellSize CellSizeOf(Font font) {
+  return font == Font::Large ? CellSize{16, 32} : font == Font::Medium ? CellSize{12, 24} : CellSize{8, 16};
+}
+
 // The side of a text that lies at its point.
 enum class Alignment : int64_t {
   Center = Q_ALIGN_CENTER,
@@ -51,6 +60,9 @@ enum class Units : int64_t { OfContext = Q_DEFAULT, Pixel = Q_PIXEL_UNITS, World
 // A new context has the default context's settings. Both are freed like any other object.
 QVL_API QVL_ID CreateContext();
 QVL_API QVL_ID CopyContext(QVL_ID graphics);
+
+// True for the default context too, which can be read but not changed.
+QVL_API bool IsContext(QVL_ID id);
 
 QVL_API double Inquire(QVL_ID graphics, Control control);
 QVL_API void SetControl(QVL_ID graphics, Control control, double value);

@@ -1,0 +1,159 @@
+#include "platform/core/graphics/canvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace qvl::graphics {
+namespace {
+
+struct PixelRange {
+  int64_t first = 0;
+  int64_t last = -1;
+};
+
+// The whole numbers from `low` to `high` that index `size` pixels.
+PixelRange Clip(double low, double high, int64_t size) {
+  const double first = std::max(std::ceil(low), 0.0);
+  const double last = std::min(std::floor(high), static_cast<double>(size - 1));
+  return first <= last ? PixelRange{static_cast<int64_t>(first), static_cast<int64_t>(last)} : PixelRange{};
+}
+
+PixelRange PixelsBetween(double a, double b, int64_t size) {
+  return Clip(Snap(std::min(a, b)), Snap(std::max(a, b)), size);
+}
+
+Position Transposed(Position position) { return {position.y, position.x}; }
+Segment Transposed(Segment segment) { return {Transposed(segment.start), Transposed(segment.end)}; }
+
+// Halved, so that the difference of any two usable positions is finite.
+Position HalfExtent(Segment segment) {
+  return {segment.end.x / 2 - segment.start.x / 2, segment.end.y / 2 - segment.start.y / 2};
+}
+
+// Measured from the nearer end: the other may be too far away to resolve a pixel.
+double HeightAt(Segment line, double x) {
+  const Position extent = HalfExtent(line);
+  const Position from = std::abs(line.start.x - x) <= std::abs(line.end.x - x) ? line.start : line.end;
+  return extent.x == 0 ? from.y : from.y + extent.y / extent.x * (x - from.x);
+}
+
+}  // namespace
+
+Canvas::Canvas(const core::ImageBufferInfo& image, const Color& color) : image_(image), color_(color) {
+  if (image.bands == 1)
+    color_.bands.fill(color.Grey());
+  if (image.type == core::SampleType::Binary) {
+    for (double& band : color_.bands)
+      band = band != 0 ? 1 : 0;
+  }
+  core::MarkWritten(image);
+}
+
+void Canvas::SetPen(double width, double height) { penReach_ = {width - 1, height - 1}; }
+
+void Canvas::FillRun(int64_t y, int64_t first, int64_t last) {
+  if (first > last)
+    return;
+  core::VisitSampleType(image_.type, [&]<class Sample>(Sample) {
+    for (int64_t band = 0; band < image_.bands; ++band)
+      std::fill_n(image_.Row<Sample>(y, band) + first, last - first + 1, core::Saturate<Sample>(color_.bands[band]));
+  });
+}
+
+void Canvas::FillRectangle(Position corner, Position opposite) {
+  if (!corner.IsUsable() || !opposite.IsUsable())
+    return;
+  const PixelRange columns = PixelsBetween(corner.x, opposite.x, image_.width);
+  const PixelRange rows = PixelsBetween(corner.y, opposite.y, image_.height);
+  for (int64_t y = rows.first; y <= rows.last; ++y)
+    FillRun(y, columns.first, columns.last);
+}
+
+void Canvas::Dot(Position at) { FillRectangle(at, {at.x + penReach_.x, at.y + penReach_.y}); }
+
+void Canvas::Piece(Segment piece) {
+  if (!piece.start.IsUsable() || !piece.end.IsUsable())
+    return;
+  const Position extent = HalfExtent(piece);
+  const bool steep = std::abs(extent.y) > std::abs(extent.x);
+  const Segment shallow = steep ? Transposed(piece) : piece;
+  const PixelRange steps = PixelsBetween(shallow.start.x, shallow.end.x, steep ? image_.height : image_.width);
+  for (int64_t step = steps.first; step <= steps.last; ++step) {
+    const Position at = {static_cast<double>(step), HeightAt(shallow, static_cast<double>(step))};
+    Dot(steep ? Transposed(at) : at);
+  }
+}
+
+void Canvas::Line(Segment line) {
+  if (!line.start.IsUsable() || !line.end.IsUsable())
+    return;
+  Piece(line);
+  Dot(line.start);
+  Dot(line.end);
+}
+
+void Canvas::FillPolygon(std::span<const Segment> edges) {
+  std::vector<double> crossings;
+  for (int64_t row = 0; row < image_.height; ++row) {
+    const auto y = static_cast<double>(row);
+    crossings.clear();
+    for (const Segment& edge : edges) {
+      if ((edge.start.y <= y) == (edge.end.y <= y))
+        continue;
+      if (const double x = HeightAt(Transposed(edge), y); !std::isnan(x))
+        crossings.push_back(x);
+    }
+    std::ranges::sort(crossings);
+    for (size_t index = 1; index < crossings.size(); index += 2) {
+      const PixelRange inside = Clip(crossings[index - 1], crossings[index], image_.width);
+      FillRun(row, inside.first, inside.last);
+    }
+  }
+}
+
+void Canvas::FloodFill(Position seed) {
+  if (!seed.IsUsable())
+    return;
+  const PixelRange seedColumn = PixelsBetween(seed.x, seed.x, image_.width);
+  const PixelRange seedRow = PixelsBetween(seed.y, seed.y, image_.height);
+  if (seedColumn.first > seedColumn.last || seedRow.first > seedRow.last)
+    return;
+
+  const int64_t sampleSize = core::BytesPerSample(image_.type);
+  const auto bitsAt = [&](int64_t x, int64_t y) {
+    std::array<uint64_t, 3> bits = {};
+    for (int64_t band = 0; band < image_.bands; ++band)
+      std::memcpy(&bits[band], image_.RowBytes(y, band) + x * sampleSize, sampleSize);
+    return bits;
+  };
+  const auto replaced = bitsAt(seedColumn.first, seedRow.first);
+  const auto isReplaced = [&](int64_t x, int64_t y) {
+    return image_.Contains({x, y, 1, 1}) && bitsAt(x, y) == replaced;
+  };
+
+  std::vector<std::pair<int64_t, int64_t>> pending = {{seedColumn.first, seedRow.first}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!isReplaced(x, y))
+      continue;
+    PixelRange run = {x, x};
+    while (isReplaced(run.first - 1, y))
+      --run.first;
+    while (isReplaced(run.last + 1, y))
+      ++run.last;
+    FillRun(y, run.first, run.last);
+    if (isReplaced(x, y))
+      return;  // The area has the drawing colour already.
+    for (const int64_t row : {y - 1, y + 1}) {
+      for (int64_t column = run.first; column <= run.last; ++column) {
+        if (isReplaced(column, row) && (column == run.first || !isReplaced(column - 1, row)))
+          pending.emplace_back(column, row);
+      }
+    }
+  }
+}
+
+}  // namespace qvl::graphics
