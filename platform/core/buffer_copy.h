@@ -28,7 +28,7 @@ QVL_API void CopyBuffer(const ImageBufferInfo& source, const ImageBufferInfo& de
 QVL_API void CopyWhere(const ImageBufferInfo& source, const ImageBufferInfo& destination,
                        const ImageBufferInfo& mask);
 
-// A colour as one value, for fills and drawing into 8- and 16-bit buffers. One band takes its red.
+// A colour as one value, for 8- and 16-bit buffers. A fill of one band takes its red.
 constexpr int64_t kPackedColorFlag = 0x40000000;
 constexpr double PackColor(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<double>(kPackedColorFlag + red + (green << 8) + (blue << 16));

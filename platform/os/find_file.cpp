@@ -72,7 +72,8 @@ bool FindFileIterator::ClearReadOnly() {
 
 bool FindFileIterator::Describe(const char* name) {
   struct statx status = {};
-  if (statx(dirfd(directory_.get()), name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+  if (statx(dirfd(directory_.get()), name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) !=
+      0)
     return false;
   entry_ = {.name = name,
             .mode = status.stx_mode,

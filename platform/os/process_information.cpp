@@ -20,7 +20,7 @@ std::string ReadArguments() {
   std::string joined;
   while (std::getline(commandLine, argument, '\0')) {
     const bool needsQuotes = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
-    joined += (joined.empty() ? "" : " ") + (needsQuotes ? '"' + argument + '"' : argument);
+    joined.append(joined.empty() ? "" : " ").append(needsQuotes ? '"' + argument + '"' : argument);
   }
   return joined;
 }

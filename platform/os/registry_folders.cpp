@@ -32,6 +32,8 @@ fs::path UserRegistryFolder() {
   return UnlessMoved(Below("XDG_CONFIG_HOME", "qvl", Below("HOME", ".config/qvl")));
 }
 
-fs::path RuntimeRegistryFolder() { return UnlessMoved(Below("XDG_RUNTIME_DIR", "qvl", "/run/qvl"), "volatile"); }
+fs::path RuntimeRegistryFolder() {
+  return UnlessMoved(Below("XDG_RUNTIME_DIR", "qvl", "/run/qvl"), "volatile");
+}
 
 }  // namespace qvl::os

@@ -21,8 +21,9 @@ constexpr int64_t kLargestFile = 16 << 20;
 constexpr std::array kLifetimes = {KeyLifetime::Persistent, KeyLifetime::Volatile};
 
 // By RegistryRoot.
-constexpr std::array kFileNames = {"classes.conf",        "user.conf",         "machine.conf",         "users.conf",
-                                   "current-config.conf", "dynamic-data.conf", "performance-data.conf"};
+constexpr std::array kFileNames = {"classes.conf",         "user.conf",           "machine.conf",
+                                   "users.conf",           "current-config.conf", "dynamic-data.conf",
+                                   "performance-data.conf"};
 
 fs::path FileOf(RegistryRoot root, KeyLifetime lifetime) {
   const fs::path folder = lifetime == KeyLifetime::Volatile   ? RuntimeRegistryFolder()
@@ -71,7 +72,8 @@ bool Update(RegistryRoot root, KeyLifetime lifetime, const std::function<bool(Re
   return contents && change(*contents) && Store(path, *contents);
 }
 
-std::set<std::u16string, LessIgnoringCase> SubKeysIn(const RegistryContents& contents, const RegistryPath& key) {
+std::set<std::u16string, LessIgnoringCase> SubKeysIn(const RegistryContents& contents,
+                                                     const RegistryPath& key) {
   const std::u16string prefix = key.Below(u"").path;
   std::set<std::u16string, LessIgnoringCase> names;
   for (auto entry = contents.upper_bound(prefix);
@@ -118,14 +120,15 @@ bool HasVolatileParent(const RegistryPath& key) {
 // Changes the file that holds the key, if it still does so once it is locked.
 bool UpdateKey(const RegistryPath& key, const std::function<bool(RegistryContents&)>& change) {
   const std::optional lifetime = LifetimeOf(key);
-  return lifetime && Update(key.root, *lifetime,
-                          [&](RegistryContents& contents) { return Holds(contents, key) && change(contents); });
+  return lifetime && Update(key.root, *lifetime, [&](RegistryContents& contents) {
+           return Holds(contents, key) && change(contents);
+         });
 }
 
 }  // namespace
 
 RegistryPath RegistryPath::Below(std::u16string_view name) const {
-  return {root, (path.empty() ? path : path + u'\\').append(name)};
+  return {root, path.empty() ? std::u16string(name) : (path + u'\\').append(name)};
 }
 
 RegistryPath RegistryPath::Parent() const {
@@ -202,7 +205,8 @@ bool SetRegistryValue(const RegistryPath& key, std::u16string_view name, const R
 
 bool DeleteRegistryValue(const RegistryPath& key, std::u16string_view name) {
   const auto hasName = [&](const NamedRegistryValue& value) { return EqualsIgnoringCase(value.name, name); };
-  return UpdateKey(key, [&](RegistryContents& contents) { return std::erase_if(contents[key.path], hasName) > 0; });
+  return UpdateKey(
+      key, [&](RegistryContents& contents) { return std::erase_if(contents[key.path], hasName) > 0; });
 }
 
 }  // namespace qvl::os

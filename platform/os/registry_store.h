@@ -15,7 +15,15 @@
 // reads as empty and is never overwritten.
 namespace qvl::os {
 
-enum class RegistryRoot { Classes, CurrentUser, LocalMachine, Users, CurrentConfig, DynamicData, PerformanceData };
+enum class RegistryRoot {
+  Classes,
+  CurrentUser,
+  LocalMachine,
+  Users,
+  CurrentConfig,
+  DynamicData,
+  PerformanceData
+};
 
 enum class KeyLifetime { Persistent, Volatile };
 

@@ -24,7 +24,8 @@ bool IsPrintable(char16_t character) { return character >= u' ' && character <= 
 
 bool IsWordCharacter(char16_t character) {
   const char16_t lower = FoldCase(character);
-  return (lower >= u'a' && lower <= u'z') || (lower >= u'0' && lower <= u'9') || lower == u'_' || lower == u'-';
+  return (lower >= u'a' && lower <= u'z') || (lower >= u'0' && lower <= u'9') || lower == u'_' ||
+         lower == u'-';
 }
 
 template <typename Number>
@@ -97,7 +98,9 @@ class LineReader {
     return front;
   }
 
-  std::optional<uint16_t> TakeEscape() { return ParseDigits<uint16_t>(TakeFront(kEscapeDigits), kHexadecimal); }
+  std::optional<uint16_t> TakeEscape() {
+    return ParseDigits<uint16_t>(TakeFront(kEscapeDigits), kHexadecimal);
+  }
 
   std::u16string_view rest_;
 };
@@ -208,7 +211,7 @@ template <typename Items, typename Format>
 std::string JoinWithBlanks(const Items& items, Format format) {
   std::string joined;
   for (const auto& item : items)
-    joined += (joined.empty() ? "" : " ") + format(item);
+    joined.append(joined.empty() ? "" : " ").append(format(item));
   return joined;
 }
 
@@ -218,7 +221,8 @@ std::string FormatData(const RegistryValue& value) {
     return std::to_string(*number);
   if (const std::optional number = value.AsQword())
     return std::to_string(*number);
-  const bool isText = value.type == RegistryValueType::String || value.type == RegistryValueType::ExpandString;
+  const bool isText =
+      value.type == RegistryValueType::String || value.type == RegistryValueType::ExpandString;
   if (isText && value == RegistryValue::FromText(value.Text(), value.type))
     return Quote(value.Text());
   if (value == RegistryValue::FromTexts(value.Texts()))
@@ -260,7 +264,7 @@ std::optional<RegistryContents> ParseRegistryText(std::u16string_view text) {
 std::string FormatRegistryText(const RegistryContents& contents) {
   std::string text;
   for (const auto& [path, values] : contents) {
-    text += (text.empty() ? "" : "\n") + Enclose('[', path, ']') + '\n';
+    text.append(text.empty() ? "" : "\n").append(Enclose('[', path, ']')).append("\n");
     for (const auto& [name, value] : values) {
       const std::u16string_view typeName = kTypeNames[static_cast<size_t>(value.type)];
       text += FormatName(name) + " = " + FormatName(typeName) + ':' + FormatData(value) + '\n';

@@ -1,6 +1,7 @@
 #include "platform/os/shared_module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <filesystem>
 #include <string>
@@ -36,6 +37,19 @@ SharedModule::SharedModule(std::u16string_view familyName) {
 
 void* SharedModule::FindSymbol(const char* name) const {
   return handle_ ? dlsym(handle_.get(), name) : nullptr;
+}
+
+std::string_view SharedModule::FindOwnData(const char* name) const {
+  const void* const address = FindSymbol(name);
+  Dl_info info{};
+  void* module = nullptr;
+  void* owner = nullptr;
+  void* symbol = nullptr;
+  if (address == nullptr || dlinfo(handle_.get(), RTLD_DI_LINKMAP, &module) != 0 ||
+      dladdr1(address, &info, &owner, RTLD_DL_LINKMAP) == 0 || owner != module ||
+      dladdr1(address, &info, &symbol, RTLD_DL_SYMENT) == 0 || symbol == nullptr)
+    return {};
+  return {static_cast<const char*>(address), static_cast<const ElfW(Sym)*>(symbol)->st_size};
 }
 
 void SharedModule::Unloader::operator()(void* handle) const { dlclose(handle); }

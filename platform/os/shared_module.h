@@ -19,6 +19,9 @@ class SharedModule {
   // Null when the module does not export the name.
   void* FindSymbol(const char* name) const;
 
+  // The bytes of a variable that the module itself exports, rather than a library that it needs; or none.
+  std::string_view FindOwnData(const char* name) const;
+
  private:
   struct Unloader {
     void operator()(void* handle) const;

@@ -51,8 +51,8 @@ void CopyGraphicsColor(QVL_ID source, QVL_ID destination, const core::ImageBuffe
   if (buffer.bands == 1) {
     copy(Control::Color);
   } else if (core::BitDepth(buffer.type) == core::BitDepth(core::SampleType::UInt8)) {
-    graphics::SetColor(destination,
-                       core::PackColor(lowByte(Control::Red), lowByte(Control::Green), lowByte(Control::Blue)));
+    graphics::SetColor(
+        destination, core::PackColor(lowByte(Control::Red), lowByte(Control::Green), lowByte(Control::Blue)));
   } else {
     for (const Control band : {Control::Red, Control::Green, Control::Blue})
       copy(band);

@@ -23,7 +23,7 @@ class CGraphicsContextHolder {
   bool SetGraphicsControl(graphics::Control control, double value);
 
   template <class Choice>
-    requires std::is_enum_v<Choice>
+  requires std::is_enum_v<Choice>
   bool SetGraphicsControl(graphics::Control control, Choice choice) {
     return SetGraphicsControl(control, static_cast<double>(choice));
   }
@@ -32,8 +32,9 @@ class CGraphicsContextHolder {
   IdHolder holder_;
 };
 
-// Makes a drawing into a graphics list all or nothing: its parts go to a temporary group, which joins the list
-// only when the access has been marked done. An image, or a list that is such a group, is drawn into directly.
+// Makes a drawing into a graphics list all or nothing: its parts go to a temporary group, which joins the
+// list only when the access has been marked done. An image, or a list that is such a group, is drawn into
+// directly.
 class BufferAccessGuard {
  public:
   explicit BufferAccessGuard(QVL_ID destination);

@@ -58,7 +58,8 @@ void Canvas::FillRun(int64_t y, int64_t first, int64_t last) {
     return;
   core::VisitSampleType(image_.type, [&]<class Sample>(Sample) {
     for (int64_t band = 0; band < image_.bands; ++band)
-      std::fill_n(image_.Row<Sample>(y, band) + first, last - first + 1, core::Saturate<Sample>(color_.bands[band]));
+      std::fill_n(image_.Row<Sample>(y, band) + first, last - first + 1,
+                  core::Saturate<Sample>(color_.bands[band]));
   });
 }
 
@@ -79,7 +80,8 @@ void Canvas::Piece(Segment piece) {
   const Position extent = HalfExtent(piece);
   const bool steep = std::abs(extent.y) > std::abs(extent.x);
   const Segment shallow = steep ? Transposed(piece) : piece;
-  const PixelRange steps = PixelsBetween(shallow.start.x, shallow.end.x, steep ? image_.height : image_.width);
+  const PixelRange steps =
+      PixelsBetween(shallow.start.x, shallow.end.x, steep ? image_.height : image_.width);
   for (int64_t step = steps.first; step <= steps.last; ++step) {
     const Position at = {static_cast<double>(step), HeightAt(shallow, static_cast<double>(step))};
     Dot(steep ? Transposed(at) : at);

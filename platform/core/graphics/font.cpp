@@ -50,7 +50,9 @@ std::string_view StrokesOf(char16_t character) {
   return glyph != std::end(kGlyphs) ? glyph->strokes : StrokesOf(u'?');
 }
 
-double DigitValue(char digit) { return static_cast<double>(std::string_view("0123456789ABCDEF").find(digit)); }
+double DigitValue(char digit) {
+  return static_cast<double>(std::string_view("0123456789ABCDEF").find(digit));
+}
 
 // Points are snapped to pixels, so that the stems of all letters are equally sharp.
 void PaintGlyph(Canvas& canvas, std::string_view strokes, Position corner, Position scale) {
@@ -70,7 +72,8 @@ void PaintGlyph(Canvas& canvas, std::string_view strokes, Position corner, Posit
 double Align(double anchor, double extent, Alignment alignment) {
   if (alignment == Alignment::Center)
     return Snap(anchor - (extent - 1) / 2);
-  return alignment == Alignment::Left || alignment == Alignment::Top ? Snap(anchor) : Snap(anchor) - extent + 1;
+  return alignment == Alignment::Left || alignment == Alignment::Top ? Snap(anchor)
+                                                                     : Snap(anchor) - extent + 1;
 }
 
 Color BackgroundFor(const Color& ink) { return ink.bands == Color().bands ? Settings().color : Color(); }
@@ -87,7 +90,8 @@ void PaintText(const core::ImageBufferInfo& image, const Settings& settings, Pos
   const double height = std::ceil(cell.height);
   const Position corner = {Align(anchor.x, width, settings.horizontalAlignment),
                            Align(anchor.y, height, settings.verticalAlignment)};
-  Canvas(image, BackgroundFor(settings.color)).FillRectangle(corner, {corner.x + width - 1, corner.y + height - 1});
+  Canvas(image, BackgroundFor(settings.color))
+      .FillRectangle(corner, {corner.x + width - 1, corner.y + height - 1});
 
   const CellSize design = CellSizeOf(Font::Small);
   const Position scale = {cell.width / design.width, cell.height / design.height};

@@ -51,7 +51,8 @@ void RenderList(QVL_ID list, QVL_ID image) {
   const GraphicsList* const source = FindList(list);
   const core::ImageBufferInfo* const target = FindImage(image);
   if (source == nullptr || target == nullptr) {
-    core::ReportError(nullptr, core::ErrorCode::InvalidParameter, u"Rendering needs a graphics list and an image.");
+    core::ReportError(nullptr, core::ErrorCode::InvalidParameter,
+                      u"Rendering needs a graphics list and an image.");
     return;
   }
   for (const Drawing& drawing : source->drawings)

@@ -108,7 +108,8 @@ void DrawSegments(QVL_ID graphics, QVL_ID destination, Points starts, Points end
   std::vector<Segment> segments(std::min(from.size(), to.size()));
   for (size_t index = 0; index < segments.size(); ++index)
     segments[index] = {from[index], to[index]};
-  Draw(graphics, destination, units, [lines = std::move(segments)](Tools& tools) { PaintLines(tools, lines); });
+  Draw(graphics, destination, units,
+       [lines = std::move(segments)](Tools& tools) { PaintLines(tools, lines); });
 }
 
 void DrawPolygon(QVL_ID graphics, QVL_ID destination, Points corners, PolygonStyle style, Units units) {
@@ -134,20 +135,22 @@ void DrawCrosses(QVL_ID graphics, QVL_ID destination, Points points, double size
   });
 }
 
-void DrawArrows(QVL_ID graphics, QVL_ID destination, Points points, std::span<const double> angles, double size,
-                Units units) {
+void DrawArrows(QVL_ID graphics, QVL_ID destination, Points points, std::span<const double> angles,
+                double size, Units units) {
   Draw(graphics, destination, units,
        [tails = Positions(points), degrees = std::vector(angles.begin(), angles.end()), size](Tools& tools) {
          for (size_t index = 0; index < std::min(tails.size(), degrees.size()); ++index) {
            const double angle = degrees[index] * std::numbers::pi / 180;
-           const Position direction = tools.projection.DirectionAt(tails[index], {std::cos(angle), -std::sin(angle)});
+           const Position direction =
+               tools.projection.DirectionAt(tails[index], {std::cos(angle), -std::sin(angle)});
            if (direction.IsUsable())
              PaintArrow(tools.canvas, tools.projection.Map(tails[index]), direction, size);
          }
        });
 }
 
-void DrawText(QVL_ID graphics, QVL_ID destination, double x, double y, std::u16string_view text, Units units) {
+void DrawText(QVL_ID graphics, QVL_ID destination, double x, double y, std::u16string_view text,
+              Units units) {
   Draw(graphics, destination, units, [anchor = Position{x, y}, line = std::u16string(text)](Tools& tools) {
     PaintText(tools.image, tools.settings, tools.projection.Map(anchor), line);
   });

@@ -67,8 +67,9 @@ std::vector<Position> Projection::Map(std::span<const Position> points) const {
   }
   if (calibrated_ && !x.empty()) {
     std::vector<double> pixelX(x.size(), kNoPosition.x), pixelY(y.size(), kNoPosition.y);
-    core::CalibrationServices()->transformCoordinateList(image_.id, Q_WORLD_TO_PIXEL, std::ssize(x), x.data(),
-                                                         y.data(), pixelX.data(), pixelY.data());
+    core::CalibrationServices()->transformCoordinateList(image_.id, Q_TO_PIXELS + Q_REJECT_BEHIND,
+                                                         std::ssize(x), x.data(), y.data(), pixelX.data(),
+                                                         pixelY.data());
     x.swap(pixelX);
     y.swap(pixelY);
   }
@@ -101,7 +102,8 @@ std::vector<Segment> Projection::MapEnds(std::span<const Segment> lines) const {
 // Outside the image the shape does not matter.
 bool Projection::IsStraightEnough(Segment chord, Position middle) const {
   const double error = DistanceTo(chord, middle);
-  return error <= kTolerance || AreOutsideTogether({chord.start.x, middle.x, chord.end.x}, image_.width, error) ||
+  return error <= kTolerance ||
+         AreOutsideTogether({chord.start.x, middle.x, chord.end.x}, image_.width, error) ||
          AreOutsideTogether({chord.start.y, middle.y, chord.end.y}, image_.height, error);
 }
 

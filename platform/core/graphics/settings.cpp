@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kLargestFontScale = 32;
 
-void Report(std::u16string_view message) { core::ReportError(nullptr, core::ErrorCode::InvalidParameter, message); }
+void Report(std::u16string_view message) {
+  core::ReportError(nullptr, core::ErrorCode::InvalidParameter, message);
+}
 
 Settings* FindSettings(QVL_ID graphics) {
   auto* const settings = core::FindObject<Settings>(graphics, core::ObjectType::GraphicsContext);
@@ -47,11 +49,13 @@ bool Change(Settings& settings, Control control, double value) {
     case Control::Font: return Choose(settings.font, value, {Font::Small, Font::Medium, Font::Large});
     case Control::FontScaleX: return Assign(settings.fontScaleX, value, isFontScale);
     case Control::FontScaleY: return Assign(settings.fontScaleY, value, isFontScale);
-    case Control::HorizontalAlignment: return Choose(settings.horizontalAlignment, value, {Left, Center, Right});
+    case Control::HorizontalAlignment:
+      return Choose(settings.horizontalAlignment, value, {Left, Center, Right});
     case Control::VerticalAlignment: return Choose(settings.verticalAlignment, value, {Top, Center, Bottom});
     case Control::Units: return Choose(settings.units, value, {Units::Pixel, Units::World});
     case Control::Color:
-      settings.color = {{core::ColorComponent(value, 0), core::ColorComponent(value, 1), core::ColorComponent(value, 2)}};
+      settings.color = {
+          {core::ColorComponent(value, 0), core::ColorComponent(value, 1), core::ColorComponent(value, 2)}};
       return true;
     case Control::Red: return Assign(red, value);
     case Control::Green: return Assign(green, value);
@@ -92,7 +96,8 @@ QVL_ID CopyContext(QVL_ID graphics) {
 }
 
 bool IsContext(QVL_ID id) {
-  return id == Q_DEFAULT || id == kDefaultContext || core::GetObjectType(id) == core::ObjectType::GraphicsContext;
+  return id == Q_DEFAULT || id == kDefaultContext ||
+         core::GetObjectType(id) == core::ObjectType::GraphicsContext;
 }
 
 double Inquire(QVL_ID graphics, Control control) {

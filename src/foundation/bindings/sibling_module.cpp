@@ -1,5 +1,7 @@
 #include "foundation/bindings/sibling_module.h"
 
+#include "platform/os/module_version.h"
+
 namespace qvl::cal {
 
 bool SiblingModuleBinding::LoadSiblingModule() {
@@ -10,6 +12,10 @@ bool SiblingModuleBinding::LoadSiblingModule() {
   if (!complete_)
     module_ = {};
   return complete_;
+}
+
+bool CheckSiblingModuleVersion(const SiblingModuleBinding& binding, int64_t major, int64_t minor) {
+  return os::ModuleVersionAtLeast(binding.ModuleName(), major, minor);
 }
 
 }  // namespace qvl::cal

@@ -9,6 +9,7 @@
 //   const BlobBinding* EnsureBlobBinding() { return processBinding<BlobBinding>.Ensure(); }
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -47,6 +48,9 @@ class SiblingModuleBinding {
   os::SharedModule module_;
   bool complete_ = false;
 };
+
+// Whether the module's product version is at least major.minor, as os::ModuleVersionAtLeast decides.
+bool CheckSiblingModuleVersion(const SiblingModuleBinding& binding, int64_t major, int64_t minor);
 
 // Within Bind: requires the function that has the name of the field.
 #define QVL_BIND(field) Require(field, #field)

@@ -27,8 +27,10 @@ void RegistryConfiguration::RegisterConfigKeys() {
   }
 }
 
-void RegistryConfiguration::AddConfigKey(ConfigSectionIndex section, std::u16string_view name, bool extraFlag) {
-  MutableSection(section)->keys.push_back({.keyName = CQVLString(name), .extraFlag = extraFlag, .registered = true});
+void RegistryConfiguration::AddConfigKey(ConfigSectionIndex section, std::u16string_view name,
+                                         bool extraFlag) {
+  MutableSection(section)->keys.push_back(
+      {.keyName = CQVLString(name), .extraFlag = extraFlag, .registered = true});
 }
 
 void RegistryConfiguration::ClearConfiguration() {
@@ -67,7 +69,8 @@ bool RegistryConfiguration::HasConfigValue(ConfigSectionIndex section, std::u16s
   return TryReadConfigInt(section, name).has_value();
 }
 
-bool RegistryConfiguration::IsRegisteredConfigKey(ConfigSectionIndex section, std::u16string_view name) const {
+bool RegistryConfiguration::IsRegisteredConfigKey(ConfigSectionIndex section,
+                                                  std::u16string_view name) const {
   const ConfigKeyRecord* record = FindConfigKey(section, name);
   return record && record->registered;
 }
@@ -127,8 +130,8 @@ ConfigKeyRecord* RegistryConfiguration::MutableRecord(ConfigSectionIndex section
   return const_cast<ConfigKeyRecord*>(FindConfigKey(section, name));
 }
 
-bool RegistryConfiguration::SetConfigValue(ConfigSectionIndex section, std::u16string_view name, uint32_t value,
-                                           bool pending) {
+bool RegistryConfiguration::SetConfigValue(ConfigSectionIndex section, std::u16string_view name,
+                                           uint32_t value, bool pending) {
   ConfigKeyRecord* record = MutableRecord(section, name);
   if (!record)
     return false;
@@ -148,9 +151,9 @@ bool RegistryConfiguration::SetOrAddConfigValue(ConfigSectionIndex section, std:
   return true;
 }
 
-bool RegistryConfiguration::SetConfigValueInNamedSection(std::u16string_view sectionName, std::u16string_view name,
-                                                         uint32_t value, ConfigSectionIndex& section,
-                                                         bool pending) {
+bool RegistryConfiguration::SetConfigValueInNamedSection(std::u16string_view sectionName,
+                                                         std::u16string_view name, uint32_t value,
+                                                         ConfigSectionIndex& section, bool pending) {
   section = FindPresentSection(sectionName).value_or(static_cast<ConfigSectionIndex>(sections_.size()));
   if (!GetSectionRecord(section))
     sections_.push_back({.sectionName = CQVLString(sectionName)});
@@ -219,8 +222,8 @@ void ReleaseSharedRegistryConfiguration() {
   sharedConfiguration.reset();
 }
 
-std::shared_ptr<RegistryConfiguration> CreateSharedRegistryConfigurationFromBlock(std::span<const std::byte> block,
-                                                                                  ConfigLoader loader, bool enabled) {
+std::shared_ptr<RegistryConfiguration> CreateSharedRegistryConfigurationFromBlock(
+    std::span<const std::byte> block, ConfigLoader loader, bool enabled) {
   std::optional configuration = RegistryConfiguration::FromBlock(block, loader, enabled);
   if (!configuration)
     return nullptr;

@@ -71,7 +71,8 @@ class RegistryConfiguration {
   bool SetConfigValue(ConfigSectionIndex section, std::u16string_view name, uint32_t value, bool pending);
 
   // True only when a record was added. An existing record becomes pending whatever `pending` says.
-  bool SetOrAddConfigValue(ConfigSectionIndex section, std::u16string_view name, uint32_t value, bool pending);
+  bool SetOrAddConfigValue(ConfigSectionIndex section, std::u16string_view name, uint32_t value,
+                           bool pending);
 
   // The same, appending the section unless one of that name is present. `section` receives its index.
   bool SetConfigValueInNamedSection(std::u16string_view sectionName, std::u16string_view name, uint32_t value,
@@ -141,7 +142,7 @@ std::shared_ptr<RegistryConfiguration> GetSharedRegistryConfiguration(
 void ReleaseSharedRegistryConfiguration();
 
 // Replaces the process-wide configuration; null, and no change, when the block is malformed.
-std::shared_ptr<RegistryConfiguration> CreateSharedRegistryConfigurationFromBlock(std::span<const std::byte> block,
-                                                                                  ConfigLoader loader, bool enabled);
+std::shared_ptr<RegistryConfiguration> CreateSharedRegistryConfigurationFromBlock(
+    std::span<const std::byte> block, ConfigLoader loader, bool enabled);
 
 }  // namespace qvl::cal

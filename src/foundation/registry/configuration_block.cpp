@@ -34,7 +34,8 @@ ConfigurationBlock BuildBlock(const std::vector<ConfigSection>& sections) {
   AppendNumber(body, sections.size());
   for (const ConfigSection& section : sections) {
     AppendText(body, section.sectionName);
-    AppendNumber(body, std::ranges::count_if(section.keys, [](const auto& key) { return key.value.has_value(); }));
+    AppendNumber(body,
+                 std::ranges::count_if(section.keys, [](const auto& key) { return key.value.has_value(); }));
     for (const ConfigKeyRecord& record : section.keys) {
       if (record.value) {
         AppendText(body, record.keyName);

@@ -109,7 +109,8 @@ bool RegistryConfiguration::LoadUnknownSections(const RegistryKey& controls) {
 }
 
 // Into the first section of that name, even a removed one, or else into a new section.
-void RegistryConfiguration::AdoptValue(std::u16string_view sectionName, std::u16string_view name, uint32_t value) {
+void RegistryConfiguration::AdoptValue(std::u16string_view sectionName, std::u16string_view name,
+                                       uint32_t value) {
   if (const std::optional known = GetSectionIndex(sectionName)) {
     SetOrAddConfigValue(*known, name, value, true);
   } else {

@@ -44,7 +44,8 @@ constexpr bool IsValidSectionIndex(ConfigSectionIndex index) {
 }
 
 struct KnownKey {
-  constexpr KnownKey(const char16_t* keyName, bool hasExtraFlag = false) : name(keyName), extraFlag(hasExtraFlag) {}
+  constexpr KnownKey(const char16_t* keyName, bool hasExtraFlag = false)
+      : name(keyName), extraFlag(hasExtraFlag) {}
 
   const char16_t* name;
   bool extraFlag;

@@ -32,18 +32,19 @@ constexpr AreaDescription kAreas[] = {
      uR"(Software\Quorvel\Quorvel Vision Library\Runtime)",
      uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Quorvel Vision Library\Runtime)",
      VolatileClass::CurrentUserRuntime},
-    {RegistryArea::LocalMachineDevelopment, u"Q_QVL_HKEY_LOCAL_MACHINE_DEVELOPMENT", RegistryRoot::LocalMachine,
-     uR"(Software\Quorvel\Quorvel Vision Library\Development)",
+    {RegistryArea::LocalMachineDevelopment, u"Q_QVL_HKEY_LOCAL_MACHINE_DEVELOPMENT",
+     RegistryRoot::LocalMachine, uR"(Software\Quorvel\Quorvel Vision Library\Development)",
      uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library\Development)",
      VolatileClass::LocalMachineDevelopment},
     {RegistryArea::CurrentUserDevelopment, u"Q_QVL_HKEY_CURRENT_USER_DEVELOPMENT", RegistryRoot::CurrentUser,
      uR"(Software\Quorvel\Quorvel Vision Library\Development)",
      uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Quorvel Vision Library\Development)",
      VolatileClass::CurrentUserDevelopment},
-    {RegistryArea::LocalMachineImagingBoard, u"Q_QVL_HKEY_LOCAL_MACHINE_IMAGING_BOARD", RegistryRoot::LocalMachine,
-     uR"(Software\Quorvel\Imaging Board)", uR"(Software\Quorvel\Quorvel Vision Library\RTX\Imaging Board)",
-     VolatileClass::ImagingBoard},
-    {RegistryArea::CurrentUserImagingBoard, u"", RegistryRoot::CurrentUser, uR"(Software\Quorvel\Imaging Board)",
+    {RegistryArea::LocalMachineImagingBoard, u"Q_QVL_HKEY_LOCAL_MACHINE_IMAGING_BOARD",
+     RegistryRoot::LocalMachine, uR"(Software\Quorvel\Imaging Board)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Imaging Board)", VolatileClass::ImagingBoard},
+    {RegistryArea::CurrentUserImagingBoard, u"", RegistryRoot::CurrentUser,
+     uR"(Software\Quorvel\Imaging Board)",
      uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Imaging Board)", VolatileClass::None},
     {RegistryArea::CommonTools, u"Q_QVL_HKEY_COMMON_TOOLS_FOLDER", RegistryRoot::LocalMachine,
      uR"(Software\Wow6432Node\Quorvel\Quorvel Vision Tools)",
@@ -51,7 +52,8 @@ constexpr AreaDescription kAreas[] = {
      VolatileClass::LocalMachineDevelopment},
     {RegistryArea::LocalMachineRoot, u"Q_QVL_HKEY_LOCAL_MACHINE_ROOT", RegistryRoot::LocalMachine,
      uR"(Software\Quorvel\Quorvel Vision Library)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library)", VolatileClass::LocalMachineRoot},
+     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library)",
+     VolatileClass::LocalMachineRoot},
 };
 
 const AreaDescription* Describe(RegistryArea area) {
@@ -66,7 +68,8 @@ std::u16string_view WithoutOuterBackslashes(std::u16string_view path) {
 
 bool MentionsVolatile(std::u16string_view path) {
   return std::search(path.begin(), path.end(), kVolatileBranch.begin(), kVolatileBranch.end(),
-                     [](char16_t found, char16_t sought) { return os::FoldCase(found) == sought; }) != path.end();
+                     [](char16_t found, char16_t sought) { return os::FoldCase(found) == sought; }) !=
+         path.end();
 }
 
 bool IsAtOrBelow(std::u16string_view path, std::u16string_view branch) {

@@ -80,7 +80,7 @@ bool ListInto(const Names& names, CTable1D<CQVLString>& table) {
 std::u16string FormatMultiString(const RegistryValue& value) {
   std::u16string joined;
   for (const std::u16string& text : value.Texts())
-    joined += (joined.empty() ? u"" : u"> <") + text;
+    joined.append(joined.empty() ? u"" : u"> <").append(text);
   return u'<' + joined + u'>';
 }
 
@@ -98,7 +98,9 @@ std::optional<RegistryValue> CopiedForm(RegistryValue value) {
 }  // namespace
 
 RegistryKey::RegistryKey() : realTimeVariant_(useRealTimeVariant) {}
-RegistryKey::RegistryKey(std::u16string_view fullPath, OpenMode mode) : RegistryKey() { Open(fullPath, mode); }
+RegistryKey::RegistryKey(std::u16string_view fullPath, OpenMode mode) : RegistryKey() {
+  Open(fullPath, mode);
+}
 
 void RegistryKey::AllowWritesEverywhere(bool allowed) { writesAllowedEverywhere = allowed; }
 bool RegistryKey::WritesAllowedEverywhere() { return writesAllowedEverywhere; }
@@ -115,7 +117,8 @@ bool RegistryKey::Open(std::u16string_view fullPath, OpenMode mode) {
   if (!root)
     return false;
   const os::RegistryPath key{*root, std::u16string(rest)};
-  return OpenResolved(key, ResolveVolatileFullPath(key, realTimeVariant_, mode == OpenMode::Create), rest, mode);
+  return OpenResolved(key, ResolveVolatileFullPath(key, realTimeVariant_, mode == OpenMode::Create), rest,
+                      mode);
 }
 
 bool RegistryKey::OpenArea(RegistryArea area, std::u16string_view subPath, OpenMode mode) {
@@ -269,7 +272,9 @@ bool RegistryKey::CreateSubKey(std::u16string_view name) {
          os::CreateRegistryKey(key_->Below(WithoutTrailingBackslashes(name)), LifetimeOf(volatileClass_));
 }
 
-bool RegistryKey::DeleteValue(std::u16string_view name) { return key_ && os::DeleteRegistryValue(*key_, name); }
+bool RegistryKey::DeleteValue(std::u16string_view name) {
+  return key_ && os::DeleteRegistryValue(*key_, name);
+}
 
 bool RegistryKey::EmptySubKey(std::u16string_view name) {
   return key_ && LeadsDownwards(name) && EmptyKey(key_->Below(WithoutTrailingBackslashes(name)));

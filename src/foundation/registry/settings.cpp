@@ -12,8 +12,8 @@ bool InteractiveDialogsEnabled() {
 
 int64_t ReadRelativeAngleSetting() {
   static const int64_t setting = [] {
-    const int32_t enabled = GetSharedRegistryConfiguration()->ReadConfigInt(ConfigSectionIndex::General,
-                                                                            u"RelativeAngleAlwaysCCWInImage", 0);
+    const int32_t enabled = GetSharedRegistryConfiguration()->ReadConfigInt(
+        ConfigSectionIndex::General, u"RelativeAngleAlwaysCCWInImage", 0);
     ReleaseSharedRegistryConfiguration();
     return enabled != 0 ? Q_ENABLE : Q_DISABLE;
   }();

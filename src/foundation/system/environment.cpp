@@ -61,7 +61,11 @@ bool GetFamilyEnvironmentValue(CQVLString& value, std::u16string_view name) {
   return ReadVariable(value, name);
 }
 
-bool ReadFamilyRegistryValue(std::u16string_view path, CQVLString& text) { return ReadDebugSetting(path, text); }
-bool ReadFamilyRegistryValue(std::u16string_view path, int64_t& number) { return ReadDebugSetting(path, number); }
+bool ReadFamilyRegistryValue(std::u16string_view path, CQVLString& text) {
+  return ReadDebugSetting(path, text);
+}
+bool ReadFamilyRegistryValue(std::u16string_view path, int64_t& number) {
+  return ReadDebugSetting(path, number);
+}
 
 }  // namespace qvl::cal
