@@ -1,0 +1,161 @@
+#include "geomfit/ellipse_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "geomfit/conic_fit.h"
+#include "numeric/scalar.h"
+#include "numeric/vector.h"
+
+namespace qvl::cal::geomfit {
+namespace {
+
+// The frame that a conic is fitted in.
+struct FitFrame {
+  Point2d origin;
+  Point2d unit;  // along x and along y, in the units of the points
+
+  Point2d ScaleOffset(Point2d offset) const { return {offset.x / unit.x, offset.y / unit.y}; }
+};
+
+FitFrame ChooseFrame(const PointSample& sample, ConicMethod method) {
+  const auto spread = [&](double squares) { return squares > 0 ? std::sqrt(squares / sample.count()) : 1; };
+  if (method == ConicMethod::Reduced)
+    return {sample.centroid, {spread(sample.xx), spread(sample.yy)}};
+  const double unit = spread((sample.xx + sample.yy) / 2);
+  return {sample.centroid, {unit, unit}};
+}
+
+// The conic over offsets from the centroid, in the units of the points, scaled to be -1 at the centroid.
+std::optional<Conic> FitCentredConic(const PointSample& sample, const FitFrame& frame, ConicMethod method,
+                                     Points throughPoints) {
+  std::vector<Point2d> scaled;
+  scaled.reserve(sample.points.size());
+  for (const WeightedPoint& point : sample.points)
+    scaled.push_back(frame.ScaleOffset(point.offset));
+  std::optional<Conic> conic = FitConic(scaled, method);
+  if (!conic)
+    return std::nullopt;
+
+  scaled.clear();
+  for (const Point2d point : throughPoints)
+    scaled.push_back(frame.ScaleOffset(point - frame.origin));
+  conic = ProjectThroughPoints(*conic, scaled);
+  if (!conic || conic->back() == 0)
+    return std::nullopt;
+
+  ScaleVector(*conic, -1 / conic->back(), *conic);
+  MultiplyVectorsElementwise(*conic, ConicTerms(frame.ScaleOffset({1, 1})), *conic);
+  return conic;
+}
+
+Point2d Gradient(const Conic& conic, Point2d p) {
+  const auto [a, b, c, d, e, f] = conic;
+  return {2 * a * p.x + b * p.y + d, b * p.x + 2 * c * p.y + e};
+}
+
+// A residual over its gradient is a distance, to first order. The sums are taken apart so that a stray point at
+// the centre, where the gradient vanishes, does not make the error infinite.
+double MeasureError(const Conic& conic, const PointSample& sample, const FitFrame& frame, ConicMethod method) {
+  double squaredResiduals = 0;
+  double squaredGradients = 0;
+  for (const WeightedPoint& point : sample.points) {
+    squaredResiduals += Square(DotProduct(conic, ConicTerms(point.offset)));
+    squaredGradients += SquaredLength(Gradient(conic, point.offset));
+  }
+  return method == ConicMethod::Reduced ? std::sqrt(squaredResiduals / squaredGradients)
+                                        : std::sqrt(squaredResiduals / sample.count()) * frame.unit.x;
+}
+
+// The conic as along u^2 + across v^2 + level = 0, with u and v measured from its centre.
+struct PrincipalForm {
+  double theta = 0;  // of the u axis
+  double along = 0;
+  double across = 0;
+  double level = 0;
+  Point2d centre;
+};
+
+// Nothing unless the conic is of the elliptic type.
+std::optional<PrincipalForm> ToPrincipalAxes(const Conic& conic) {
+  const auto [a, b, c, d, e, f] = conic;
+  const double gap = SafeHypot(a - c, b);
+  PrincipalForm form{.theta = std::atan2(b, a - c) / 2, .along = (a + c + gap) / 2, .across = (a + c - gap) / 2};
+  if (!(form.along * form.across > 0))
+    return std::nullopt;
+
+  const Point2d linear{d, e};
+  const Point2d u{std::cos(form.theta), std::sin(form.theta)};
+  const Point2d v{-u.y, u.x};
+  form.centre = -Dot(linear, u) / (2 * form.along) * u - Dot(linear, v) / (2 * form.across) * v;
+  form.level = f + Dot(linear, form.centre) / 2;
+  return form;
+}
+
+double Fit(EllipseFitResult& ellipse, ConicMethod method, Points points, double scale, PointRange range,
+           Points throughPoints) {
+  ellipse.ResetFitResult();
+  ellipse.arcKind = EllipseArcKind::NoVertex;
+  const std::optional<PointSample> sample = SamplePoints(points, std::nullopt, scale, range);
+  if (!sample)
+    return kFailedFit;
+  const FitFrame frame = ChooseFrame(*sample, method);
+  const std::optional<Conic> conic = FitCentredConic(*sample, frame, method, throughPoints);
+  const std::optional<PrincipalForm> form = conic ? ToPrincipalAxes(*conic) : std::nullopt;
+  if (!form)
+    return kFailedFit;
+
+  ellipse.error = MeasureError(*conic, *sample, frame, method) / scale;
+  if (!(form->level * form->along < 0))
+    return ellipse.error;
+
+  const double alongAxis = std::sqrt(-form->level / form->along) / scale;
+  const double acrossAxis = std::sqrt(-form->level / form->across) / scale;
+  ellipse.semiMajorAxis = std::max(alongAxis, acrossAxis);
+  ellipse.semiMinorAxis = std::min(alongAxis, acrossAxis);
+  ellipse.theta = alongAxis <= acrossAxis ? form->theta + std::numbers::pi / 2 : form->theta;
+  ellipse.centre = (frame.origin + form->centre) / scale;
+  ellipse.startAngle = 0;
+  ellipse.endAngle = 2 * std::numbers::pi;
+  ellipse.arcKind = ellipse.ClassifyEllipseArc(points, scale, range);
+  ellipse.valid = true;
+  return ellipse.error;
+}
+
+}  // namespace
+
+double EllipseFitResult::FitEllipse(Points points, double scale, PointRange range, Points throughPoints) {
+  return Fit(*this, ConicMethod::Direct, points, scale, range, throughPoints);
+}
+
+double EllipseFitResult::FitEllipseStable(Points points, double scale, PointRange range, Points throughPoints) {
+  return Fit(*this, ConicMethod::Reduced, points, scale, range, throughPoints);
+}
+
+EllipseArcKind EllipseFitResult::ClassifyEllipseArc(Points points, double scale, PointRange range) {
+  const std::optional<PointRange> resolved = ResolveRange(points, range);
+  if (!resolved)
+    return EllipseArcKind::NoVertex;
+  const int64_t start = resolved->start;
+  const int64_t end = resolved->end;
+  const int64_t middle = start < end ? (start + end) / 2 : end / 2;
+  const Point2d majorAxis = semiMajorAxis * Point2d{std::cos(theta), std::sin(theta)};
+  const auto offset = [&](int64_t index) { return points[index] / scale - centre; };
+  const auto onStartSide = [&](int64_t index) {
+    return Cross(offset(index), majorAxis) * Cross(offset(start), majorAxis) > 0;
+  };
+
+  if (!onStartSide(end)) {
+    vertex = Dot(offset(middle), majorAxis) >= 0 ? centre + majorAxis : centre - majorAxis;
+    return EllipseArcKind::OneVertex;
+  }
+  if (onStartSide(middle))
+    return EllipseArcKind::NoVertex;
+  vertex = centre + majorAxis;
+  secondVertexY = centre.y - majorAxis.y;
+  return EllipseArcKind::BothVertices;
+}
+
+}  // namespace qvl::cal::geomfit

@@ -1,0 +1,127 @@
+#include "geomfit/ellipse_fit.h"
+
+#include "geomfit/small_matrix.h"
+#include "shapes.h"
+
+namespace qvl::cal::geomfit {
+namespace {
+
+const Ellipse kEllipse{{50, 40}, 20, 10, 30};
+
+class EllipseFit : public testing::TestWithParam<decltype(&EllipseFitResult::FitEllipse)> {
+ protected:
+  EllipseFitResult Fit(Points points, double scale = 1, PointRange range = {}, Points through = {}) {
+    EllipseFitResult result;
+    const double error = (result.*GetParam())(points, scale, range, through);
+    EXPECT_EQ(error, result.error);
+    return result;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, EllipseFit, testing::Values(&EllipseFitResult::FitEllipse, &EllipseFitResult::FitEllipseStable),
+                         [](const auto& parameter) { return parameter.index == 0 ? "Direct" : "Stable"; });
+
+void ExpectEllipse(const EllipseFitResult& fit, const Ellipse& truth, double scale, double tolerance) {
+  ASSERT_TRUE(fit.valid);
+  EXPECT_THAT(scale * fit.centre, IsNearPoint(truth.centre, tolerance));
+  EXPECT_NEAR(scale * fit.semiMajorAxis, truth.semiMajor, tolerance);
+  EXPECT_NEAR(scale * fit.semiMinorAxis, truth.semiMinor, tolerance);
+  const double turn = std::sin(fit.theta - DegreesToRadians(truth.degrees));
+  EXPECT_NEAR(turn * (truth.semiMajor - truth.semiMinor), 0, tolerance);
+}
+
+TEST_P(EllipseFit, RecoversEllipsesAnywhereAtAnyNoise) {
+  const Ellipse shapes[] = {kEllipse,
+                            {{0, 0}, 20, 10, 0},
+                            {{-30, 30}, 20, 10, 90},
+                            {{-4e4, 7e4}, 30, 12, 125},
+                            {{5, 5}, 200, 8, 45},
+                            {{1, 2}, 10, 10, 0}};
+  for (const Ellipse& shape : shapes) {
+    for (const double sigma : {0.0, 1e-7, 1e-4, 1e-3, 0.02}) {
+      for (const double extent : {354, 200}) {
+        SCOPED_TRACE(testing::Message() << shape.degrees << " degrees, noise " << sigma << ", arc " << extent);
+        const EllipseFitResult fit = Fit(WithNoise(shape.Arc(-100, extent - 100), sigma), 2.5);
+        const double elongation = shape.semiMajor / shape.semiMinor;
+        ExpectEllipse(fit, shape, 2.5, 1e-9 + 2 * elongation * sigma);
+        EXPECT_GE(2.5 * fit.error, sigma / 2);
+        EXPECT_LE(2.5 * fit.error, 1e-9 + 3 * elongation * sigma);
+      }
+    }
+  }
+}
+
+TEST_P(EllipseFit, NeedsOnlyAShortExactArcOrFivePoints) {
+  ExpectEllipse(Fit(kEllipse.Arc(40, 60)), kEllipse, 1, 1e-7);
+  ExpectEllipse(Fit(kEllipse.Arc(0, 280, 5)), kEllipse, 1, 1e-11);
+  std::vector<Point2d> spoilt = kEllipse.Arc(0, 354);
+  spoilt[30] = spoilt[51] = {};
+  ExpectEllipse(Fit(spoilt, 1, {40, 20, 2}), kEllipse, 1, 1e-11);
+}
+
+TEST_P(EllipseFit, FailsWhereThereIsNoEllipse) {
+  std::vector<Point2d> hyperbola;
+  for (double x = 1; x < 20; ++x)
+    hyperbola.push_back({x, 12 / x});
+  for (const auto& points : {hyperbola, SlopingLine(), kEllipse.Arc(0, 270, 4), std::vector<Point2d>(9), {}}) {
+    const EllipseFitResult fit = Fit(points);
+    EXPECT_FALSE(fit.valid);
+    EXPECT_EQ(fit.error, kFailedFit);
+  }
+}
+
+TEST_P(EllipseFit, PassesThroughAllTheGivenPoints) {
+  const std::vector<Point2d> points = WithNoise(kEllipse.Arc(0, 354), 0.1);
+  std::vector<Point2d> through = WithNoise(kEllipse.Arc(10, 250, 3), 0.5);
+  through.push_back(through.front());
+  const EllipseFitResult fit = Fit(points, 2, {}, through);
+  ASSERT_TRUE(fit.valid);
+  const Point2d axis{std::cos(fit.theta), std::sin(fit.theta)};
+  for (const Point2d point : through) {
+    const Point2d offset = point / 2 - fit.centre;
+    EXPECT_NEAR(std::hypot(Dot(offset, axis) / fit.semiMajorAxis, Cross(offset, axis) / fit.semiMinorAxis), 1, 1e-12);
+  }
+  EXPECT_GT(fit.error, Fit(points, 2).error);
+  EXPECT_FALSE(Fit(points, 1, {}, points).valid);
+}
+
+TEST_P(EllipseFit, TellsWhichVerticesAnArcPasses) {
+  EXPECT_EQ(Fit(kEllipse.Arc(20, 160)).arcKind, EllipseArcKind::NoVertex);
+  for (const double vertex : {0, 180}) {
+    const EllipseFitResult fit = Fit(kEllipse.Arc(vertex - 90, vertex + 90), 2);
+    EXPECT_EQ(fit.arcKind, EllipseArcKind::OneVertex);
+    EXPECT_THAT(fit.vertex, IsNearPoint(kEllipse.At(vertex) / 2, 1e-10));
+  }
+  const EllipseFitResult fit = Fit(kEllipse.Arc(-30, 210));
+  EXPECT_EQ(fit.arcKind, EllipseArcKind::BothVertices);
+  EXPECT_THAT((std::array{fit.vertex.y, fit.secondVertexY}),
+              testing::UnorderedElementsAre(testing::DoubleNear(30, 1e-10), testing::DoubleNear(50, 1e-10)));
+}
+
+TEST(EllipseFits, AgreeOnNoisyPointsAndTheStableErrorIsADistance) {
+  const std::vector<Point2d> points = WithNoise(kEllipse.Arc(0, 250, 1000), 0.2);
+  EllipseFitResult direct, stable;
+  direct.FitEllipse(points, 1);
+  EXPECT_NEAR(stable.FitEllipseStable(points, 1, {}), 0.2, 0.02);
+  ExpectEllipse(direct, {stable.centre, stable.semiMajorAxis, stable.semiMinorAxis, RadiansToDegrees(stable.theta)}, 1, 1e-9);
+}
+
+TEST(SmallMatrix, GivesTheRealEigenvalues) {
+  using testing::DoubleNear;
+  CDenseMatrix m(Matrix3x3{1, 5, 7, 0, 2, 4, 0, 0, 3}, 3, 3);
+  EXPECT_THAT(CubicEigenvalues(m), testing::UnorderedElementsAre(DoubleNear(1, 1e-7), DoubleNear(2, 1e-7), DoubleNear(3, 1e-7)));
+  EXPECT_NEAR(RefineLeastEigenvalue(m, CubicEigenvalues(m)), 1, 1e-14);
+  ScaleVector(m.Elements(), 1e90, m.Elements());
+  EXPECT_NEAR(CubicEigenvaluesScaled(m)[0], 3e90, 1e83);
+  EXPECT_THAT(CubicEigenvalues({Matrix3x3{0, -1, 0, 1, 0, 0, 0, 0, 2}, 3, 3}), testing::ElementsAre(DoubleNear(2, 1e-7), 0, 0));
+}
+
+TEST(SmallMatrix, GaussJordanPivotsAndRefusesAZeroColumn) {
+  CDenseMatrix inverse;
+  EXPECT_TRUE(InvertGaussJordan({std::array{0.0, 2.0, 4.0, 0.0}, 2, 2}, inverse));
+  EXPECT_FALSE(InvertGaussJordan({std::array{1.0, 0.0, 2.0, 0.0}, 2, 2}, inverse));
+  EXPECT_TRUE(VectorsNearlyEqual(inverse.Elements(), std::array{0.0, 0.25, 0.5, 0.0}, 0));
+}
+
+}  // namespace
+}  // namespace qvl::cal::geomfit
