@@ -1,0 +1,105 @@
+#include "numeric/inverse.h"
+
+#include "matrix_testing.h"
+#include "numeric/matrix_decomposition.h"
+
+namespace qvl::cal {
+namespace {
+
+using Kind = CMatrixDecomposition::Kind;
+
+TEST(Inverse, InvertsInPlaceAtEveryOrder) {
+  for (int64_t order = 1; order <= 7; ++order) {
+    const CDenseMatrix a = RandomMatrix(order, order, 3);
+    CDenseMatrix inverse = a;
+    InversionDetails details;
+    ASSERT_EQ(InvertMatrix(inverse, inverse, SvdFallback::Forbidden, &details), NumericStatus::Done);
+    EXPECT_THAT(a * inverse, IsNearMatrix(CDenseMatrix::Identity(order), 1e-12));
+    EXPECT_NEAR(details.determinant / DeterminantFromLu(details.factors), 1, 1e-12);
+    EXPECT_NEAR(details.determinant * ComputeDeterminant(inverse), 1, 1e-12);
+  }
+}
+
+TEST(Inverse, ASingularMatrixIsLeftAloneOrPseudoInverted) {
+  const CDenseMatrix zeroRow = Matrix({{1, 2, 3, 4}, {0, 0, 0, 0}, {2, 1, 0, 1}, {5, 1, 1, 1}});
+  for (const CDenseMatrix& a : {zeroRow, Transposed(zeroRow), Matrix({{1, 0}, {0, 1e-20}})}) {
+    CDenseMatrix inverse;
+    EXPECT_EQ(InvertMatrix(a, inverse), NumericStatus::Singular);
+    EXPECT_EQ(inverse.rows(), 0);
+    EXPECT_EQ(InvertMatrix(a, inverse, SvdFallback::Allowed), NumericStatus::Singular);
+    EXPECT_THAT(a * inverse * a, IsNearMatrix(a, 1e-12));
+    EXPECT_LT(FrobeniusNorm(inverse), 10);
+  }
+}
+
+TEST(Inverse, ANanColumnGivesNoResult) {
+  for (const int64_t rows : {4, 6}) {
+    CDenseMatrix a = RandomMatrix(rows, 4, 1), inverse;
+    SetMatrixColumn(a, std::vector(rows, kNan), 0);
+    EXPECT_EQ(ComputePseudoInverse(a, inverse), NumericStatus::Singular);
+    EXPECT_EQ(ComputePseudoInverse(a, inverse, SvdFallback::Allowed), NumericStatus::NoConvergence);
+    EXPECT_EQ(inverse.rows(), 0);
+  }
+}
+
+TEST(Inverse, FitsPolynomialsHighestPowerFirst) {
+  CTable1D<double> coefficients;
+  const std::array<double, 4> x = {-1, 0, 1, 2}, y = {6, 1, 0, 3};
+  ASSERT_EQ(FitPolynomial(x, y, 2, coefficients), NumericStatus::Done);
+  EXPECT_THAT(coefficients, IsNearVector({2, -3, 1}));
+  EXPECT_EQ(FitPolynomial(std::array{1.0, 1.0, 1.0}, y, 1, coefficients), NumericStatus::Singular);
+}
+
+TEST(Cholesky, FactorsFromTheUpperTriangle) {
+  CDenseMatrix lower;
+  ASSERT_EQ(CholeskyDecompose(Matrix({{4, 2, 6}, {kNan, 10, 9}, {kNan, kNan, 14}}), lower), NumericStatus::Done);
+  EXPECT_THAT(lower, IsMatrix(Matrix({{2, 0, 0}, {1, 3, 0}, {3, 2, 1}})));
+  EXPECT_EQ(CholeskyDecompose(Matrix({{1, 2}, {2, 1}}), lower), NumericStatus::NotPositiveDefinite);
+}
+
+TEST(MatrixDecomposition, ChoosesItsMethodAndSolvesInTheLeastSquaresSense) {
+  const struct {
+    CDenseMatrix a;
+    Kind kind;
+    NumericStatus status;
+  } cases[] = {{RandomMatrix(5, 5, 1), Kind::Lu, NumericStatus::Done},
+               {Matrix({{0, 1e-9}, {1e-9, 0}}), Kind::Lu, NumericStatus::Done},
+               {RandomMatrix(6, 3, 1), Kind::Rectangular, NumericStatus::Done},
+               {Matrix({{1, 0}, {0, 0}}), Kind::Inverse, NumericStatus::Singular}};
+  CMatrixDecomposition decomposition;
+  for (const auto& [a, kind, status] : cases) {
+    const CDenseMatrix b = RandomMatrix(a.rows(), 1, 2);
+    CDenseMatrix x, vector(a.cols(), 1);
+    EXPECT_EQ(decomposition.DecomposeAndApplyToMatrix(a, b, x, SvdFallback::Allowed), status);
+    EXPECT_EQ(decomposition.kind(), kind);
+    EXPECT_THAT(Transposed(a) * a * x, IsNearMatrix(Transposed(a) * b, 1e-12));
+    decomposition.SolveWithDecomposition(b.Elements(), vector.Elements());
+    EXPECT_THAT(vector, IsNearMatrix(x, 1e-12));
+  }
+}
+
+TEST(MatrixDecomposition, SolvesDiagonalAndOrthogonalSystems) {
+  CMatrixDecomposition decomposition;
+  std::array<double, 2> x{};
+  EXPECT_EQ(decomposition.DecomposeDiagonalForSolve(Matrix({{2, 0}, {0, 0}})), NumericStatus::Singular);
+  decomposition.SolveWithDecomposition(std::array{1.0, 1.0}, x);
+  EXPECT_THAT(x, IsNearVector({0.5, 0}));
+  decomposition.DecomposeOrthogonalForSolve(Matrix({{0, -1}, {1, 0}}));
+  decomposition.SolveWithDecomposition(std::array{1.0, 2.0}, x);
+  EXPECT_THAT(x, IsNearVector({2, -1}));
+}
+
+TEST(MatrixDecomposition, AZeroPivotIsSingularWhateverTheClosedFormSays) {
+  const CDenseMatrix equalRows = Matrix({{0.1, 0.7, 0.3}, {0.1, 0.7, 0.3}, {0.9, 0.2, 0.6}});
+  ASSERT_NE(ComputeDeterminant(equalRows), 0);
+  CMatrixDecomposition decomposition;
+  decomposition.DecomposeForSolve(CDenseMatrix::Identity(3), SvdFallback::Forbidden);
+  EXPECT_EQ(decomposition.DecomposeForSolve(equalRows, SvdFallback::Forbidden), NumericStatus::Singular);
+
+  std::array<double, 3> x = {7, 7, 7};
+  decomposition.SolveWithDecomposition(std::array{1.0, 2.0, 3.0}, x);
+  EXPECT_THAT(x, testing::Each(7));
+}
+
+}  // namespace
+}  // namespace qvl::cal
