@@ -43,7 +43,8 @@ std::optional<Coefficients> SolveUnconstrained(const PointSample& sample) {
 // The least-squares solution under two linear constraints Q x = z, by Lagrange multipliers:
 // x += N^-1 Q^T (Q N^-1 Q^T)^-1 (z - Q x), with N the normal matrix.
 void PassThrough(const PointSample& sample, Points throughPoints, Coefficients& circle) {
-  CDenseMatrix inverseNormal(Matrix3x3{sample.xx, sample.xy, 0, sample.xy, sample.yy, 0, 0, 0, sample.count()}, 3, 3);
+  CDenseMatrix inverseNormal(
+      Matrix3x3{sample.xx, sample.xy, 0, sample.xy, sample.yy, 0, 0, 0, sample.count()}, 3, 3);
   InvertMatrix(inverseNormal, inverseNormal, SvdFallback::Allowed);
 
   CDenseMatrix constraints(2, 3);
@@ -81,8 +82,10 @@ bool CentreOnChord(CircleFitResult& circle, Point2d p, Point2d q) {
 }
 
 // A radius out of bounds is mended by scaling the circle about the centroid, which keeps it near the points.
-bool BoundRadius(CircleFitResult& circle, Point2d centroid, double scale, const CircleConstraints& constraints) {
-  const double radius = std::max(std::min(circle.radius, constraints.maximumRadius), constraints.minimumRadius);
+bool BoundRadius(CircleFitResult& circle, Point2d centroid, double scale,
+                 const CircleConstraints& constraints) {
+  const double radius =
+      std::max(std::min(circle.radius, constraints.maximumRadius), constraints.minimumRadius);
   if (radius == circle.radius)
     return true;
   circle.centre = centroid / scale + radius / circle.radius * (circle.centre - centroid / scale);

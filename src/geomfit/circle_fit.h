@@ -8,8 +8,8 @@
 namespace qvl::cal::geomfit {
 
 struct CircleConstraints {
-  // None, or two points for the circle to pass through, in the units of the fitted points. Any more are ignored,
-  // and two equal ones do not bind the fit.
+  // None, or two points for the circle to pass through, in the units of the fitted points. Any more are
+  // ignored, and two equal ones do not bind the fit.
   Points throughPoints;
 
   // In the units of the result.
@@ -18,8 +18,8 @@ struct CircleConstraints {
 };
 
 // The algebraic fit, which minimises the sum of (|p - centre|^2 - radius^2)^2. The error is the RMS of that
-// residual, in the points' units squared and before any bound on the radius, divided by the scale. It is not a
-// distance.
+// residual, in the points' units squared and before any bound on the radius, divided by the scale. It is not
+// a distance.
 struct CircleFitResult : FitResult {
   double radius = 0;
   Point2d centre;
@@ -29,7 +29,8 @@ struct CircleFitResult : FitResult {
   double startAngle = 0;
   double endAngle = 0;
 
-  double FitCircle(Points points, double scale, PointRange range = {}, const CircleConstraints& constraints = {});
+  double FitCircle(Points points, double scale, PointRange range = {},
+                   const CircleConstraints& constraints = {});
   double FitCircleWeighted(Points points, Weights weights, double scale, PointRange range = {});
 };
 

@@ -56,9 +56,10 @@ Point2d Gradient(const Conic& conic, Point2d p) {
   return {2 * a * p.x + b * p.y + d, b * p.x + 2 * c * p.y + e};
 }
 
-// A residual over its gradient is a distance, to first order. The sums are taken apart so that a stray point at
-// the centre, where the gradient vanishes, does not make the error infinite.
-double MeasureError(const Conic& conic, const PointSample& sample, const FitFrame& frame, ConicMethod method) {
+// A residual over its gradient is a distance, to first order. The sums are taken apart so that a stray point
+// at the centre, where the gradient vanishes, does not make the error infinite.
+double MeasureError(const Conic& conic, const PointSample& sample, const FitFrame& frame,
+                    ConicMethod method) {
   double squaredResiduals = 0;
   double squaredGradients = 0;
   for (const WeightedPoint& point : sample.points) {
@@ -82,7 +83,8 @@ struct PrincipalForm {
 std::optional<PrincipalForm> ToPrincipalAxes(const Conic& conic) {
   const auto [a, b, c, d, e, f] = conic;
   const double gap = SafeHypot(a - c, b);
-  PrincipalForm form{.theta = std::atan2(b, a - c) / 2, .along = (a + c + gap) / 2, .across = (a + c - gap) / 2};
+  PrincipalForm form{
+      .theta = std::atan2(b, a - c) / 2, .along = (a + c + gap) / 2, .across = (a + c - gap) / 2};
   if (!(form.along * form.across > 0))
     return std::nullopt;
 
@@ -130,7 +132,8 @@ double EllipseFitResult::FitEllipse(Points points, double scale, PointRange rang
   return Fit(*this, ConicMethod::Direct, points, scale, range, throughPoints);
 }
 
-double EllipseFitResult::FitEllipseStable(Points points, double scale, PointRange range, Points throughPoints) {
+double EllipseFitResult::FitEllipseStable(Points points, double scale, PointRange range,
+                                          Points throughPoints) {
   return Fit(*this, ConicMethod::Reduced, points, scale, range, throughPoints);
 }
 

@@ -8,9 +8,9 @@ namespace qvl::cal::geomfit {
 // How many ends of the major axis an arc passes.
 enum class EllipseArcKind { NoVertex = 0, OneVertex = 1, BothVertices = 2 };
 
-// A direct least-squares fit. Through-points, in the units of the fitted points, move it to the nearest conic that
-// passes through all of them. A conic of the elliptic type without real points leaves the record invalid, but
-// with its error.
+// A direct least-squares fit. Through-points, in the units of the fitted points, move it to the nearest conic
+// that passes through all of them. A conic of the elliptic type without real points leaves the record
+// invalid, but with its error.
 struct EllipseFitResult : FitResult {
   double semiMajorAxis = 0;
   double semiMinorAxis = 0;
@@ -25,7 +25,8 @@ struct EllipseFitResult : FitResult {
   Point2d vertex;            // one that the arc passes, if any
   double secondVertexY = 0;  // with BothVertices
 
-  // The error is the RMS algebraic residual, for a conic that is -1 at the centroid, times the points' spread.
+  // The error is the RMS algebraic residual, for a conic that is -1 at the centroid, times the points'
+  // spread.
   double FitEllipse(Points points, double scale, PointRange range = {}, Points throughPoints = {});
 
   // Scales each axis by its own spread, and solves a smaller problem. The error is the RMS distance from the

@@ -25,7 +25,9 @@ double Fit(LineFitResult& line, const std::optional<PointSample>& sample, double
   line.theta = NormalAngle(*sample);
   line.normal = {std::cos(line.theta), std::sin(line.theta)};
   line.rho = Dot(line.normal, sample->centroid) / scale;
-  const auto foot = [&](Point2d p) { return (p - Dot(p - sample->centroid, line.normal) * line.normal) / scale; };
+  const auto foot = [&](Point2d p) {
+    return (p - Dot(p - sample->centroid, line.normal) * line.normal) / scale;
+  };
   line.firstEnd = foot(sample->first);
   line.lastEnd = foot(sample->last);
 

@@ -12,8 +12,8 @@ namespace qvl::cal::geomfit {
 using Points = std::span<const Point2d>;
 using Weights = std::span<const double>;  // indexed like the points
 
-// The indices start, start + step, ... up to end. Unless start < end the range wraps, as on a closed contour: it
-// runs to the last point, and then 0, step, ... up to end. With start = end that point is taken twice.
+// The indices start, start + step, ... up to end. Unless start < end the range wraps, as on a closed contour:
+// it runs to the last point, and then 0, step, ... up to end. With start = end that point is taken twice.
 struct PointRange {
   static constexpr int64_t kLastPoint = -1;
 

@@ -30,7 +30,8 @@ MonicCubic CharacteristicPolynomial(const CDenseMatrix& m) {
   const auto minor = [&m](int i, int j) { return m[i][i] * m[j][j] - m[i][j] * m[j][i]; };
   std::array<double, 3> cofactors{};
   CrossProduct3(m[1], m[2], cofactors);
-  return {-(m[0][0] + m[1][1] + m[2][2]), minor(0, 1) + minor(1, 2) + minor(0, 2), -DotProduct(cofactors, m[0])};
+  return {-(m[0][0] + m[1][1] + m[2][2]), minor(0, 1) + minor(1, 2) + minor(0, 2),
+          -DotProduct(cofactors, m[0])};
 }
 
 void ShiftDiagonal(CDenseMatrix& m, double eigenvalue) {

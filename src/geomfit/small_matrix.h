@@ -8,8 +8,12 @@
 
 namespace qvl::cal::geomfit {
 
-inline void ProductAB(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) { MultiplyMatrices(a, b, c); }
-inline void ProductAtB(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) { TransposeMultiply(a, b, c); }
+inline void ProductAB(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  MultiplyMatrices(a, b, c);
+}
+inline void ProductAtB(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
+  TransposeMultiply(a, b, c);
+}
 void ProductABt(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c);
 
 // False, with the output untouched, when a pivot is below 1e-19. The output may be A.
@@ -23,8 +27,8 @@ void ApplyEllipseConstraint(CDenseMatrix& m);
 
 using CubicRoots = std::array<double, 3>;
 
-// The eigenvalues of the leading 3 x 3 block, in closed form and to about eight digits of the largest. Where two
-// are complex or equal, the other comes first and they are given as zero.
+// The eigenvalues of the leading 3 x 3 block, in closed form and to about eight digits of the largest. Where
+// two are complex or equal, the other comes first and they are given as zero.
 CubicRoots CubicEigenvalues(const CDenseMatrix& m);
 
 // The same, for elements whose sixth powers might leave the range of a double.

@@ -18,7 +18,8 @@ class EllipseFit : public testing::TestWithParam<decltype(&EllipseFitResult::Fit
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(, EllipseFit, testing::Values(&EllipseFitResult::FitEllipse, &EllipseFitResult::FitEllipseStable),
+INSTANTIATE_TEST_SUITE_P(, EllipseFit,
+                         testing::Values(&EllipseFitResult::FitEllipse, &EllipseFitResult::FitEllipseStable),
                          [](const auto& parameter) { return parameter.index == 0 ? "Direct" : "Stable"; });
 
 void ExpectEllipse(const EllipseFitResult& fit, const Ellipse& truth, double scale, double tolerance) {
@@ -40,10 +41,13 @@ TEST_P(EllipseFit, RecoversEllipsesAnywhereAtAnyNoise) {
   for (const Ellipse& shape : shapes) {
     for (const double sigma : {0.0, 1e-7, 1e-4, 1e-3, 0.02}) {
       for (const double extent : {354, 200}) {
-        SCOPED_TRACE(testing::Message() << shape.degrees << " degrees, noise " << sigma << ", arc " << extent);
+        SCOPED_TRACE(testing::Message()
+                     << shape.degrees << " degrees, noise " << sigma << ", arc " << extent);
         const EllipseFitResult fit = Fit(WithNoise(shape.Arc(-100, extent - 100), sigma), 2.5);
         const double elongation = shape.semiMajor / shape.semiMinor;
-        ExpectEllipse(fit, shape, 2.5, 1e-9 + 2 * elongation * sigma);
+        const double noiseGain =
+            extent > 300 ? 1 : 10;  // Half an ellipse leaves its far end to extrapolation.
+        ExpectEllipse(fit, shape, 2.5, 1e-9 + noiseGain * elongation * sigma);
         EXPECT_GE(2.5 * fit.error, sigma / 2);
         EXPECT_LE(2.5 * fit.error, 1e-9 + 3 * elongation * sigma);
       }
@@ -63,7 +67,8 @@ TEST_P(EllipseFit, FailsWhereThereIsNoEllipse) {
   std::vector<Point2d> hyperbola;
   for (double x = 1; x < 20; ++x)
     hyperbola.push_back({x, 12 / x});
-  for (const auto& points : {hyperbola, SlopingLine(), kEllipse.Arc(0, 270, 4), std::vector<Point2d>(9), {}}) {
+  for (const auto& points :
+       {hyperbola, SlopingLine(), kEllipse.Arc(0, 270, 4), std::vector<Point2d>(9), {}}) {
     const EllipseFitResult fit = Fit(points);
     EXPECT_FALSE(fit.valid);
     EXPECT_EQ(fit.error, kFailedFit);
@@ -79,7 +84,8 @@ TEST_P(EllipseFit, PassesThroughAllTheGivenPoints) {
   const Point2d axis{std::cos(fit.theta), std::sin(fit.theta)};
   for (const Point2d point : through) {
     const Point2d offset = point / 2 - fit.centre;
-    EXPECT_NEAR(std::hypot(Dot(offset, axis) / fit.semiMajorAxis, Cross(offset, axis) / fit.semiMinorAxis), 1, 1e-12);
+    EXPECT_NEAR(std::hypot(Dot(offset, axis) / fit.semiMajorAxis, Cross(offset, axis) / fit.semiMinorAxis), 1,
+                1e-12);
   }
   EXPECT_GT(fit.error, Fit(points, 2).error);
   EXPECT_FALSE(Fit(points, 1, {}, points).valid);
@@ -103,17 +109,21 @@ TEST(EllipseFits, AgreeOnNoisyPointsAndTheStableErrorIsADistance) {
   EllipseFitResult direct, stable;
   direct.FitEllipse(points, 1);
   EXPECT_NEAR(stable.FitEllipseStable(points, 1, {}), 0.2, 0.02);
-  ExpectEllipse(direct, {stable.centre, stable.semiMajorAxis, stable.semiMinorAxis, RadiansToDegrees(stable.theta)}, 1, 1e-9);
+  ExpectEllipse(direct,
+                {stable.centre, stable.semiMajorAxis, stable.semiMinorAxis, RadiansToDegrees(stable.theta)},
+                1, 1e-9);
 }
 
 TEST(SmallMatrix, GivesTheRealEigenvalues) {
   using testing::DoubleNear;
   CDenseMatrix m(Matrix3x3{1, 5, 7, 0, 2, 4, 0, 0, 3}, 3, 3);
-  EXPECT_THAT(CubicEigenvalues(m), testing::UnorderedElementsAre(DoubleNear(1, 1e-7), DoubleNear(2, 1e-7), DoubleNear(3, 1e-7)));
+  EXPECT_THAT(CubicEigenvalues(m),
+              testing::UnorderedElementsAre(DoubleNear(1, 1e-7), DoubleNear(2, 1e-7), DoubleNear(3, 1e-7)));
   EXPECT_NEAR(RefineLeastEigenvalue(m, CubicEigenvalues(m)), 1, 1e-14);
   ScaleVector(m.Elements(), 1e90, m.Elements());
   EXPECT_NEAR(CubicEigenvaluesScaled(m)[0], 3e90, 1e83);
-  EXPECT_THAT(CubicEigenvalues({Matrix3x3{0, -1, 0, 1, 0, 0, 0, 0, 2}, 3, 3}), testing::ElementsAre(DoubleNear(2, 1e-7), 0, 0));
+  EXPECT_THAT(CubicEigenvalues({Matrix3x3{0, -1, 0, 1, 0, 0, 0, 0, 2}, 3, 3}),
+              testing::ElementsAre(DoubleNear(2, 1e-7), 0, 0));
 }
 
 TEST(SmallMatrix, GaussJordanPivotsAndRefusesAZeroColumn) {

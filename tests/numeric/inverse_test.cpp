@@ -52,7 +52,8 @@ TEST(Inverse, FitsPolynomialsHighestPowerFirst) {
 
 TEST(Cholesky, FactorsFromTheUpperTriangle) {
   CDenseMatrix lower;
-  ASSERT_EQ(CholeskyDecompose(Matrix({{4, 2, 6}, {kNan, 10, 9}, {kNan, kNan, 14}}), lower), NumericStatus::Done);
+  ASSERT_EQ(CholeskyDecompose(Matrix({{4, 2, 6}, {kNan, 10, 9}, {kNan, kNan, 14}}), lower),
+            NumericStatus::Done);
   EXPECT_THAT(lower, IsMatrix(Matrix({{2, 0, 0}, {1, 3, 0}, {3, 2, 1}})));
   EXPECT_EQ(CholeskyDecompose(Matrix({{1, 2}, {2, 1}}), lower), NumericStatus::NotPositiveDefinite);
 }
@@ -90,7 +91,7 @@ TEST(MatrixDecomposition, SolvesDiagonalAndOrthogonalSystems) {
 }
 
 TEST(MatrixDecomposition, AZeroPivotIsSingularWhateverTheClosedFormSays) {
-  const CDenseMatrix equalRows = Matrix({{0.1, 0.7, 0.3}, {0.1, 0.7, 0.3}, {0.9, 0.2, 0.6}});
+  const CDenseMatrix equalRows = Matrix({{0.1, 0.7, 0.3}, {0.1, 0.2, 0.9}, {0.1, 0.7, 0.3}});
   ASSERT_NE(ComputeDeterminant(equalRows), 0);
   CMatrixDecomposition decomposition;
   decomposition.DecomposeForSolve(CDenseMatrix::Identity(3), SvdFallback::Forbidden);

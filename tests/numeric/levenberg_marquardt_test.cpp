@@ -31,13 +31,15 @@ class Problem : public LevenbergMarquardtSolver {
   JacobianFunction jacobian_;
 };
 
-constexpr SolverLimits kPatient{.maximumEvaluations = 2000, .maximumIterations = 500, .relativeTolerance = 1e-14};
+constexpr SolverLimits kPatient{
+    .maximumEvaluations = 2000, .maximumIterations = 500, .relativeTolerance = 1e-14};
 
 CTable1D<double> Rosenbrock(ConstVectorView x) { return {10 * (x[1] - x[0] * x[0]), 1 - x[0]}; }
 CDenseMatrix RosenbrockJacobian(ConstVectorView x) { return Matrix({{-20 * x[0], 10}, {-1, 0}}); }
 
 CTable1D<double> PowellSingular(ConstVectorView x) {
-  return {x[0] + 10 * x[1], std::sqrt(5) * (x[2] - x[3]), Square(x[1] - 2 * x[2]), std::sqrt(10) * Square(x[0] - x[3])};
+  return {x[0] + 10 * x[1], std::sqrt(5) * (x[2] - x[3]), Square(x[1] - 2 * x[2]),
+          std::sqrt(10) * Square(x[0] - x[3])};
 }
 
 CTable1D<double> JennrichSampson(ConstVectorView x) {
@@ -98,7 +100,11 @@ TEST(LevenbergMarquardt, StopsAtEachOfItsLimits) {
       {"damping", [](auto x) { return CTable1D{x[0] == 1 ? 1 : kNan}; }, {}, 25, 1},
       {"iterations", [](auto x) { return CTable1D{x[0]}; }, {.maximumIterations = 2}, 3, 1.0 / 6},
       // The damping of a rejected trial stays on the diagonal, so the second step is 1 / (1 + 1 + 2).
-      {"evaluations", [](auto x) { return CTable1D{x[0] < 0.6 ? 9 : x[0]}; }, {.maximumEvaluations = 3}, 3, 0.75}};
+      {"evaluations",
+       [](auto x) { return CTable1D{x[0] < 0.6 ? 9 : x[0]}; },
+       {.maximumEvaluations = 3},
+       3,
+       0.75}};
   for (const auto& [reason, residuals, limits, evaluations, result] : cases) {
     Problem problem(residuals, slopeOne);
     problem.limits = limits;

@@ -19,7 +19,8 @@ TEST(Pose, ComposesInTheStatedOrderAndInverts) {
   RigidPose appended = kFirst, prepended = kSecond;
   AppendPose(appended, kSecond);
   PrependPose(prepended, kFirst);
-  for (RigidPose both : {ComposePoses(kFirst, kSecond), ComposePosesAliasSafe(kSecond, kFirst), appended, prepended}) {
+  for (RigidPose both :
+       {ComposePoses(kFirst, kSecond), ComposePosesAliasSafe(kSecond, kFirst), appended, prepended}) {
     EXPECT_LT(Length(ApplyPose(both, p) - moved), 1e-14);
     InvertPose(both);
     EXPECT_LT(Length(ApplyPose(both, moved) - p), 1e-14);
@@ -33,7 +34,8 @@ TEST(Pose, OrthonormalizesToTheNearestMatrixOfTheSameHandedness) {
     PoseToHomogeneousMatrix({MultiplyMatrix3x3(kFirst.rotation, stretch), kFirst.translation}, m);
     RigidPose expected = kFirst;
     ScaleVector(expected.rotation, sign, expected.rotation);
-    EXPECT_TRUE(VectorsNearlyEqual(PoseToMatrix4x4(PoseFromHomogeneousMatrix(m)), PoseToMatrix4x4(expected), 1e-14));
+    EXPECT_TRUE(
+        VectorsNearlyEqual(PoseToMatrix4x4(PoseFromHomogeneousMatrix(m)), PoseToMatrix4x4(expected), 1e-14));
   }
   EXPECT_EQ(RotationOrthonormalityError({2, 0, 0, 0, 2, 0, 0, 0, 2}), 27);
 }

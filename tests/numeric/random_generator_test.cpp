@@ -38,8 +38,10 @@ TEST(RandomGenerator, SurvivesExtremeSeedsAndRanges) {
   for (const int32_t seed : {Narrow::min(), -Narrow::max(), Narrow::max(), 7}) {
     RandomGenerator generator = Seeded(seed);
     RandomGenerator reference = Seeded(-1);
-    EXPECT_EQ(generator.RandomIntegerInRange(Narrow::min(), Narrow::max()), Narrow::min() + reference.RandomInteger31());
-    EXPECT_EQ(generator.RandomInteger64InRange(Wide::min(), Wide::max()), Wide::min() + reference.RandomInteger64());
+    EXPECT_EQ(generator.RandomIntegerInRange(Narrow::min(), Narrow::max()),
+              Narrow::min() + reference.RandomInteger31());
+    EXPECT_EQ(generator.RandomInteger64InRange(Wide::min(), Wide::max()),
+              Wide::min() + reference.RandomInteger64());
   }
 }
 

@@ -13,7 +13,8 @@ constexpr double kUnwritten = -1;
 
 class MatrixBuffer {
  public:
-  explicit MatrixBuffer(int64_t order, int64_t bits = 64) : id_(QbufCreate(Q_ARRAY, order, order, 1, bits + Q_FLOAT)) {}
+  explicit MatrixBuffer(int64_t order, int64_t bits = 64)
+      : id_(QbufCreate(Q_ARRAY, order, order, 1, bits + Q_FLOAT)) {}
   MatrixBuffer(const MatrixBuffer&) = delete;
   ~MatrixBuffer() { QvlFree(id_); }
 
@@ -44,11 +45,14 @@ MATCHER_P2(IsNearPose, expected, tolerance, "") {
 
 TEST(EulerAngles, AreTheFactorsFromLeftToRightAndRoundTrip) {
   constexpr Type kX = Type::RotationX, kY = Type::RotationY, kZ = Type::RotationZ;
-  const Type orders[][4] = {{Type::EulerXYZ, kX, kY, kZ}, {Type::EulerXZY, kX, kZ, kY}, {Type::EulerYXZ, kY, kX, kZ},
-                            {Type::EulerYZX, kY, kZ, kX}, {Type::EulerZXY, kZ, kX, kY}, {Type::EulerZYX, kZ, kY, kX}};
+  const Type orders[][4] = {{Type::EulerXYZ, kX, kY, kZ}, {Type::EulerXZY, kX, kZ, kY},
+                            {Type::EulerYXZ, kY, kX, kZ}, {Type::EulerYZX, kY, kZ, kX},
+                            {Type::EulerZXY, kZ, kX, kY}, {Type::EulerZYX, kZ, kY, kX}};
   for (const auto& [type, left, middle, right] : orders) {
     const RigidPose pose = Set(type, {-30, 45, 160});
-    EXPECT_THAT(pose, IsNearPose(ComposePoses(ComposePoses(Set(right, {160}), Set(middle, {45})), Set(left, {-30})), 1e-15));
+    EXPECT_THAT(pose,
+                IsNearPose(ComposePoses(ComposePoses(Set(right, {160}), Set(middle, {45})), Set(left, {-30})),
+                           1e-15));
     EXPECT_THAT(Get(type, pose), IsNearVector({330, 45, 160, kUnwritten}));
 
     for (const double lock : {90, 270}) {
@@ -105,11 +109,13 @@ TEST(MatrixRepresentation, RefusesWhatIsNoRotation) {
     Type type;
     double corner;
     std::u16string_view message;
-  } cases[] = {
-      {Type::RotationMatrix, 1.001, u"The rotation matrix is not orthonormal."},
-      {Type::RotationMatrix, -1, u"The rotation matrix has a negative determinant (it should be +1, not -1)."},
-      {Type::HomogeneousMatrix, kNan, u"The rotation sub-matrix of the homogeneous matrix is not orthonormal."},
-      {Type::HomogeneousMatrix, -1, u"The rotation sub-matrix has a negative determinant (it should be +1, not -1)."}};
+  } cases[] = {{Type::RotationMatrix, 1.001, u"The rotation matrix is not orthonormal."},
+               {Type::RotationMatrix, -1,
+                u"The rotation matrix has a negative determinant (it should be +1, not -1)."},
+               {Type::HomogeneousMatrix, kNan,
+                u"The rotation sub-matrix of the homogeneous matrix is not orthonormal."},
+               {Type::HomogeneousMatrix, -1,
+                u"The rotation sub-matrix has a negative determinant (it should be +1, not -1)."}};
   for (const auto& [type, corner, message] : cases) {
     const MatrixBuffer buffer(4);
     QbufWrite(buffer.id(), PoseToMatrix4x4({{corner, 0, 0, 0, 1, 0, 0, 0, 1}}).data());
@@ -122,7 +128,8 @@ TEST(MatrixRepresentation, RefusesWhatIsNoRotation) {
 
 TEST(Representation, PartialFormsTakeOnlyTheirPart) {
   const RigidPose pose{RotationAboutZ(1), {1, 2, 0}};
-  EXPECT_THAT(Set(Type::Translation, Get(Type::Translation, pose)), IsNearPose(RigidPose{.translation = {1, 2, 0}}, 0));
+  EXPECT_THAT(Set(Type::Translation, Get(Type::Translation, pose)),
+              IsNearPose(RigidPose{.translation = {1, 2, 0}}, 0));
   EXPECT_THAT(Set(Type::Identity, {1, 2, 3, 4}), IsNearPose(RigidPose{}, 0));
   EXPECT_THAT(Get(Type::RotationZ, pose), testing::Each(kUnwritten));
   EXPECT_EQ(Get(Type::PlanePreservation, pose)[0], 1);

@@ -84,7 +84,8 @@ TEST(Svd, GivesAConditionNumberOnlyForARegularMatrix) {
   double condition = 0;
   EXPECT_EQ(ComputeConditionNumber(Matrix({{0, -4}, {2, 0}}), condition), NumericStatus::Done);
   EXPECT_EQ(ComputeConditionNumber(Matrix({{1, 0}, {2, 0}}), condition), NumericStatus::Singular);
-  EXPECT_EQ(ComputeDiagonalConditionNumber(Matrix({{1, 0}, {0, -1}}), condition), NumericStatus::NoConvergence);
+  EXPECT_EQ(ComputeDiagonalConditionNumber(Matrix({{1, 0}, {0, -1}}), condition),
+            NumericStatus::NoConvergence);
   EXPECT_DOUBLE_EQ(condition, 2);
 }
 
