@@ -97,9 +97,22 @@ void InitPredefinedContext(CCalibrationContext& context, QVL_ID id, CalibrationM
 // Leaves one record without points, which holds the current coordinate systems.
 void ResetCalibrationPointRecords(CCalibrationContext& context);
 
-// Takes a new stamp from the context that the descriptor names, or kNoStamp when that is no live context or
-// the default uniform calibration.
-void StampDescriptorVersion(ImageCalibrationDescriptor& descriptor);
+inline int64_t NextChangeStamp(CCalibrationContext& context) { return context.stampCounter.fetch_add(1); }
+
+// A new stamp from the context, or kNoStamp when the ID is no live context or the default uniform calibration.
+int64_t StampFromId(QVL_ID contextId);
+
+inline void StampDescriptorVersion(ImageCalibrationDescriptor& descriptor) {
+  descriptor.changeStamp = StampFromId(descriptor.contextId);
+}
+
+// Makes a descriptor name another context, among whose stamps its old one would mean something else.
+inline void SetDescriptorContextId(ImageCalibrationDescriptor& descriptor, QVL_ID contextId) {
+  descriptor.contextId = contextId;
+  StampDescriptorVersion(descriptor);
+}
+
+inline bool CallModelUsesWarpLut(const CCalibrationContext& context) { return context.model->UsesWarpLut(); }
 
 // To be called after a change to the coordinate systems of the context's descriptor, or of one of its images.
 void MarkDescriptorChanged(CCalibrationContext& context, ImageCalibrationDescriptor& descriptor);

@@ -27,6 +27,8 @@ struct PosePair {
   static PosePair Of(const RigidPose& pose) { return {pose, InvertedPoseCopy(pose)}; }
 };
 
+inline void ResetPosePair(PosePair& pair) { pair = {}; }
+
 // The poses of the four stored systems. A system's pose maps its own coordinates to absolute ones.
 struct CoordinateSystemBlock {
   static constexpr uint64_t kInitialSystems =
@@ -47,7 +49,7 @@ struct CoordinateSystemBlock {
 
   // These take stored systems only. SetPose writes the inverse too, and leaves definedSystems alone.
   void SetPose(CoordinateSystemValue system, const RigidPose& pose) { Slot(system) = PosePair::Of(pose); }
-  void ResetPose(CoordinateSystemValue system) { Slot(system) = {}; }
+  void ResetPose(CoordinateSystemValue system) { ResetPosePair(Slot(system)); }
   void Define(CoordinateSystemValue system) { definedSystems |= SystemBit(system); }
   PosePair& Slot(CoordinateSystemValue system) { return systems.at(static_cast<size_t>(system)); }
 
@@ -58,6 +60,11 @@ struct CoordinateSystemBlock {
     return IsStoredSystem(system) ? systems[static_cast<size_t>(system)] : kIdentityPair;
   }
 };
+
+// The relative pose of `second`, followed by that of `first`.
+RigidPose RelativeDescriptorPose(const CoordinateSystemBlock& first, const CoordinateSystemBlock& second);
+
+bool IsFinite(const RigidPose& pose);
 
 // A translation and a rotation about +Z, in degrees.
 struct TranslationAndAngle {

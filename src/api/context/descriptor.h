@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "api/context/coordinate_system_block.h"
@@ -56,6 +57,12 @@ bool IsDefaultDescriptor(const ImageCalibrationDescriptor& descriptor);
 // Makes the descriptor a calibration of its own. Unless `keep`, it is reset first.
 void SetDescriptorToDefaultUniform(ImageCalibrationDescriptor& descriptor, bool keep);
 
+// Sets the offsets, scales and angle, and the planar transforms with them.
+void SetDescriptorSimilarity(ImageCalibrationDescriptor& descriptor, const PlanarSimilarity& similarity);
+
+// Moves the image offsets, as for a region of the image, and the planar transforms with them.
+void SetDescriptorImageOffsets(ImageCalibrationDescriptor& descriptor, int64_t x, int64_t y);
+
 // Recomputes the planar transforms from the offsets, scales, angle and image offsets.
 void UpdateDescriptorTransform(ImageCalibrationDescriptor& descriptor);
 
@@ -67,7 +74,12 @@ void SetDescriptorPlanarTransform(ImageCalibrationDescriptor& descriptor,
 void SetDescriptorPlanarTransform(ImageCalibrationDescriptor& descriptor,
                                   const PlanarTransform2x3& worldToPixel);
 
-PlanarTransform2x3 InvertPlanarTransform(const PlanarTransform2x3& transform);
+inline PlanarTransform2x3 InvertPlanarTransform(const PlanarTransform2x3& transform) {
+  return InvertAffine2x3(transform);
+}
+
+// The six elements, row by row.
+std::array<double, 6> ElementsOf(const PlanarTransform2x3& transform);
 
 // Applies `first`, then `second`.
 PlanarTransform2x3 ComposePlanarTransforms(const PlanarTransform2x3& first, const PlanarTransform2x3& second);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/context/parameter_request.h"
 #include "api/context/types.h"
 
 namespace qvl::cal {
@@ -22,5 +23,8 @@ struct Model3dSettings {
   OutlierThresholdType outlierThresholdType = OutlierThresholdType::Ratio;
   double outlierThreshold = 50;
 };
+
+// Answers the Q_POSE_ types.
+ParameterResult DispatchModel3dSetting(Model3dSettings& settings, const ParameterRequest& request);
 
 }  // namespace qvl::cal

@@ -5,17 +5,9 @@
 #include <cstdint>
 
 #include "api/context/context.h"
+#include "api/context/parameter_request.h"
 
 namespace qvl::cal {
-
-enum class ParameterResult {
-  Done = 0,
-  Changed = 1,
-  NotHandled = 2,
-  InvalidValue = 3,
-  ReadOnly = 5,
-  OutOfRange = 7,
-};
 
 // The current value of a type that is one number, or 0 when the context has no such parameter.
 double InquireContextParameter(CCalibrationContext& context, int64_t type);

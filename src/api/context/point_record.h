@@ -7,6 +7,7 @@
 
 #include "api/context/coordinate_system_block.h"
 #include "api/context/grid_fiducial_content.h"
+#include "api/context/parameter_request.h"
 #include "api/context/types.h"
 #include "foundation/point.h"
 #include "foundation/table.h"
@@ -24,12 +25,14 @@ struct PixelExtent {
 
 // How the grid of a record was described, and what its fiducial said.
 struct GridParameters {
+  static constexpr double kDefaultSpacing = 1;
+  static constexpr int64_t kDefaultCount = 3;
   static constexpr int64_t kFiducialValueCount = 8;
 
-  double rowSpacing = 1;  // negative when the y axis runs counter-clockwise from the x axis
-  double columnSpacing = 1;
-  int64_t rowCount = 3;
-  int64_t columnCount = 3;
+  double rowSpacing = kDefaultSpacing;  // negative when the y axis runs counter-clockwise from the x axis
+  double columnSpacing = kDefaultSpacing;
+  int64_t rowCount = kDefaultCount;
+  int64_t columnCount = kDefaultCount;
   double gridOffsetX = 0;
   double gridOffsetY = 0;
   double gridOffsetZ = 0;
@@ -77,6 +80,19 @@ void ClearFiducial(CalibrationPointRecord& record);
 void ResetGridParameters(CalibrationPointRecord& record);
 
 std::u16string_view GetWorldUnitName(const CalibrationPointRecord& record);
+
+// Answers the Q_RECORD_ types, but for the errors. Only a grid's record has more than its points and its source.
+ParameterResult DispatchPointRecordParameter(CalibrationPointRecord& record, const ParameterRequest& request);
+
+// What Q_TEXT_CAPACITY answers, in characters with the terminator.
+inline constexpr int64_t kUnitNameCapacity = 16;
+inline constexpr int64_t kFiducialTextCapacity = 32;
+
+// The z of each world point.
+std::vector<double> GetPointValueList(const CalibrationPointRecord& record);
+
+// One coordinate of each point, such as &Point2d::x.
+std::vector<double> CopyCoordinates(std::span<const Point2d> points, double Point2d::*coordinate);
 
 struct PointSubset {
   std::vector<Point2d> world;

@@ -15,6 +15,9 @@ inline constexpr double kNotSet = Q_NOT_SET;  // a pixel size or a Z reference t
 // What a point that cannot be converted receives in every output.
 inline constexpr double kUnconvertible = std::numeric_limits<double>::max();
 
+// Integer parameters cross the interface as doubles, which hold no larger ones exactly.
+inline constexpr int64_t kLargestExactInteger = int64_t{1} << 53;
+
 enum class Switch : int64_t { Enabled = Q_ENABLE, Disabled = Q_DISABLE };
 
 enum class CalibrationMode : int64_t {

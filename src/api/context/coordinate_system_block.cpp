@@ -1,0 +1,42 @@
+#include "api/context/coordinate_system_block.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numeric/angle.h"
+#include "numeric/rotation.h"
+
+namespace qvl::cal {
+
+using enum CoordinateSystemValue;
+
+RigidPose RelativeDescriptorPose(const CoordinateSystemBlock& first, const CoordinateSystemBlock& second) {
+  return ComposePoses(second.Pose(Relative), first.Pose(Relative));
+}
+
+bool IsFinite(const RigidPose& pose) {
+  return IsFinite(pose.translation) &&
+         std::ranges::all_of(pose.rotation, [](double element) { return std::isfinite(element); });
+}
+
+RigidPose SetPoseFromTranslationAndAngle(const TranslationAndAngle& placement) {
+  return {RotationAboutZ(DegreesToRadians(placement.angle)), placement.translation};
+}
+
+TranslationAndAngle GetPoseTranslationAndAngle(const RigidPose& pose) {
+  const AxisAngle turn = QuaternionToAxisAngle(QuaternionFromMatrix(pose.rotation));
+  return {pose.translation, turn.axis.z < 0 ? ReverseAngle(turn.degrees) : turn.degrees};
+}
+
+Point3d GetPoseTranslation(const CoordinateSystemBlock& block) { return block.Pose(Tool).translation; }
+
+void SetPoseToTranslation(CoordinateSystemBlock& block, Point3d translation) {
+  block.SetPose(Tool, {kIdentityRotation, translation});
+}
+
+void SetRelativeSystemFromTranslationAndAngle(CoordinateSystemBlock& block,
+                                              const TranslationAndAngle& placement) {
+  block.SetPose(Relative, SetPoseFromTranslationAndAngle(placement));
+}
+
+}  // namespace qvl::cal

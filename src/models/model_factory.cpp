@@ -1,0 +1,26 @@
+#include "api/context/calibration_model.h"
+#include "api/context/context.h"
+#include "models/uniform_model.h"
+
+namespace qvl::cal {
+namespace {
+
+std::unique_ptr<CCalibrationModel> MakeModel(CalibrationMode mode, CCalibrationContext& owner) {
+  switch (mode) {
+    case CalibrationMode::Uniform: return std::make_unique<CUniformTransformationModel>(owner);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void CreateCalibrationModel(std::unique_ptr<CCalibrationModel>& slot, CalibrationMode mode,
+                            CCalibrationContext& owner) {
+  if (slot && slot->GetMode() == mode)
+    return slot->Reset();
+  slot = MakeModel(mode, owner);
+  if (slot && mode == CalibrationMode::Robotics)
+    owner.descriptor.Define(CoordinateSystemValue::RobotBase);
+}
+
+}  // namespace qvl::cal

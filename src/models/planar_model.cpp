@@ -1,0 +1,41 @@
+#include "models/planar_model.h"
+
+#include <cmath>
+
+#include "api/context/context.h"
+#include "numeric/angle.h"
+
+namespace qvl::cal {
+
+using enum CoordinateSystemValue;
+
+bool CPlanarModel::AcceptsImageCalibration(const ImageCalibrationDescriptor& descriptor) const {
+  return descriptor.constantPixelSize ||
+         (IsPlanarPose(descriptor.Pose(Relative)) && HasUnitDiagonalAndNoTranslation(descriptor.Pose(Camera)) &&
+          HasUnitDiagonalAndNoTranslation(descriptor.Pose(RobotBase)));
+}
+
+Point2d CPlanarModel::ToolDisplacement(const ImageCalibrationDescriptor& descriptor) const {
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  const Point3d atCalibration = record ? GetPoseTranslation(record->coordinateSystems) : Point3d{};
+  const Point3d displacement = GetPoseTranslation(descriptor) - atCalibration;
+  return {displacement.x, displacement.y};
+}
+
+void CCalibrationModel2d::PrepareRelativeOrigin(const ImageCalibrationDescriptor& descriptor) {
+  imageOffsetX_ = descriptor.imageOffsetX;
+  imageOffsetY_ = descriptor.imageOffsetY;
+  if (originCache_.Matches(descriptor))
+    return;
+
+  const Point2d tool = ToolDisplacement(descriptor);
+  const TranslationAndAngle relative = GetPoseTranslationAndAngle(descriptor.Pose(Relative));
+  originDx_ = tool.x - relative.translation.x;
+  originDy_ = tool.y - relative.translation.y;
+  originAngle_ = DegreesToRadians(relative.angle);
+  originCos_ = std::cos(originAngle_);
+  originSin_ = std::sin(originAngle_);
+  originCache_.Remember(descriptor);
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,80 @@
+#include "models/uniform_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "api/context/context.h"
+#include "foundation/error_report.h"
+#include "models/uniform_fit.h"
+#include "persist/stream/stream_sequences.h"
+
+namespace qvl::cal {
+namespace {
+
+using enum CoordinateSystemValue;
+
+enum class UniformItem : int32_t { PixelToWorld = 74, WorldToPixel = 75 };
+
+std::optional<PlanarTransform2x3> ReadTransform(CExchangeStream& stream, UniformItem item) {
+  const std::vector<double> m = ReadDoubleArray(stream, item).value_or(std::vector<double>());
+  if (m.size() != ElementsOf({}).size() || !std::ranges::all_of(m, [](double v) { return std::isfinite(v); }))
+    return std::nullopt;
+  return PlanarTransform2x3{m[0], m[1], m[2], m[3], m[4], m[5]};
+}
+
+}  // namespace
+
+void CUniformTransformationModel::Accept(const PlanarTransform2x3& pixelToWorld,
+                                         const PlanarTransform2x3& worldToPixel) {
+  pixelToWorld_ = pixelToWorld;
+  worldToPixel_ = worldToPixel;
+  status = CalibrationStatus::Calibrated;
+}
+
+void CUniformTransformationModel::Calibrate(RunOperation /*operation*/) {
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  if (const auto fit = record ? FitUniformTransform(record->pixelPoints, record->worldPoints) : std::nullopt)
+    return Accept(fit->forward, fit->inverse);
+  status = CalibrationStatus::NumericalFailure;
+  core::ReportError(nullptr, ErrorCode::CalibrationError, u"Internal numerical problem.");
+}
+
+void CUniformTransformationModel::SetUniformTransform(const PlanarSimilarity& similarity) {
+  const PlanarTransformPair transforms = BuildPlanarSimilarity(similarity, 0, 0);
+  Accept(transforms.forward, transforms.inverse);
+}
+
+// The image's transforms lead to its relative system, and the model's to the absolute one.
+void CUniformTransformationModel::SetPlanarTransforms(const PlanarTransform2x3& worldToPixel,
+                                                      const PlanarTransform2x3& pixelToWorld,
+                                                      ImageCalibrationDescriptor& descriptor) {
+  Accept(ComposePlanarTransforms(pixelToWorld, PlanarPartOf(descriptor.Pose(Relative))),
+         ComposePlanarTransforms(PlanarPartOf(descriptor.InversePose(Relative)), worldToPixel));
+  descriptor.constantPixelSize = true;
+  SetDescriptorPlanarTransform(descriptor, worldToPixel, pixelToWorld);
+}
+
+void CUniformTransformationModel::RefreshDescriptorTransform(ImageCalibrationDescriptor& descriptor) const {
+  const Point2d tool = ToolDisplacement(descriptor);
+  PlanarTransform2x3 relativeToWorld = PlanarPartOf(descriptor.Pose(Relative));
+  relativeToWorld.m02 -= tool.x;
+  relativeToWorld.m12 -= tool.y;
+  descriptor.constantPixelSize = true;
+  SetDescriptorPlanarTransform(descriptor, ComposePlanarTransforms(relativeToWorld, worldToPixel_));
+}
+
+bool CUniformTransformationModel::SaveParameters(CExchangeStream& stream) const {
+  return WriteDoubleArray(stream, ElementsOf(pixelToWorld_), UniformItem::PixelToWorld) &&
+         WriteDoubleArray(stream, ElementsOf(worldToPixel_), UniformItem::WorldToPixel);
+}
+
+bool CUniformTransformationModel::RestoreParameters(CExchangeStream& stream) {
+  const auto pixelToWorld = ReadTransform(stream, UniformItem::PixelToWorld);
+  const auto worldToPixel = ReadTransform(stream, UniformItem::WorldToPixel);
+  if (!pixelToWorld || !worldToPixel)
+    return false;
+  Accept(*pixelToWorld, *worldToPixel);
+  return true;
+}
+
+}  // namespace qvl::cal
