@@ -44,8 +44,8 @@ extern "C" {
  * objects. The flag must be Q_DEFAULT. Returns the ID, and also stores it when the pointer is not null. */
 QVL_API QVL_ID QcalAlloc(QVL_ID system, int64_t mode, int64_t initFlag, QVL_ID* idPtr);
 
-/* Frees what QcalAlloc or a restore made, and refuses any other ID. Images that name a freed context count
- * as uncalibrated. */
+/* Frees what QcalAlloc or a restore made, and refuses any other ID. The images of a freed context lose their
+ * calibration, unless it has a constant pixel size. */
 QVL_API void QcalFree(QVL_ID id);
 
 /* Gives the target image the calibration of a context or of another image; Q_NULL removes its calibration.

@@ -148,7 +148,7 @@ bool AttachCalibrationRecord(QVL_ID object, std::span<const std::byte> record) {
   if (!CanCarry(object))
     return false;
   const OwnedDescriptor descriptor = NewDescriptor();
-  if (!services.readRecord(*descriptor, record))
+  if (!services.readRecord(*descriptor, record, UnnamedRecord::NamesDefaultUniform))
     return false;
   LockedCarriers().Attach(object, services.isDefaultDescriptor(*descriptor) ? nullptr : descriptor.get());
   return true;

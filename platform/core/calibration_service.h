@@ -23,6 +23,9 @@ using Descriptor = cal::ImageCalibrationDescriptor;
 // Whether a flat record is followed by the stream of the context that it names.
 enum class RecordContent { DescriptorOnly, DescriptorAndContext };
 
+// What becomes of a flat record that has a constant pixel size, and so needs no context, when it names none.
+enum class UnnamedRecord { StaysUnnamed, NamesDefaultUniform };
+
 // An entry of the module is null while the module does not provide it.
 struct CalibrationServiceTable {
   // The module's functions, as in qvlcal.h. `forceRecord` keeps a call off the direct road.
@@ -64,7 +67,7 @@ struct CalibrationServiceTable {
 
   // Flat records; a version of Q_DEFAULT means the current one. False when the bytes do not do.
   bool (*writeRecord)(const Descriptor&, std::span<std::byte> record, double version, RecordContent);
-  bool (*readRecord)(Descriptor&, std::span<const std::byte> record);
+  bool (*readRecord)(Descriptor&, std::span<const std::byte> record, UnnamedRecord);
   void (*deriveDescriptor)(Descriptor& region, const Descriptor& parent, const cal::RelativeMove* move,
                            int64_t dx, int64_t dy);
   void (*setToDefaultUniform)(Descriptor&, bool keep);

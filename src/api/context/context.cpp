@@ -79,6 +79,7 @@ void MarkDescriptorChanged(CCalibrationContext& context, ImageCalibrationDescrip
 
 void InvalidateContextDescriptor(CCalibrationContext& context, ImageCalibrationDescriptor& descriptor) {
   context.errorValidityFlags = 0;
+  context.warpMapCache.Invalidate();
   RefreshDerivedState(context, descriptor);
 }
 

@@ -98,4 +98,14 @@ ParameterResult AnswerReadOnly(const ParameterRequest& request, T value) {
   return AnswerReadOnlyWith(request, [&] { request.Answer(ToParameterValue(value)); });
 }
 
+// Offers a request to each dispatcher until one knows its type.
+template <class Dispatchers, class Subject>
+ParameterResult DispatchInTurn(const Dispatchers& dispatchers, Subject& subject, const ParameterRequest& request) {
+  for (const auto dispatch : dispatchers) {
+    if (const ParameterResult result = dispatch(subject, request); result != ParameterResult::NotHandled)
+      return result;
+  }
+  return ParameterResult::NotHandled;
+}
+
 }  // namespace qvl::cal
