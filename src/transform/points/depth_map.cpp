@@ -1,0 +1,77 @@
+// A depth map is a corrected image whose grey levels are heights in its relative system:
+// z = grey level * zReference + extraValue. The largest grey level means that a pixel has no depth.
+
+#include <limits>
+
+#include "foundation/error_report.h"
+#include "platform/core/buffer.h"
+#include "transform/points/transform_cells.h"
+
+namespace qvl::cal {
+namespace {
+
+using core::SampleType;
+
+double MissingDepth(const core::ImageBufferInfo* image) {
+  return image && core::BitDepth(image->type) == 8 ? std::numeric_limits<uint8_t>::max()
+                                                   : std::numeric_limits<uint16_t>::max();
+}
+
+bool CheckDepthImage(const core::ImageBufferInfo* image) {
+  if (image == nullptr)
+    return Refuse(nullptr, ErrorCode::InvalidParameter,
+                  u"When using Q_DEPTH_MAP, the ContextCalOrImageBufId parameter must be set to an image buffer.");
+  if (image->bands != 1 || (image->type != SampleType::UInt8 && image->type != SampleType::UInt16))
+    return Refuse(nullptr, ErrorCode::InvalidParameter,
+                  u"The given image buffer must be 8- or 16-bit unsigned, with 1 band.");
+  return true;
+}
+
+// The grey level of the nearest pixel.
+double ReadDepthSample(const core::ImageBufferInfo& image, Point2d position) {
+  const Point2d fromCorner = position + Point2d{0.5, 0.5};
+  const bool inside = fromCorner.x >= 0 && fromCorner.x < static_cast<double>(image.width) &&
+                      fromCorner.y >= 0 && fromCorner.y < static_cast<double>(image.height);
+  if (!inside)
+    return MissingDepth(&image);
+  const auto column = static_cast<int64_t>(fromCorner.x);
+  const auto row = static_cast<int64_t>(fromCorner.y);
+  return image.type == SampleType::UInt8 ? image.Row<uint8_t>(row)[column] : image.Row<uint16_t>(row)[column];
+}
+
+}  // namespace
+
+bool TransformDepthMapToWorld(PointTransfer& transfer) {
+  const core::ImageBufferInfo* image = transfer.source.depthImage;
+  if (!transfer.sourceZ && !CheckDepthImage(image))
+    return false;
+  if (!transfer.destinationZ)
+    return Refuse(nullptr, ErrorCode::InvalidParameter,
+                  u"When using Q_DEPTH_MAP with a world destination coordinate system, the ZDstArray parameter "
+                  u"must not be Q_NULL.");
+
+  const ImageCalibrationDescriptor& map = *transfer.source.descriptor;
+  const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
+  const double missing = MissingDepth(image);
+  transfer.ConvertOrReject(tasks::PointOperation::DepthMapToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
+    const double depth = transfer.sourceZ ? pixel.z : ReadDepthSample(*image, WithoutZ(pixel));
+    if (depth == missing)
+      return std::nullopt;
+    return ApplyPose(toDestination, WithZ(ApplyPlanarTransform(map.planarTransform, WithoutZ(pixel)),
+                                          depth * map.zReference + map.extraValue));
+  });
+  return true;
+}
+
+bool TransformWorldToDepthMap(PointTransfer& transfer) {
+  const ImageCalibrationDescriptor& map = *transfer.destination.descriptor;
+  const RigidPose toRelative = PoseBetween(transfer.source, RelativeOf(transfer.destination));
+  transfer.ConvertAll(tasks::PointOperation::WorldToDepthMap, [&](Point3d point) {
+    const Point3d relative = ApplyPose(toRelative, point);
+    return WithZ(ApplyPlanarTransform(map.inversePlanarTransform, WithoutZ(relative)),
+                 (relative.z - map.extraValue) / map.zReference);
+  });
+  return true;
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,153 @@
+#include "transform/points/point_list.h"
+
+#include <cmath>
+#include <functional>
+
+#include "api/context/context.h"
+#include "numeric/angle.h"
+#include "transform/points/parallel_runner.h"
+
+namespace qvl::cal {
+namespace {
+
+// Resolves one side's arrays and strides from the caller's layout.
+template <typename Value>
+void ApplyLayout(int64_t layout, Value* x, Value*& y, Value*& angle, int64_t& stride, int64_t& angleStride) {
+  if (x == nullptr)
+    return;
+  if (layout == Q_POINT_ANGLE_TRIPLES) {
+    y = x + 1;
+    angle = x + 2;
+    stride = angleStride = 3;
+  } else if (layout == Q_POINT_PAIRS_AND_ANGLES) {
+    angle = y;
+    y = x + 1;
+    stride = 2;
+  } else if (layout == Q_POINT_PAIRS && y == nullptr) {
+    y = x + 1;
+    stride = 2;
+  }
+}
+
+template <typename ConvertPoint, typename ConvertAngle>
+void ConvertBlock(const PointListJob& job, IndexRange block, ConvertPoint convertPoint,
+                  ConvertAngle convertAngle) {
+  const int64_t end = block.start + block.length;
+  if (job.destinationAngle) {
+    for (int64_t i = block.start; i < end; ++i)
+      job.destinationAngle[i * job.destinationAngleStride] =
+          convertAngle(job.sourceAngle[i * job.sourceAngleStride]);
+  }
+  if (job.destinationX) {
+    for (int64_t i = block.start; i < end; ++i) {
+      const Point2d point =
+          convertPoint(Point2d{job.sourceX[i * job.sourceStride], job.sourceY[i * job.sourceStride]});
+      job.destinationX[i * job.destinationStride] = point.x;
+      job.destinationY[i * job.destinationStride] = point.y;
+    }
+  }
+}
+
+const PlanarTransform2x3& TransformOf(const ImageCalibrationDescriptor& descriptor, Direction direction) {
+  return direction == Direction::PixelToWorld ? descriptor.planarTransform : descriptor.inversePlanarTransform;
+}
+
+void ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
+  const PlanarTransform2x3 transform = TransformOf(*job.descriptor, job.direction);
+  ConvertBlock(
+      job, block, [&](Point2d point) { return ApplyPlanarTransform(transform, point); },
+      [&](double degrees) { return TransformAngleByDescriptor(job.direction, *job.descriptor, degrees); });
+}
+
+int64_t Run(const CCalibrationContext& context, PointListJob& job) {
+  if (!context.model->calibrated) {
+    ConvertBlock(job, {0, job.count}, std::identity(), std::identity());
+    return 0;
+  }
+  if (job.descriptor->constantPixelSize) {
+    ParallelPointRunner(job.count, tasks::PointOperation::ConstantPixelSize2d,
+                        [&](IndexRange block) { ConstantPixelSizeTask(job, block); });
+    return 0;
+  }
+  std::optional<ImageCalibrationDescriptor> storage;
+  job.descriptor = &DescriptorForModel(context, *job.descriptor, storage);
+  return context.model->TransformCoordinateList(job);
+}
+
+}  // namespace
+
+int64_t TransformPointList2dWithAngles(const CCalibrationContext& context, int64_t type,
+                                       const ImageCalibrationDescriptor* descriptor, int64_t count,
+                                       const double* sourceX, const double* sourceY, const double* sourceAngle,
+                                       double* destinationX, double* destinationY, double* destinationAngle) {
+  PointListJob job{.descriptor = descriptor ? descriptor : &context.descriptor,
+                   .direction = DirectionOf(type & ~(kPointOptionBits | kPointLayoutBits)),
+                   .rejectBehind = (type & Q_REJECT_BEHIND) != 0,
+                   .rejectOutside = (type & Q_REJECT_OUTSIDE) != 0,
+                   .count = count,
+                   .sourceX = sourceX,
+                   .sourceY = sourceY,
+                   .sourceAngle = sourceAngle,
+                   .destinationX = destinationX,
+                   .destinationY = destinationY,
+                   .destinationAngle = destinationAngle};
+  const int64_t layout = type & kPointLayoutBits;
+  ApplyLayout(layout, job.sourceX, job.sourceY, job.sourceAngle, job.sourceStride, job.sourceAngleStride);
+  ApplyLayout(layout, job.destinationX, job.destinationY, job.destinationAngle, job.destinationStride,
+              job.destinationAngleStride);
+  if (job.sourceAngle == nullptr)
+    job.destinationAngle = nullptr;
+  if (count < 1 || (job.destinationX == nullptr && job.destinationAngle == nullptr))
+    return 0;
+  return Run(context, job);
+}
+
+int64_t TransformPointList2d(const CCalibrationContext& context, int64_t type,
+                             const ImageCalibrationDescriptor* descriptor, int64_t count,
+                             const double* sourceX, const double* sourceY, double* destinationX,
+                             double* destinationY) {
+  return TransformPointList2dWithAngles(context, type, descriptor, count, sourceX, sourceY, nullptr,
+                                        destinationX, destinationY, nullptr);
+}
+
+int64_t TransformPoints(const CCalibrationContext& context, Direction direction,
+                        const ImageCalibrationDescriptor* descriptor, std::span<const Point2d> source,
+                        std::span<Point2d> destination, int64_t options) {
+  static_assert(sizeof(Point2d) == 2 * sizeof(double));
+  return TransformPointList2d(context, static_cast<int64_t>(direction) | options | Q_POINT_PAIRS, descriptor,
+                              std::ssize(source), reinterpret_cast<const double*>(source.data()), nullptr,
+                              reinterpret_cast<double*>(destination.data()), nullptr);
+}
+
+std::optional<Point2d> TransformPoint(const CCalibrationContext& context, Direction direction,
+                                      const ImageCalibrationDescriptor* descriptor, Point2d point,
+                                      int64_t options) {
+  if (TransformPointList2d(context, static_cast<int64_t>(direction) | options, descriptor, 1, &point.x,
+                           &point.y, &point.x, &point.y) != 0)
+    return std::nullopt;
+  return point;
+}
+
+double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDescriptor& descriptor,
+                                  double degrees) {
+  if (descriptor.scaleX == descriptor.scaleY)
+    return NormalizeAngle360(degrees + (direction == Direction::PixelToWorld ? 1 : -1) * descriptor.angle);
+
+  const PlanarTransform2x3& m = TransformOf(descriptor, direction);
+  const double cosine = std::cos(DegreesToRadians(degrees));
+  const double sine = std::sin(DegreesToRadians(degrees));
+  return NormalizeAngle360(-Atan2Degrees({m.m00 * cosine - m.m01 * sine, m.m10 * cosine - m.m11 * sine}));
+}
+
+const ImageCalibrationDescriptor& DescriptorForModel(const CCalibrationContext& context,
+                                                     const ImageCalibrationDescriptor& descriptor,
+                                                     std::optional<ImageCalibrationDescriptor>& storage) {
+  if (!context.model->Supports3d() || descriptor.IsDefined(CoordinateSystemValue::Camera))
+    return descriptor;
+  storage = descriptor;
+  storage->Block() = context.descriptor.Block();
+  storage->changeStamp = context.descriptor.changeStamp;
+  return *storage;
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,171 @@
+#include "transform/points/result_transform.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "api/context/context.h"
+#include "api/context/pixel_size.h"
+#include "numeric/angle.h"
+#include "transform/points/point_list.h"
+
+namespace qvl::cal {
+namespace {
+
+// An angle without a position is measured over this part of the calibration points' extent.
+constexpr double kSegmentShareOfExtent = 0.33;
+
+// Scales are in pixels per world unit, along x and along y.
+using Scales = Point2d;
+
+std::optional<Scales> IfSet(Scales scales) {
+  return scales.x == kNotSet || scales.y == kNotSet ? std::nullopt : std::optional(scales);
+}
+
+std::optional<Scales> MeanScales(const CCalibrationContext& context) {
+  return IfSet({context.pixelsPerUnitX, context.pixelsPerUnitY});
+}
+
+Direction ResultDirection(int64_t type) { return DirectionOf(type & ~(kPointOptionBits | Q_Y_SCALE_ONLY)); }
+
+double ApplyScale(Direction direction, double pixelsPerUnit, double value) {
+  return direction == Direction::PixelToWorld ? value / pixelsPerUnit : value * pixelsPerUnit;
+}
+
+std::optional<double> ConvertResultUnits(Direction direction, ResultType resultType, Scales scales,
+                                         double value) {
+  switch (resultType) {
+    case ResultType::Area: return ApplyScale(direction, scales.x * scales.y, value);
+    case ResultType::LengthAlongX: return ApplyScale(direction, scales.x, value);
+    case ResultType::LengthAlongY: return ApplyScale(direction, scales.y, value);
+    case ResultType::Length: return ApplyScale(direction, (scales.x + scales.y) / 2, value);
+    case ResultType::Angle: break;
+  }
+  return std::nullopt;
+}
+
+// For values measured in square pixels, as high as the image's own: `aspect` is the calibration's mean ratio
+// of the x scale to the y scale.
+double ConvertSquarePixelUnits(Direction direction, ResultType resultType, Scales local, double aspect,
+                               double value) {
+  const double scale = resultType == ResultType::Area ? local.x * local.y / aspect
+                                                      : (aspect * local.x + local.y) / (aspect * aspect + 1);
+  return ApplyScale(direction, scale, value);
+}
+
+std::optional<double> ConvertByDescriptor(Direction direction, ResultType resultType,
+                                          const ImageCalibrationDescriptor& descriptor, double value) {
+  if (resultType == ResultType::Angle)
+    return TransformAngleByDescriptor(direction, descriptor, value);
+  return ConvertResultUnits(direction, resultType, {1 / descriptor.scaleX, 1 / descriptor.scaleY}, value);
+}
+
+// Converts the ends of a segment of about `lengthInPixels` that runs through the pixel at the given angle.
+std::optional<double> TransformAngleAtPosition(const CCalibrationContext& context, Direction direction,
+                                               int64_t options, const ImageCalibrationDescriptor& descriptor,
+                                               Point2d pixel, double lengthInPixels, double degrees) {
+  const auto convertSegment = [&](Point2d centre, double length, double turn) -> std::optional<double> {
+    const double radians = DegreesToRadians(turn);
+    const Point2d half = Point2d{std::cos(radians), std::sin(radians)} * (length / 2);
+    std::array ends = {centre - half, centre + half};
+    if (TransformPoints(context, direction, &descriptor, ends, ends, options) != 0)
+      return std::nullopt;
+    return Atan2Degrees(ends[1] - ends[0]);
+  };
+
+  if (direction == Direction::PixelToWorld) {
+    const auto turn = convertSegment(pixel, lengthInPixels, -degrees);
+    return turn ? std::optional(NormalizeAngle360(ConvertAngleForImage(context, *turn))) : std::nullopt;
+  }
+
+  const auto scales = MeanScales(context);
+  const auto centre = TransformPoint(context, Direction::PixelToWorld, &descriptor, pixel, options);
+  if (!scales || scales->x == 0 || scales->y == 0 || !centre)
+    return std::nullopt;
+  const auto turn = convertSegment(*centre, lengthInPixels / std::max(scales->x, scales->y),
+                                   ConvertAngleForImage(context, degrees));
+  return turn ? std::optional(NormalizeAngle360(-*turn)) : std::nullopt;
+}
+
+double SmallerSide(const PixelExtent& extent) {
+  const Point2d size = extent.maximum - extent.minimum;
+  return std::min(size.x, size.y);
+}
+
+Point2d CentreOf(const PixelExtent& extent) { return (extent.minimum + extent.maximum) / 2; }
+
+}  // namespace
+
+std::optional<double> TransformResultValue(const CCalibrationContext& context, int64_t type,
+                                           ResultType resultType, const ImageCalibrationDescriptor* descriptor,
+                                           double value) {
+  if (!context.model->calibrated)
+    return value;
+  const ImageCalibrationDescriptor& inUse = descriptor ? *descriptor : context.descriptor;
+  const Direction direction = ResultDirection(type);
+  if (inUse.constantPixelSize)
+    return ConvertByDescriptor(direction, resultType, inUse, value);
+
+  if (resultType == ResultType::Angle) {
+    const CalibrationPointRecord* record = context.LastRecord();
+    if (record == nullptr)
+      return std::nullopt;
+    return TransformAngleAtPosition(context, direction, Q_REJECT_BEHIND, inUse, CentreOf(record->pixelExtent),
+                                    kSegmentShareOfExtent * SmallerSide(record->pixelExtent), value);
+  }
+
+  std::optional<Scales> scales = MeanScales(context);
+  if (!scales)
+    return std::nullopt;
+  if (type & Q_Y_SCALE_ONLY)
+    scales->x = scales->y;
+  return ConvertResultUnits(direction, resultType, *scales, value);
+}
+
+std::optional<double> TransformResultInRegionValue(const CCalibrationContext& context, int64_t type,
+                                                   ResultType resultType,
+                                                   const ImageCalibrationDescriptor* descriptor,
+                                                   const PixelRegion& region, double value) {
+  if (!context.model->calibrated)
+    return value;
+  const ImageCalibrationDescriptor& inUse = descriptor ? *descriptor : context.descriptor;
+  const Direction direction = ResultDirection(type);
+  if (inUse.constantPixelSize)
+    return ConvertByDescriptor(direction, resultType, inUse, value);
+
+  const int64_t options = type & kPointOptionBits;
+  const PixelExtent extent{{static_cast<double>(region.x0), static_cast<double>(region.y0)},
+                           {static_cast<double>(region.x1), static_cast<double>(region.y1)}};
+  if (resultType == ResultType::Angle) {
+    // An empty region has no segment, and an inverted one would turn the angle by half a circle.
+    const double length = SmallerSide(extent) + 1;
+    if (length <= 0)
+      return std::nullopt;
+    return TransformAngleAtPosition(context, direction, options, inUse, CentreOf(extent), length, value);
+  }
+
+  const auto local = IfSet(EstimatePixelSizeOverRegion(context, inUse, extent, 1, options));
+  if (!local)
+    return std::nullopt;
+  if ((type & Q_Y_SCALE_ONLY) == 0)
+    return ConvertResultUnits(direction, resultType, *local, value);
+  const auto mean = MeanScales(context);
+  if (!mean)
+    return std::nullopt;
+  return ConvertSquarePixelUnits(direction, resultType, *local, mean->x / mean->y, value);
+}
+
+std::optional<double> TransformResultAtPositionValue(const CCalibrationContext& context, int64_t type,
+                                                     ResultType resultType,
+                                                     const ImageCalibrationDescriptor* descriptor,
+                                                     Point2d position, double value) {
+  if (!context.model->calibrated)
+    return value;
+  if (resultType != ResultType::Angle ||
+      TransformPointList2dWithAngles(context, type & ~kPointLayoutBits, descriptor, 1, &position.x, &position.y,
+                                     &value, nullptr, nullptr, &value) != 0)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace qvl::cal
