@@ -51,8 +51,9 @@ void CCalibrationModel3d::SaveSettings(CExchangeStream& stream) const {
 void CCalibrationModel3d::RestoreSettings(CExchangeStream& stream) {
   Model3dSettings& settings = *GetSettings() = {};
   for (const SettingItem& item : kSettingItems) {
-    const double value = item.isInteger ? static_cast<double>(ReadInteger(stream, item.tag).value_or(Q_DEFAULT))
-                                        : ReadDouble(stream, item.tag).value_or(kDefaultValue);
+    const double value = item.isInteger
+                             ? static_cast<double>(ReadInteger(stream, item.tag).value_or(Q_DEFAULT))
+                             : ReadDouble(stream, item.tag).value_or(kDefaultValue);
     DispatchModel3dSetting(settings, ParameterRequest::Setting(item.type, value));
   }
 }
@@ -66,14 +67,16 @@ bool CCalibrationModel3d::ApplyDisplacement(RunOperation operation) {
   return operation == RunOperation::DisplaceCamera;
 }
 
-CameraMapping CCalibrationModel3d::GetCameraToPixelMapping(const ImageCalibrationDescriptor& descriptor) const {
+CameraMapping CCalibrationModel3d::GetCameraToPixelMapping(
+    const ImageCalibrationDescriptor& descriptor) const {
   const CameraParameterRecord& camera = ownerContext_.cameraParameters;
   const Point2d principal = PrincipalPointIn(descriptor, camera);
   return {camera.focalScale, principal.x, camera.AspectRatioInForce() * camera.focalScale, principal.y,
           GetCameraToPixelDistortion()};
 }
 
-CameraMapping CCalibrationModel3d::GetPixelToCameraMapping(const ImageCalibrationDescriptor& descriptor) const {
+CameraMapping CCalibrationModel3d::GetPixelToCameraMapping(
+    const ImageCalibrationDescriptor& descriptor) const {
   const CameraParameterRecord& camera = ownerContext_.cameraParameters;
   const Point2d principal = PrincipalPointIn(descriptor, camera);
   const double scaleX = 1 / camera.focalScale;

@@ -10,9 +10,9 @@ namespace qvl::cal {
 using enum CoordinateSystemValue;
 
 bool CPlanarModel::AcceptsImageCalibration(const ImageCalibrationDescriptor& descriptor) const {
-  return descriptor.constantPixelSize ||
-         (IsPlanarPose(descriptor.Pose(Relative)) && HasUnitDiagonalAndNoTranslation(descriptor.Pose(Camera)) &&
-          HasUnitDiagonalAndNoTranslation(descriptor.Pose(RobotBase)));
+  return descriptor.constantPixelSize || (IsPlanarPose(descriptor.Pose(Relative)) &&
+                                          HasUnitDiagonalAndNoTranslation(descriptor.Pose(Camera)) &&
+                                          HasUnitDiagonalAndNoTranslation(descriptor.Pose(RobotBase)));
 }
 
 Point2d CPlanarModel::ToolDisplacement(const ImageCalibrationDescriptor& descriptor) const {

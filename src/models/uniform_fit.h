@@ -8,8 +8,8 @@
 
 namespace qvl::cal {
 
-// Fits world = offset + [c s; -s c] diag(scaleX, scaleY) pixel, with positive scales. Collinear pixels get one
-// scale for both axes. There is no fit when the points coincide, or when the world is a mirror image.
+// Fits world = offset + [c s; -s c] diag(scaleX, scaleY) pixel, with positive scales. Collinear pixels get
+// one scale for both axes. There is no fit when the points coincide, or when the world is a mirror image.
 std::optional<PlanarTransformPair> FitUniformTransform(std::span<const Point2d> pixels,
                                                        std::span<const Point2d> world);
 

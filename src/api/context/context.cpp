@@ -20,7 +20,9 @@ void RefreshDerivedState(CCalibrationContext& context, ImageCalibrationDescripto
   context.model->RefreshDescriptorTransform(descriptor);
 }
 
-double ScaleWithoutEstimate(const CCalibrationContext& context) { return context.model->calibrated ? kNotSet : 1; }
+double ScaleWithoutEstimate(const CCalibrationContext& context) {
+  return context.model->calibrated ? kNotSet : 1;
+}
 
 double EstimatedScale(const CCalibrationContext& context, double pixelsPerUnit) {
   return pixelsPerUnit != kNotSet ? 1 / pixelsPerUnit : ScaleWithoutEstimate(context);
@@ -68,7 +70,8 @@ void ResetCalibrationPointRecords(CCalibrationContext& context) {
 }
 
 int64_t StampFromId(QVL_ID contextId) {
-  auto* const context = core::FindObject<CCalibrationContext>(contextId, core::ObjectType::CalibrationContext);
+  auto* const context =
+      core::FindObject<CCalibrationContext>(contextId, core::ObjectType::CalibrationContext);
   return context ? NextChangeStamp(*context) : kNoStamp;
 }
 

@@ -99,7 +99,8 @@ void ResetCalibrationPointRecords(CCalibrationContext& context);
 
 inline int64_t NextChangeStamp(CCalibrationContext& context) { return context.stampCounter.fetch_add(1); }
 
-// A new stamp from the context, or kNoStamp when the ID is no live context or the default uniform calibration.
+// A new stamp from the context, or kNoStamp when the ID is no live context or the default uniform
+// calibration.
 int64_t StampFromId(QVL_ID contextId);
 
 inline void StampDescriptorVersion(ImageCalibrationDescriptor& descriptor) {

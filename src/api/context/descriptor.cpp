@@ -124,7 +124,8 @@ std::array<double, 6> ElementsOf(const PlanarTransform2x3& transform) {
   return {transform.m00, transform.m01, transform.m02, transform.m10, transform.m11, transform.m12};
 }
 
-PlanarTransform2x3 ComposePlanarTransforms(const PlanarTransform2x3& first, const PlanarTransform2x3& second) {
+PlanarTransform2x3 ComposePlanarTransforms(const PlanarTransform2x3& first,
+                                           const PlanarTransform2x3& second) {
   const PlanarTransform2x3 &a = second, &b = first;
   const Point2d shift = ApplyPlanarTransform(second, {first.m02, first.m12});
   return {a.m00 * b.m00 + a.m01 * b.m10, a.m00 * b.m01 + a.m01 * b.m11, shift.x,

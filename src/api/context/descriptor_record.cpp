@@ -112,8 +112,10 @@ void ReadCoordinateSystemBlock(RecordReader& reader, CoordinateSystemBlock& bloc
   }
 }
 
-void WriteTagged(RecordWriter writer, const ImageCalibrationDescriptor& descriptor, const RecordLayout& layout) {
-  writer.Write(layout.tag, descriptor.contextId, descriptor.changeStamp, int64_t{descriptor.constantPixelSize});
+void WriteTagged(RecordWriter writer, const ImageCalibrationDescriptor& descriptor,
+                 const RecordLayout& layout) {
+  writer.Write(layout.tag, descriptor.contextId, descriptor.changeStamp,
+               int64_t{descriptor.constantPixelSize});
   WriteScalesAndOffsets(writer, descriptor);
   if (layout.hasDepthAndAngle)
     writer.Write(descriptor.zReference, descriptor.extraValue, descriptor.angle);
@@ -159,7 +161,9 @@ void ReadUntagged(RecordReader reader, ImageCalibrationDescriptor& descriptor) {
 
 // Sums of image offsets must not overflow.
 bool IsUsable(const ImageCalibrationDescriptor& descriptor) {
-  const auto fits = [](int64_t offset) { return offset >= -kLargestExactInteger && offset <= kLargestExactInteger; };
+  const auto fits = [](int64_t offset) {
+    return offset >= -kLargestExactInteger && offset <= kLargestExactInteger;
+  };
   return fits(descriptor.imageOffsetX) && fits(descriptor.imageOffsetY) &&
          std::ranges::all_of(descriptor.systems, [](const PosePair& pair) { return IsFinite(pair.pose); });
 }

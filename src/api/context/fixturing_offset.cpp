@@ -29,7 +29,8 @@ RigidPose PoseFromPositionAndAngle(double x, double y, double degrees) {
 }
 
 void UpdateFixturingOffsetPose(CFixturingOffset& offset) {
-  offset.pose = InvertedPoseCopy(PoseFromPositionAndAngle(offset.positionX, offset.positionY, offset.positionAngle));
+  offset.pose =
+      InvertedPoseCopy(PoseFromPositionAndAngle(offset.positionX, offset.positionY, offset.positionAngle));
 }
 
 bool IsFixturingOffsetParameter(int64_t type) { return GetFixturingOffsetParameterAddress(type) != nullptr; }

@@ -21,7 +21,8 @@ ParameterResult DispatchModel3dSetting(Model3dSettings& settings, const Paramete
   using S = Model3dSettings;
   switch (request.type) {
     case Q_POSE_METHOD: return integer(&S::poseMethod, request.IsOneOf({Q_ROBUST_SEARCH, Q_LINEAR_STAGES}));
-    case Q_POSE_ITERATION_MODE: return integer(&S::iterationMode, request.IsOneOf({Q_PLANNED, Q_USER_DEFINED}));
+    case Q_POSE_ITERATION_MODE:
+      return integer(&S::iterationMode, request.IsOneOf({Q_PLANNED, Q_USER_DEFINED}));
     case Q_POSE_FIXED_ITERATIONS: return integer(&S::fixedIterationCount, value >= 1);
     case Q_POSE_FIXED_SAMPLE_SIZE: return integer(&S::fixedSampleSize, value >= kSmallestSample);
     case Q_POSE_ITERATION_BUDGET: return integer(&S::iterationBudget, value >= 1);

@@ -74,10 +74,12 @@ ParameterResult ControlDoubleParameter(double& field, const ParameterRequest& re
 
 // The same for an integer or an enumeration, which takes the value truncated.
 template <class T>
-ParameterResult ControlIntegerParameter(T& field, const ParameterRequest& request, bool valid, T defaultValue) {
+ParameterResult ControlIntegerParameter(T& field, const ParameterRequest& request, bool valid,
+                                        T defaultValue) {
   double copy = ToParameterValue(field);
-  const ParameterResult result = ControlDoubleParameter(
-      copy, request, valid && std::abs(request.value) <= kLargestExactInteger, ToParameterValue(defaultValue));
+  const ParameterResult result =
+      ControlDoubleParameter(copy, request, valid && std::abs(request.value) <= kLargestExactInteger,
+                             ToParameterValue(defaultValue));
   if (result == ParameterResult::Changed)
     field = static_cast<T>(static_cast<int64_t>(copy));
   return result;
@@ -100,7 +102,8 @@ ParameterResult AnswerReadOnly(const ParameterRequest& request, T value) {
 
 // Offers a request to each dispatcher until one knows its type.
 template <class Dispatchers, class Subject>
-ParameterResult DispatchInTurn(const Dispatchers& dispatchers, Subject& subject, const ParameterRequest& request) {
+ParameterResult DispatchInTurn(const Dispatchers& dispatchers, Subject& subject,
+                               const ParameterRequest& request) {
   for (const auto dispatch : dispatchers) {
     if (const ParameterResult result = dispatch(subject, request); result != ParameterResult::NotHandled)
       return result;

@@ -41,7 +41,8 @@ void TakeEvenly(const CalibrationPointRecord& record, double Point2d::*coordinat
                 std::vector<int64_t>& candidates, PointSubset& subset) {
   if (count < 1)
     return;
-  std::ranges::stable_sort(candidates, {}, [&](int64_t index) { return record.pixelPoints[index].*coordinate; });
+  std::ranges::stable_sort(candidates, {},
+                           [&](int64_t index) { return record.pixelPoints[index].*coordinate; });
 
   constexpr int64_t kTaken = -1;
   const int64_t step = std::ssize(candidates) / count;

@@ -81,7 +81,8 @@ void ResetGridParameters(CalibrationPointRecord& record);
 
 std::u16string_view GetWorldUnitName(const CalibrationPointRecord& record);
 
-// Answers the Q_RECORD_ types, but for the errors. Only a grid's record has more than its points and its source.
+// Answers the Q_RECORD_ types, but for the errors. Only a grid's record has more than its points and its
+// source.
 ParameterResult DispatchPointRecordParameter(CalibrationPointRecord& record, const ParameterRequest& request);
 
 // What Q_TEXT_CAPACITY answers, in characters with the terminator.

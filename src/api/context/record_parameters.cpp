@@ -28,7 +28,8 @@ ParameterResult DispatchPoints(const CalibrationPointRecord& record, const Param
     case Q_RECORD_PIXEL_Y: return coordinates(record.pixelPoints, &Point2d::y);
     case Q_RECORD_WORLD_X: return coordinates(record.worldPoints, &Point2d::x);
     case Q_RECORD_WORLD_Y: return coordinates(record.worldPoints, &Point2d::y);
-    case Q_RECORD_WORLD_Z: return AnswerReadOnlyWith(request, [&] { request.Answer(GetPointValueList(record)); });
+    case Q_RECORD_WORLD_Z:
+      return AnswerReadOnlyWith(request, [&] { request.Answer(GetPointValueList(record)); });
     default: return ParameterResult::NotHandled;
   }
 }
@@ -53,7 +54,8 @@ ParameterResult DispatchGrid(GridParameters& grid, const ParameterRequest& reque
     case Q_RECORD_ROWS: return ControlIntegerParameter(grid.rowCount, request, value >= 1, kCount);
     case Q_RECORD_COLUMNS: return ControlIntegerParameter(grid.columnCount, request, value >= 1, kCount);
     case Q_RECORD_ROW_SPACING: return ControlRowSpacing(grid.rowSpacing, request, kSpacing);
-    case Q_RECORD_COLUMN_SPACING: return ControlDoubleParameter(grid.columnSpacing, request, value > 0, kSpacing);
+    case Q_RECORD_COLUMN_SPACING:
+      return ControlDoubleParameter(grid.columnSpacing, request, value > 0, kSpacing);
     case Q_RECORD_GRID_TYPE:
       return ControlIntegerParameter(grid.gridType, request, request.IsOneOf({Q_DOT_GRID, Q_CHESSBOARD_GRID}),
                                      GridKind::Dots);
@@ -83,8 +85,11 @@ void AnswerOutline(const CalibrationPointRecord& record, const ParameterRequest&
 }
 
 ParameterResult DispatchFiducial(const CalibrationPointRecord& record, const ParameterRequest& request) {
-  const bool absent = record.fiducialType == FiducialType::None && request.mode == ParameterMode::CheckInquiry;
-  const auto ifPresent = [&](ParameterResult result) { return absent ? ParameterResult::NotHandled : result; };
+  const bool absent =
+      record.fiducialType == FiducialType::None && request.mode == ParameterMode::CheckInquiry;
+  const auto ifPresent = [&](ParameterResult result) {
+    return absent ? ParameterResult::NotHandled : result;
+  };
   switch (request.type) {
     case Q_RECORD_UNIT: return AnswerReadOnly(request, record.unitCode);
     case Q_RECORD_FIDUCIAL: return AnswerReadOnly(request, record.fiducialType);
@@ -94,8 +99,10 @@ ParameterResult DispatchFiducial(const CalibrationPointRecord& record, const Par
   }
   switch (request.type & ~Q_NARROW_TEXT) {
     case Q_RECORD_UNIT_NAME:
-    case Q_RECORD_UNIT_NAME + Q_TEXT_CAPACITY: return AnswerText(request, GetWorldUnitName(record), kUnitNameCapacity);
-    case Q_RECORD_FIDUCIAL_TEXT: return ifPresent(AnswerText(request, record.fiducialText, kFiducialTextCapacity));
+    case Q_RECORD_UNIT_NAME + Q_TEXT_CAPACITY:
+      return AnswerText(request, GetWorldUnitName(record), kUnitNameCapacity);
+    case Q_RECORD_FIDUCIAL_TEXT:
+      return ifPresent(AnswerText(request, record.fiducialText, kFiducialTextCapacity));
     case Q_RECORD_FIDUCIAL_TEXT + Q_TEXT_CAPACITY: return AnswerText(request, {}, kFiducialTextCapacity);
     default: return ParameterResult::NotHandled;
   }
@@ -103,7 +110,8 @@ ParameterResult DispatchFiducial(const CalibrationPointRecord& record, const Par
 
 }  // namespace
 
-ParameterResult DispatchPointRecordParameter(CalibrationPointRecord& record, const ParameterRequest& request) {
+ParameterResult DispatchPointRecordParameter(CalibrationPointRecord& record,
+                                             const ParameterRequest& request) {
   ParameterResult result = DispatchPoints(record, request);
   if (record.source != RecordSource::Grid)
     return result;

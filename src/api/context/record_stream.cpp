@@ -60,12 +60,14 @@ Point3d ReadTranslation(CExchangeStream& stream, int32_t tag) {
           ReadDouble(stream, tag + 2).value_or(0)};
 }
 
-void SaveOldSystems(const CoordinateSystemBlock& block, CExchangeStream& stream, int32_t base, bool axisFlipped) {
+void SaveOldSystems(const CoordinateSystemBlock& block, CExchangeStream& stream, int32_t base,
+                    bool axisFlipped) {
   const TranslationAndAngle relative = GetPoseTranslationAndAngle(block.Pose(Relative));
   WriteTranslation(stream, GetPoseTranslation(block), OldTag(base, OldSystemItem::ToolTranslation));
   WriteTranslation(stream, relative.translation, OldTag(base, OldSystemItem::RelativeTranslation));
   if (base == 0)
-    WriteDouble(stream, axisFlipped ? relative.angle : ReverseAngle(relative.angle), OldSystemItem::RelativeAngle);
+    WriteDouble(stream, axisFlipped ? relative.angle : ReverseAngle(relative.angle),
+                OldSystemItem::RelativeAngle);
 }
 
 bool LoadOldSystems(CoordinateSystemBlock& block, CExchangeStream& stream, int32_t base, bool axisFlipped) {
@@ -108,10 +110,10 @@ class RecordItems {
     const std::optional<int64_t> count = Integer(RecordItem::PointCount);
     if (!count)
       return stream_.failed() ? RecordRestoreStatus::Damaged : RecordRestoreStatus::Absent;
-    const bool whole = RestoreSourceAndSize(record, *count) && RestoreGrid(record) &&
-                       RestorePoints(record, *count) &&
-                       LoadCoordinateSystems(record.coordinateSystems, stream_, tagBase_ + kRecordSystemsTagBase,
-                                             kRecordOldSystemsTagBase, false);
+    const bool whole =
+        RestoreSourceAndSize(record, *count) && RestoreGrid(record) && RestorePoints(record, *count) &&
+        LoadCoordinateSystems(record.coordinateSystems, stream_, tagBase_ + kRecordSystemsTagBase,
+                              kRecordOldSystemsTagBase, false);
     return whole && !stream_.failed() ? RecordRestoreStatus::Restored : RecordRestoreStatus::Damaged;
   }
 
@@ -192,7 +194,8 @@ class RecordItems {
     StreamInteger(stream_, record.fiducialValue, Tag(RecordItem::FiducialFlag));
     StreamDoubleTable(stream_, record.fiducialValues, Tag(RecordItem::FiducialOutline));
     StreamString(stream_, record.fiducialText, Tag(RecordItem::FiducialText));
-    return record.fiducialValues.empty() || record.fiducialValues.count() == GridParameters::kFiducialValueCount;
+    return record.fiducialValues.empty() ||
+           record.fiducialValues.count() == GridParameters::kFiducialValueCount;
   }
 
   bool RestorePoints(CalibrationPointRecord& record, int64_t count) {
@@ -227,7 +230,8 @@ void SaveCoordinateSystems(const CoordinateSystemBlock& block, CExchangeStream& 
   for (const CoordinateSystemValue system : kStoredSystems) {
     if (block.IsDefined(system)) {
       const Matrix4x4 matrix = PoseToMatrix4x4(block.Pose(system));
-      WriteDoubleArray(stream, std::span(matrix).first(kPoseValueCount), tagBase + static_cast<int32_t>(system));
+      WriteDoubleArray(stream, std::span(matrix).first(kPoseValueCount),
+                       tagBase + static_cast<int32_t>(system));
     }
   }
 }

@@ -51,7 +51,8 @@ ResolvedCalibration ResolveCalibrationContext(QVL_ID id) {
 
   const core::ObjectType type = core::GetObjectType(id);
   ImageCalibrationDescriptor* const descriptor = GetAttachedDescriptor(id);
-  CCalibrationContext* const context = descriptor ? GetCalibrationContextById(descriptor->contextId) : nullptr;
+  CCalibrationContext* const context =
+      descriptor ? GetCalibrationContextById(descriptor->contextId) : nullptr;
   if (!context)
     return {.objectType = type, .objectId = id};
   return {descriptor->contextId, context, descriptor, type, id};
@@ -61,7 +62,8 @@ void AttachDescriptor(QVL_ID target, const ImageCalibrationDescriptor& descripto
   std::array<std::byte, GetCurrentRecordSize()> record;
   WriteDescriptorRecord(descriptor, record, kDefaultValue);
   if (!core::AttachCalibrationRecord(target, record))
-    core::ReportError(nullptr, ErrorCode::CalibrationError, u"The calibration cannot be attached to the object.");
+    core::ReportError(nullptr, ErrorCode::CalibrationError,
+                      u"The calibration cannot be attached to the object.");
 }
 
 void AssociateContext(const CCalibrationContext& context, QVL_ID calibrationId, QVL_ID target) {

@@ -23,7 +23,8 @@ QVL_ID AllocateFixturingOffset(QVL_ID system) {
 }
 
 QVL_ID AllocateBareIdentifier() {
-  return core::AllocateId(core::ObjectType::BareIdentifier, nullptr, [](QVL_ID id, void*) { core::ReleaseId(id); });
+  return core::AllocateId(core::ObjectType::BareIdentifier, nullptr,
+                          [](QVL_ID id, void*) { core::ReleaseId(id); });
 }
 
 struct AllocCall {
@@ -64,7 +65,9 @@ struct FreeCall {
   }
 
   bool Check(core::Call* call) const { return CheckNotDefaultCalibration(call, id); }
-  bool Run(core::Call* call) const { return CheckObjects(call, *this) && Check(call) && core::FreeObject(id); }
+  bool Run(core::Call* call) const {
+    return CheckObjects(call, *this) && Check(call) && core::FreeObject(id);
+  }
 };
 
 }  // namespace

@@ -25,9 +25,10 @@ inline bool RefuseToolMoveWhileAccumulating(core::Call* call) {
 }
 
 inline bool RefuseZCoordinate(core::Call* call) {
-  return RefuseParameter(call,
-                         u"If the calibration context does not support 3D (as with Q_LINEAR_INTERPOLATION), Z "
-                         u"coordinate must be set to Q_NULL.");
+  return RefuseParameter(
+      call,
+      u"If the calibration context does not support 3D (as with Q_LINEAR_INTERPOLATION), Z "
+      u"coordinate must be set to Q_NULL.");
 }
 
 // The core's test of a call's IDs, for a function that cannot do without it while checking is off.

@@ -28,22 +28,22 @@ struct PoseForm {
 
 // By TransformationType.
 constexpr std::array<PoseForm, kTransformationTypeCount> kPoseForms = {{
-    {0, 4},                // 4 x 4 matrix
-    {3, 0},                // translation
-    {4, 0},                // axis and angle
-    {4, 0},                // quaternion
-    {3, 0},                // Euler YXZ
-    {0, 3},                // 3 x 3 matrix
-    {0, 0, true, false},   // identity
-    {1, 0, true, false},   // about x
-    {1, 0, true, false},   // about y
-    {1, 0, true, false},   // about z
-    {3, 0},  // Euler XYZ
-    {3, 0},  // Euler XZY
-    {3, 0},  // Euler YZX
-    {3, 0},  // Euler ZXY
-    {3, 0},  // Euler ZYX
-    {1, 0, false, true},   // keeps the plane
+    {0, 4},               // 4 x 4 matrix
+    {3, 0},               // translation
+    {4, 0},               // axis and angle
+    {4, 0},               // quaternion
+    {3, 0},               // Euler YXZ
+    {0, 3},               // 3 x 3 matrix
+    {0, 0, true, false},  // identity
+    {1, 0, true, false},  // about x
+    {1, 0, true, false},  // about y
+    {1, 0, true, false},  // about z
+    {3, 0},               // Euler XYZ
+    {3, 0},               // Euler XZY
+    {3, 0},               // Euler YZX
+    {3, 0},               // Euler ZXY
+    {3, 0},               // Euler ZYX
+    {1, 0, false, true},  // keeps the plane
 }};
 
 bool CheckForm(core::Call* call, int64_t form, bool PoseForm::*use) {
@@ -86,15 +86,17 @@ bool CheckSystem(core::Call* call, ObjectKinds kind, CoordinateSystemValue syste
     return true;
   if (kind == ObjectKinds::ReconstructionContext) {
     return system == LaserLine ||
-           RefuseParameter(call,
-                           u"Only Q_ABSOLUTE_COORDINATE_SYSTEM and Q_LASER_LINE_COORDINATE_SYSTEM are available on "
-                           u"this object type.");
+           RefuseParameter(
+               call,
+               u"Only Q_ABSOLUTE_COORDINATE_SYSTEM and Q_LASER_LINE_COORDINATE_SYSTEM are available on "
+               u"this object type.");
   }
   if (kind == ObjectKinds::ReconstructionResult) {
     return system == Relative ||
-           RefuseParameter(call,
-                           u"Only Q_ABSOLUTE_COORDINATE_SYSTEM and Q_RELATIVE_COORDINATE_SYSTEM are available on "
-                           u"this object type.");
+           RefuseParameter(
+               call,
+               u"Only Q_ABSOLUTE_COORDINATE_SYSTEM and Q_RELATIVE_COORDINATE_SYSTEM are available on "
+               u"this object type.");
   }
   return IsStoredSystem(system) || RefuseParameter(call, u"Invalid coordinate system.");
 }
@@ -119,7 +121,8 @@ bool CheckRelativeSystemIsFree(core::Call* call, core::ObjectType type) {
 bool CheckHasContext(core::Call* call, const ResolvedCalibration& object) {
   return object.context ||
          RefuseParameter(
-             call, u"The Id passed should be either a calibration context or a QVL object associated to a calibration.");
+             call,
+             u"The Id passed should be either a calibration context or a QVL object associated to a calibration.");
 }
 
 CoordinateSystemValue ReferenceSystem(int64_t code) {
@@ -165,8 +168,9 @@ struct SetCoordinateSystemCall {
       return false;
     if (IsReconstruction()) {
       return !Has(Q_DO_NOT_MODIFY_CORRECTED_INFO) ||
-             RefuseParameter(call,
-                             u"Q_DO_NOT_MODIFY_CORRECTED_INFO cannot be used with 3d reconstruction result buffers.");
+             RefuseParameter(
+                 call,
+                 u"Q_DO_NOT_MODIFY_CORRECTED_INFO cannot be used with 3d reconstruction result buffers.");
     }
     if (!CheckHasContext(call, object))
       return false;
@@ -212,7 +216,8 @@ struct GetCoordinateSystemCall {
   std::array<double*, 4> outputs;
 
   auto Objects() const {
-    return std::array{Object<kCalibratedObjects | kReconstructions>(id), OptionalObject<ObjectKinds::Any>(matrix)};
+    return std::array{Object<kCalibratedObjects | kReconstructions>(id),
+                      OptionalObject<ObjectKinds::Any>(matrix)};
   }
 
   bool CheckRequest(core::Call* call) const {
@@ -226,14 +231,16 @@ struct GetCoordinateSystemCall {
            CheckParameters<double*>(call, kPoseForms[form], outputs, nullptr,
                                     u"Used double pointers in given parameters must not be Q_NULL.",
                                     u"Unused double pointers in given parameters must be Q_NULL.") &&
-           (KindOfObject(id) != ObjectKinds::ReconstructionContext || Validate3dReconstructionContext(call, id));
+           (KindOfObject(id) != ObjectKinds::ReconstructionContext ||
+            Validate3dReconstructionContext(call, id));
   }
 
   std::optional<RigidPose> GetPose(core::Call* call) const {
     if (Includes(kReconstructions, KindOfObject(id)))
       return Get3dReconstructionCoordinateSystem(call, id, target, reference);
     const ResolvedCalibration object = ResolveCalibrationContext(id);
-    return CheckHasContext(call, object) ? GetContextCoordinateSystem(call, object, target, reference) : std::nullopt;
+    return CheckHasContext(call, object) ? GetContextCoordinateSystem(call, object, target, reference)
+                                         : std::nullopt;
   }
 
   void Run(core::Call* call) const {
@@ -267,9 +274,10 @@ struct RelativeOriginCall {
     if (!CheckNotDefaultCalibration(call, id) || !CheckHasContext(call, object) || !CheckControlFlag(call))
       return false;
     if (!object.context->model->calibrated) {
-      return RefuseParameter(call,
-                             u"QcalRelativeOrigin() supported after successful call to QcalGrid / List / Uniform. In "
-                             u"3D, use QcalSetCoordinateSystem() instead.");
+      return RefuseParameter(
+          call,
+          u"QcalRelativeOrigin() supported after successful call to QcalGrid / List / Uniform. In "
+          u"3D, use QcalSetCoordinateSystem() instead.");
     }
     return CheckRelativeSystemIsFree(call, object.objectType);
   }
@@ -319,9 +327,12 @@ void QcalGetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t refe
 
 void QcalGetCoordinateSystemUnpack(QvlCallRecord* record) { Unpack<GetCoordinateSystemCall>(record); }
 
-void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, double z, double angle, int64_t controlFlag) {
-  Invoke(RelativeOriginCall{
-      contextOrImage, {x, y, z == kDefaultValue ? 0 : z}, angle, controlFlag == Q_DEFAULT ? Q_REPLACE_POSE : controlFlag});
+void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, double z, double angle,
+                        int64_t controlFlag) {
+  Invoke(RelativeOriginCall{contextOrImage,
+                            {x, y, z == kDefaultValue ? 0 : z},
+                            angle,
+                            controlFlag == Q_DEFAULT ? Q_REPLACE_POSE : controlFlag});
   NotifyContextChanged(contextOrImage);
 }
 

@@ -20,7 +20,8 @@ int64_t CountOf(const ResolvedCalibration& object, int64_t countType, int64_t re
 }
 
 // How many numbers or characters the user variable receives.
-int64_t GetInquireElementCount(const ResolvedCalibration& object, const InquireType& type, int64_t recordIndex) {
+int64_t GetInquireElementCount(const ResolvedCalibration& object, const InquireType& type,
+                               int64_t recordIndex) {
   switch (type.IsText() ? type.parameter & ~Q_NARROW_TEXT : type.parameter) {
     case Q_CONTEXT_NAME: return CountOf(object, Q_CONTEXT_NAME_LENGTH, recordIndex);
     case Q_RECORD_UNIT_NAME: return kUnitNameCapacity;
@@ -65,8 +66,8 @@ struct Inquiry {
   int64_t Deliver(double value) const { return Deliver({&value, 1}); }
 
   int64_t AskContext(const ResolvedCalibration& object, int64_t recordIndex) const {
-    ParameterRequest request = {type.parameter,
-                                type.wantsDefault ? ParameterMode::InquireDefault : ParameterMode::InquireCurrent};
+    ParameterRequest request = {
+        type.parameter, type.wantsDefault ? ParameterMode::InquireDefault : ParameterMode::InquireCurrent};
     std::vector<double> values;
     if (type.IsText())
       request.text = userVariable;
@@ -133,14 +134,15 @@ struct InquireSingleCall : Inquiry {
   auto Objects() const { return std::array{Object<ObjectKinds::Context>(id)}; }
 
   bool CheckIndex(core::Call* call, const CCalibrationContext& context) const {
-    return (index >= 0 && index < std::ssize(*context.activeRecords)) || RefuseParameter(call, u"Invalid index.");
+    return (index >= 0 && index < std::ssize(*context.activeRecords)) ||
+           RefuseParameter(call, u"Invalid index.");
   }
 
   bool Check(core::Call* call) const {
     const ResolvedCalibration object = ResolveCalibrationContext(id);
     if (!CheckNotDefaultCalibration(call, id) ||
-        !CheckDataType(call, type.HasKnownDataType() && type.dataType != Q_AS_ID) || !CheckTextHasNoFlags(call) ||
-        !CheckUserVariable(call, object, index))
+        !CheckDataType(call, type.HasKnownDataType() && type.dataType != Q_AS_ID) ||
+        !CheckTextHasNoFlags(call) || !CheckUserVariable(call, object, index))
       return false;
     if (object.context->model->GetMode() != CalibrationMode::Robotics)
       return RefuseParameter(call, u"Invalid calibration mode.");

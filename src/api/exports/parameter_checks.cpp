@@ -65,9 +65,10 @@ bool CheckScope(core::Call* call, const ResolvedCalibration& object, const Param
              RefuseParameter(call, u"The parameter given works with image IDs, not a calibration ID.");
     case Scope::ConstantPixelSizeImages:
       return (object.descriptor && object.descriptor->constantPixelSize) ||
-             RefuseParameter(call,
-                             u"The parameter given works only with images that have a constant pixel size, such "
-                             u"as after calling QcalTransformImage().");
+             RefuseParameter(
+                 call,
+                 u"The parameter given works only with images that have a constant pixel size, such "
+                 u"as after calling QcalTransformImage().");
     case Scope::Placement: return object.IsContext() || !request.IsControl() || RefuseReadOnly(call);
   }
   return true;
@@ -78,8 +79,10 @@ bool CheckScope(core::Call* call, const ResolvedCalibration& object, const Param
 bool CheckAllowedWhileAccumulating(core::Call* call, const ResolvedCalibration& object, int64_t type) {
   if (object.context->accumulateState != AccumulateState::Accumulating)
     return true;
-  if (IsAmong(type, {Q_CAMERA_PRINCIPAL_X, Q_CAMERA_PRINCIPAL_Y, Q_CAMERA_ASPECT, Q_TOOL_LINK, Q_WORLD_POINT_SYSTEM}))
-    return RefuseParameter(call, u"The specified parameters cannot be changed when calibrating with Q_ACCUMULATE.");
+  if (IsAmong(type, {Q_CAMERA_PRINCIPAL_X, Q_CAMERA_PRINCIPAL_Y, Q_CAMERA_ASPECT, Q_TOOL_LINK,
+                     Q_WORLD_POINT_SYSTEM}))
+    return RefuseParameter(call,
+                           u"The specified parameters cannot be changed when calibrating with Q_ACCUMULATE.");
   if (object.IsContext() && IsAmong(type, {Q_TOOL_POSITION_X, Q_TOOL_POSITION_Y, Q_TOOL_POSITION_Z}))
     return RefuseToolMoveWhileAccumulating(call);
   return true;
@@ -118,8 +121,9 @@ bool CheckHasCalibration(core::Call* call, const ResolvedCalibration& object) {
 
 bool CheckNotDeprecated(core::Call* call, int64_t type) {
   return !IsAmong(type, {Q_CAMERA_POSITION_X, Q_CAMERA_POSITION_Y, Q_CAMERA_POSITION_Z}) ||
-         RefuseParameter(call,
-                         u"Q_CAMERA_POSITION_[X-Z] are now deprecated, and must be replaced by Q_TOOL_POSITION_[X-Z].");
+         RefuseParameter(
+             call,
+             u"Q_CAMERA_POSITION_[X-Z] are now deprecated, and must be replaced by Q_TOOL_POSITION_[X-Z].");
 }
 
 }  // namespace qvl::cal

@@ -12,7 +12,9 @@ using core::Descriptor;
 Descriptor* CreateDescriptor() { return new Descriptor; }
 void FreeDescriptor(Descriptor* descriptor) { delete descriptor; }
 
-void CopyImageCalibrationDescriptor(Descriptor& destination, const Descriptor& source) { destination = source; }
+void CopyImageCalibrationDescriptor(Descriptor& destination, const Descriptor& source) {
+  destination = source;
+}
 
 void CopyDescriptorWithOffset(Descriptor& destination, const Descriptor& source, int64_t dx, int64_t dy) {
   destination = source;

@@ -75,8 +75,10 @@ ParameterResult DispatchCamera(const ResolvedCalibration& object, const Paramete
   switch (request.type) {
     case Q_CAMERA_PRINCIPAL_X: return ControlPrincipalPoint(context, request, camera.principalX, PrincipalX);
     case Q_CAMERA_PRINCIPAL_Y: return ControlPrincipalPoint(context, request, camera.principalY, PrincipalY);
-    case Q_CAMERA_FOCAL_SCALE: return ControlIntrinsic(context, request, camera.focalScale, FocalScale, positive, 1);
-    case Q_CAMERA_ASPECT: return ControlIntrinsic(context, request, camera.aspectRatio, AspectRatio, positive, 1);
+    case Q_CAMERA_FOCAL_SCALE:
+      return ControlIntrinsic(context, request, camera.focalScale, FocalScale, positive, 1);
+    case Q_CAMERA_ASPECT:
+      return ControlIntrinsic(context, request, camera.aspectRatio, AspectRatio, positive, 1);
     case Q_CAMERA_SLANT: return ControlSlant(context, request);
     case Q_CAMERA_DISTORTION: return ControlIntrinsic(context, request, camera.distortion, Distortion);
     case Q_CAMERA_SPARE_1: return ControlIntrinsic(context, request, camera.spare1, Spare1);
@@ -99,9 +101,10 @@ ParameterResult ControlRelativeOrigin(const ResolvedCalibration& object, const P
                   : request.type == Q_RELATIVE_Y ? placement.translation.y
                   : request.type == Q_RELATIVE_Z ? placement.translation.z
                                                  : userAngle;
-  const bool valid = request.type == Q_RELATIVE_Z
-                         ? (context.model->calibrated && context.model->Supports3d()) || IsZeroOrDefault(request)
-                         : context.model->calibrated;
+  const bool valid =
+      request.type == Q_RELATIVE_Z
+          ? (context.model->calibrated && context.model->Supports3d()) || IsZeroOrDefault(request)
+          : context.model->calibrated;
   return OnChange(ControlDoubleParameter(field, request, valid, 0), [&] {
     if (request.type == Q_RELATIVE_ANGLE)
       placement.angle = ConvertAngleForImage(context, userAngle);
@@ -116,7 +119,8 @@ ParameterResult ControlToolPosition(const ResolvedCalibration& object, const Par
                   [&] { SetToolPosition(*object.context, position); });
 }
 
-ParameterResult DispatchCoordinateSystems(const ResolvedCalibration& object, const ParameterRequest& request) {
+ParameterResult DispatchCoordinateSystems(const ResolvedCalibration& object,
+                                          const ParameterRequest& request) {
   CCalibrationContext& context = *object.context;
   switch (request.type) {
     case Q_RELATIVE_X:
@@ -130,20 +134,23 @@ ParameterResult DispatchCoordinateSystems(const ResolvedCalibration& object, con
                                  context.model->Supports3d() || IsZeroOrDefault(request));
     case Q_TOOL_LINK: {
       Switch link = context.toolLinkSetting;
-      return OnChange(ControlSwitch(link, request, Switch::Enabled), [&] { SetToolLinkSetting(context, link); });
+      return OnChange(ControlSwitch(link, request, Switch::Enabled),
+                      [&] { SetToolLinkSetting(context, link); });
     }
     case Q_RELATIVE_ANGLE_CCW:
-      return ControlSwitch(context.relativeAngleCcw, request, static_cast<Switch>(ReadRelativeAngleSetting()));
+      return ControlSwitch(context.relativeAngleCcw, request,
+                           static_cast<Switch>(ReadRelativeAngleSetting()));
     case Q_WORLD_POINT_SYSTEM:
-      return ControlIntegerParameter(context.worldPointSystem, request,
-                                     request.IsOneOf({Q_ABSOLUTE_COORDINATE_SYSTEM, Q_RELATIVE_COORDINATE_SYSTEM}),
-                                     CoordinateSystemValue::Absolute);
+      return ControlIntegerParameter(
+          context.worldPointSystem, request,
+          request.IsOneOf({Q_ABSOLUTE_COORDINATE_SYSTEM, Q_RELATIVE_COORDINATE_SYSTEM}),
+          CoordinateSystemValue::Absolute);
     case Q_COORDINATE_SYSTEM_TARGET:
       return ControlIntegerParameter(
           context.coordinateSystemTargetSetting, request,
-          !request.IsDefault() && request.IsOneOf({Q_TARGET_CONTEXT, Q_TARGET_LAST_RECORD,
-                                                   Q_TARGET_LAST_CALIBRATION_RECORD,
-                                                   Q_TARGET_LAST_DISPLACEMENT_RECORD}),
+          !request.IsDefault() &&
+              request.IsOneOf({Q_TARGET_CONTEXT, Q_TARGET_LAST_RECORD, Q_TARGET_LAST_CALIBRATION_RECORD,
+                               Q_TARGET_LAST_DISPLACEMENT_RECORD}),
           CoordinateSystemTargetSetting::Context);
     default: return NotHandled;
   }
@@ -194,8 +201,8 @@ ParameterResult DispatchCorrection(const ResolvedCalibration& object, const Para
     case Q_KEEP_WARP_MAPS:
       return setting(&WarpMapCache::enable, &WarpMapCache::SetEnable, {Q_ENABLE, Q_DISABLE}, Switch::Enabled);
     case Q_WARP_MAP_FORMAT:
-      return setting(&WarpMapCache::mapFormat, &WarpMapCache::SetWarpMapFormat, {Q_MAPS_32_BIT, Q_MAPS_16_BIT},
-                     WarpMapFormat::Bits32);
+      return setting(&WarpMapCache::mapFormat, &WarpMapCache::SetWarpMapFormat,
+                     {Q_MAPS_32_BIT, Q_MAPS_16_BIT}, WarpMapFormat::Bits32);
     case Q_USER_OFFSET_X: return geometry(context.userOffset.x, true, 0);
     case Q_USER_OFFSET_Y: return geometry(context.userOffset.y, true, 0);
     case Q_USER_SCALE_X: return geometry(context.userScale.x, request.value != 0, 1);

@@ -25,7 +25,8 @@ struct PixelSteps {
 
 std::optional<PixelSteps> MeasurePixelSteps(const CCalibrationContext& context) {
   std::array<Point2d, 3> points = {{{0, 0}, {1, 0}, {0, 1}}};
-  if (!context.model->calibrated || TransformPoints(context, Direction::PixelToWorld, nullptr, points, points) != 0)
+  if (!context.model->calibrated ||
+      TransformPoints(context, Direction::PixelToWorld, nullptr, points, points) != 0)
     return std::nullopt;
   return PixelSteps{points[1] - points[0], points[2] - points[0]};
 }
@@ -131,8 +132,8 @@ ParameterResult RouteContextParameter(const ResolvedCalibration& object, const P
     return OutOfRange;
   const int64_t index = named ? recordIndex : std::ssize(records) - 1;
 
-  ParameterResult result =
-      records.empty() ? DispatchWithoutRecord(request) : DispatchPointRecordParameter(records[index], request);
+  ParameterResult result = records.empty() ? DispatchWithoutRecord(request)
+                                           : DispatchPointRecordParameter(records[index], request);
   if (result == NotHandled)
     result = DispatchPointParameter(*object.context, request, index);
   if (result == NotHandled && !named)

@@ -38,7 +38,8 @@ RigidPose ChangedPose(const CoordinateSystemBlock& systems, const PoseChange& ch
     return change.pose;
   RigidPose pose = ComposePoses(change.pose, systems.Pose(change.reference));
   if (change.moves && change.reference != change.target)
-    pose = ComposePoses(systems.Pose(change.target), ComposePoses(systems.InversePose(change.reference), pose));
+    pose =
+        ComposePoses(systems.Pose(change.target), ComposePoses(systems.InversePose(change.reference), pose));
   OrthonormalizeIfNeeded(pose);
   return pose;
 }
@@ -47,12 +48,13 @@ RigidPose ChangedPose(const CoordinateSystemBlock& systems, const PoseChange& ch
 bool FollowRelativeSystem(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose) {
   if (object.IsContext() || ApplyPoseToDescriptor(*object.descriptor, pose, !object.IsImage()))
     return true;
-  return Refuse(call, ErrorCode::InvalidParameter,
-                IsCalibratedResultType(object.objectType)
-                    ? u"Unable to change the orientation or the Z translation of the Q_RELATIVE_COORDINATE_SYSTEM "
-                      u"of a result."
-                    : u"Cannot change orientation or Z translation of the Q_RELATIVE_COORDINATE_SYSTEM of an image "
-                      u"that has a constant pixel size.");
+  return Refuse(
+      call, ErrorCode::InvalidParameter,
+      IsCalibratedResultType(object.objectType)
+          ? u"Unable to change the orientation or the Z translation of the Q_RELATIVE_COORDINATE_SYSTEM "
+            u"of a result."
+          : u"Cannot change orientation or Z translation of the Q_RELATIVE_COORDINATE_SYSTEM of an image "
+            u"that has a constant pixel size.");
 }
 
 void DefineSystem(CoordinateSystemBlock& systems, CoordinateSystemValue system, const RigidPose& pose) {
@@ -62,18 +64,21 @@ void DefineSystem(CoordinateSystemBlock& systems, CoordinateSystemValue system, 
 
 }  // namespace
 
-bool CanSetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object, const PoseChange& change) {
+bool CanSetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object,
+                                   const PoseChange& change) {
   if (!object.context->model->Supports3d() && !change.keepsPlanarTransform) {
     return Refuse(call, ErrorCode::InvalidParameter,
                   u"If the calibration context does not support 3D (as with Q_LINEAR_INTERPOLATION), then "
                   u"QcalSetCoordinateSystem() is unavailable.");
   }
   const CoordinateSystemBlock* const systems = GetCoordinateSystemDescriptor(object);
-  return (systems && systems->IsDefined(change.reference) && (!change.moves || systems->IsDefined(change.target))) ||
+  return (systems && systems->IsDefined(change.reference) &&
+          (!change.moves || systems->IsDefined(change.target))) ||
          RefuseUndefinedSystem(call);
 }
 
-bool SetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object, const PoseChange& change) {
+bool SetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object,
+                                const PoseChange& change) {
   CCalibrationContext& context = *object.context;
   CoordinateSystemBlock& systems = *GetCoordinateSystemDescriptor(object);
   const RigidPose pose = ChangedPose(systems, change);
@@ -121,8 +126,8 @@ bool AssignRelativeOrigin(core::Call* call, const ResolvedCalibration& object,
   return StoreRelativePose(call, object, SetPoseFromTranslationAndAngle(placement), keepsPlanarTransform);
 }
 
-bool MoveRelativeOrigin(core::Call* call, const ResolvedCalibration& object, const TranslationAndAngle& placement,
-                        bool keepsPlanarTransform) {
+bool MoveRelativeOrigin(core::Call* call, const ResolvedCalibration& object,
+                        const TranslationAndAngle& placement, bool keepsPlanarTransform) {
   const RigidPose& current = object.DescriptorInUse().Pose(Relative);
   return StoreRelativePose(call, object, ComposePoses(SetPoseFromTranslationAndAngle(placement), current),
                            keepsPlanarTransform);

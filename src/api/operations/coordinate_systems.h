@@ -20,8 +20,10 @@ struct PoseChange {
 // Of a context, or of an object that has one. The target is a stored system.
 
 // A change must pass the first, which does not look at its pose, before it is given to the second.
-bool CanSetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object, const PoseChange& change);
-bool SetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object, const PoseChange& change);
+bool CanSetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object,
+                                   const PoseChange& change);
+bool SetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object,
+                                const PoseChange& change);
 
 // The pose that maps the target's coordinates to the reference's.
 std::optional<RigidPose> GetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object,
@@ -35,8 +37,8 @@ bool StoreRelativePose(core::Call* call, const ResolvedCalibration& object, cons
 // The placement is in the absolute system for the first, and in the current relative one for the second.
 bool AssignRelativeOrigin(core::Call* call, const ResolvedCalibration& object,
                           const TranslationAndAngle& placement, bool keepsPlanarTransform = false);
-bool MoveRelativeOrigin(core::Call* call, const ResolvedCalibration& object, const TranslationAndAngle& placement,
-                        bool keepsPlanarTransform = false);
+bool MoveRelativeOrigin(core::Call* call, const ResolvedCalibration& object,
+                        const TranslationAndAngle& placement, bool keepsPlanarTransform = false);
 
 // Of an object of the 3D-reconstruction module, which has one system of its own beside the absolute one.
 

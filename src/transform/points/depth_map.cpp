@@ -19,8 +19,9 @@ double MissingDepth(const core::ImageBufferInfo* image) {
 
 bool CheckDepthImage(const core::ImageBufferInfo* image) {
   if (image == nullptr)
-    return Refuse(nullptr, ErrorCode::InvalidParameter,
-                  u"When using Q_DEPTH_MAP, the ContextCalOrImageBufId parameter must be set to an image buffer.");
+    return Refuse(
+        nullptr, ErrorCode::InvalidParameter,
+        u"When using Q_DEPTH_MAP, the ContextCalOrImageBufId parameter must be set to an image buffer.");
   if (image->bands != 1 || (image->type != SampleType::UInt8 && image->type != SampleType::UInt16))
     return Refuse(nullptr, ErrorCode::InvalidParameter,
                   u"The given image buffer must be 8- or 16-bit unsigned, with 1 band.");
@@ -46,20 +47,22 @@ bool TransformDepthMapToWorld(PointTransfer& transfer) {
   if (!transfer.sourceZ && !CheckDepthImage(image))
     return false;
   if (!transfer.destinationZ)
-    return Refuse(nullptr, ErrorCode::InvalidParameter,
-                  u"When using Q_DEPTH_MAP with a world destination coordinate system, the ZDstArray parameter "
-                  u"must not be Q_NULL.");
+    return Refuse(
+        nullptr, ErrorCode::InvalidParameter,
+        u"When using Q_DEPTH_MAP with a world destination coordinate system, the ZDstArray parameter "
+        u"must not be Q_NULL.");
 
   const ImageCalibrationDescriptor& map = *transfer.source.descriptor;
   const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
   const double missing = MissingDepth(image);
-  transfer.ConvertOrReject(tasks::PointOperation::DepthMapToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
-    const double depth = transfer.sourceZ ? pixel.z : ReadDepthSample(*image, WithoutZ(pixel));
-    if (depth == missing)
-      return std::nullopt;
-    return ApplyPose(toDestination, WithZ(ApplyPlanarTransform(map.planarTransform, WithoutZ(pixel)),
-                                          depth * map.zReference + map.extraValue));
-  });
+  transfer.ConvertOrReject(
+      tasks::PointOperation::DepthMapToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
+        const double depth = transfer.sourceZ ? pixel.z : ReadDepthSample(*image, WithoutZ(pixel));
+        if (depth == missing)
+          return std::nullopt;
+        return ApplyPose(toDestination, WithZ(ApplyPlanarTransform(map.planarTransform, WithoutZ(pixel)),
+                                              depth * map.zReference + map.extraValue));
+      });
   return true;
 }
 

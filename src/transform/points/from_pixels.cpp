@@ -14,7 +14,8 @@ auto RayCaster(const TransformSide& side) {
 }
 
 // M (x, y, 1) is the point that a corrected pixel shows, moved by a pose out of the relative system.
-Matrix3x3 GetCorrectedPixelToSystemMatrix(const ImageCalibrationDescriptor& descriptor, const RigidPose& pose) {
+Matrix3x3 GetCorrectedPixelToSystemMatrix(const ImageCalibrationDescriptor& descriptor,
+                                          const RigidPose& pose) {
   const PlanarTransform2x3& p = descriptor.planarTransform;
   const Matrix3x3& r = pose.rotation;
   const Point3d t = pose.translation;
@@ -30,14 +31,16 @@ bool GeneralPixelToWorld3d(PointTransfer& transfer) {
 
   const RigidPose camera = PoseBetween(CameraOf(source), RelativeOf(source));
   const auto castRay = RayCaster(source);
-  transfer.ConvertOrReject(tasks::PointOperation::GeneralPixelToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
-    const Point3d inCamera = castRay(pixel);
-    const Point3d ray = ApplyMatrix3x3(camera.rotation, inCamera);
-    const auto steps = StepsToPlane(camera.translation.z, ray.z, SquaredLength(inCamera), transfer.rejectBehind);
-    if (!steps)
-      return std::nullopt;
-    return ApplyPose(toDestination, WithZ(WithoutZ(camera.translation + *steps * ray), 0));
-  });
+  transfer.ConvertOrReject(
+      tasks::PointOperation::GeneralPixelToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
+        const Point3d inCamera = castRay(pixel);
+        const Point3d ray = ApplyMatrix3x3(camera.rotation, inCamera);
+        const auto steps =
+            StepsToPlane(camera.translation.z, ray.z, SquaredLength(inCamera), transfer.rejectBehind);
+        if (!steps)
+          return std::nullopt;
+        return ApplyPose(toDestination, WithZ(WithoutZ(camera.translation + *steps * ray), 0));
+      });
   return true;
 }
 
@@ -87,8 +90,9 @@ bool TransformCorrectedPixelToWorld(PointTransfer& transfer) {
   if (!transfer.CheckZMayBeDropped(toDestination))
     return false;
   const Matrix3x3 toWorld = GetCorrectedPixelToSystemMatrix(*transfer.source.descriptor, toDestination);
-  transfer.ConvertAll(tasks::PointOperation::CorrectedPixelToWorld,
-                      [&](Point3d pixel) { return ApplyMatrix3x3(toWorld, {pixel.x, pixel.y, 1}); });
+  transfer.ConvertAll(tasks::PointOperation::CorrectedPixelToWorld, [&](Point3d pixel) {
+    return ApplyMatrix3x3(toWorld, {pixel.x, pixel.y, 1});
+  });
   return true;
 }
 

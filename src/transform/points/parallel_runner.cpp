@@ -21,7 +21,8 @@ void CTaskGroupHolder::Run(int64_t count, tasks::FunctionRef<int64_t, IndexRange
   });
 }
 
-void ParallelPointRunner(int64_t count, tasks::PointOperation operation, tasks::FunctionRef<IndexRange> kernel) {
+void ParallelPointRunner(int64_t count, tasks::PointOperation operation,
+                         tasks::FunctionRef<IndexRange> kernel) {
   const int64_t minimum = tasks::MinimumParallelCount(operation);
   if (count < minimum) {
     kernel({0, count});

@@ -37,7 +37,8 @@ Point2d EstimatePixelSizeOverRegion(const CCalibrationContext& context,
   const std::span horizontal = std::span(ends).first(2 * strips);
   const std::span vertical = std::span(ends).last(2 * strips);
   for (int64_t i = 0; i < strips; ++i) {
-    const Point2d middle = region.minimum + (static_cast<double>(i) + 0.5) * (size / static_cast<double>(strips));
+    const Point2d middle =
+        region.minimum + (static_cast<double>(i) + 0.5) * (size / static_cast<double>(strips));
     horizontal[2 * i] = {region.minimum.x, middle.y};
     horizontal[2 * i + 1] = {region.maximum.x, middle.y};
     vertical[2 * i] = {middle.x, region.minimum.y};

@@ -49,7 +49,8 @@ void ConvertBlock(const PointListJob& job, IndexRange block, ConvertPoint conver
 }
 
 const PlanarTransform2x3& TransformOf(const ImageCalibrationDescriptor& descriptor, Direction direction) {
-  return direction == Direction::PixelToWorld ? descriptor.planarTransform : descriptor.inversePlanarTransform;
+  return direction == Direction::PixelToWorld ? descriptor.planarTransform
+                                              : descriptor.inversePlanarTransform;
 }
 
 void ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
@@ -78,8 +79,9 @@ int64_t Run(const CCalibrationContext& context, PointListJob& job) {
 
 int64_t TransformPointList2dWithAngles(const CCalibrationContext& context, int64_t type,
                                        const ImageCalibrationDescriptor* descriptor, int64_t count,
-                                       const double* sourceX, const double* sourceY, const double* sourceAngle,
-                                       double* destinationX, double* destinationY, double* destinationAngle) {
+                                       const double* sourceX, const double* sourceY,
+                                       const double* sourceAngle, double* destinationX, double* destinationY,
+                                       double* destinationAngle) {
   PointListJob job{.descriptor = descriptor ? descriptor : &context.descriptor,
                    .direction = DirectionOf(type & ~(kPointOptionBits | kPointLayoutBits)),
                    .rejectBehind = (type & Q_REJECT_BEHIND) != 0,

@@ -97,8 +97,8 @@ Point2d CentreOf(const PixelExtent& extent) { return (extent.minimum + extent.ma
 }  // namespace
 
 std::optional<double> TransformResultValue(const CCalibrationContext& context, int64_t type,
-                                           ResultType resultType, const ImageCalibrationDescriptor* descriptor,
-                                           double value) {
+                                           ResultType resultType,
+                                           const ImageCalibrationDescriptor* descriptor, double value) {
   if (!context.model->calibrated)
     return value;
   const ImageCalibrationDescriptor& inUse = descriptor ? *descriptor : context.descriptor;
@@ -162,8 +162,8 @@ std::optional<double> TransformResultAtPositionValue(const CCalibrationContext& 
   if (!context.model->calibrated)
     return value;
   if (resultType != ResultType::Angle ||
-      TransformPointList2dWithAngles(context, type & ~kPointLayoutBits, descriptor, 1, &position.x, &position.y,
-                                     &value, nullptr, nullptr, &value) != 0)
+      TransformPointList2dWithAngles(context, type & ~kPointLayoutBits, descriptor, 1, &position.x,
+                                     &position.y, &value, nullptr, nullptr, &value) != 0)
     return std::nullopt;
   return value;
 }

@@ -8,13 +8,14 @@ namespace {
 // Gives the pixel of a point or a ray in the camera system, unless it lies in or near the focal plane.
 auto Projector(const PointTransfer& transfer) {
   const CCalibrationModel3d* model = AsModel3d(*transfer.destination.context->model);
-  return [model, mapping = model->GetCameraToPixelMapping(*transfer.destination.descriptor),
-          rejectBehind = transfer.rejectBehind](Point3d point, double squaredLength) -> std::optional<Point2d> {
-    const bool projects = point.z != 0 && point.z * point.z >= squaredLength * kGrazingSineSquared;
-    if (!projects || (rejectBehind && point.z < 0))
-      return std::nullopt;
-    return mapping.Apply(model->DistortPoint(mapping.distortion, WithoutZ(point) / point.z));
-  };
+  return
+      [model, mapping = model->GetCameraToPixelMapping(*transfer.destination.descriptor),
+       rejectBehind = transfer.rejectBehind](Point3d point, double squaredLength) -> std::optional<Point2d> {
+        const bool projects = point.z != 0 && point.z * point.z >= squaredLength * kGrazingSineSquared;
+        if (!projects || (rejectBehind && point.z < 0))
+          return std::nullopt;
+        return mapping.Apply(model->DistortPoint(mapping.distortion, WithoutZ(point) / point.z));
+      };
 }
 
 double SquaredRayLength(const PointTransfer& transfer, Point3d ray) {
@@ -54,8 +55,8 @@ bool TransformWorldToCorrectedPixel(PointTransfer& transfer) {
   const RigidPose toRelative = PoseBetween(transfer.source, RelativeOf(transfer.destination));
   if (!transfer.CheckSourceIsOnPlane(toRelative))
     return false;
-  const PlanarTransform2x3 toPixel =
-      ComposePlanarTransforms(PlanarPartOf(toRelative), transfer.destination.descriptor->inversePlanarTransform);
+  const PlanarTransform2x3 toPixel = ComposePlanarTransforms(
+      PlanarPartOf(toRelative), transfer.destination.descriptor->inversePlanarTransform);
   transfer.ConvertAll(tasks::PointOperation::WorldToCorrectedPixel,
                       [&](Point3d point) { return ApplyPlanarTransform(toPixel, WithoutZ(point)); });
   return true;

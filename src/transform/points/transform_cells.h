@@ -67,7 +67,8 @@ struct PointTransfer : TransformJob {
   }
 
   // Hands (x, y) to a 2D model, which writes the destination's X and Y.
-  void ConvertWithModel(const TransformSide& pixelSide, Direction direction, const double* x, const double* y);
+  void ConvertWithModel(const TransformSide& pixelSide, Direction direction, const double* x,
+                        const double* y);
 
   // These check nothing unless parameter checking is on.
   bool CheckSourceZIsZero() const;
@@ -86,7 +87,9 @@ inline TransformSide InSystem(TransformSide side, CoordinateSystemValue system) 
 inline TransformSide RelativeOf(const TransformSide& side) {
   return InSystem(side, CoordinateSystemValue::Relative);
 }
-inline TransformSide CameraOf(const TransformSide& side) { return InSystem(side, CoordinateSystemValue::Camera); }
+inline TransformSide CameraOf(const TransformSide& side) {
+  return InSystem(side, CoordinateSystemValue::Camera);
+}
 
 inline RigidPose PoseBetween(const TransformSide& from, const TransformSide& to) {
   return GetSystemToSystemPose(*from.descriptor, from.system, *to.descriptor, to.system);

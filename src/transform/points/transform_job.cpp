@@ -23,8 +23,9 @@ std::optional<CoordinateKind> DecodeCoordinateKind(const TransformSide& side, bo
   const ImageCalibrationDescriptor& descriptor = *side.descriptor;
   if (side.system == DepthMap && !side.directions) {
     if (checking && (!descriptor.constantPixelSize || descriptor.zReference == kNotSet))
-      return RefuseKind(u"To use Q_DEPTH_MAP, the given calibration must have a constant pixel size and must "
-                        u"have a valid Z scale.");
+      return RefuseKind(
+          u"To use Q_DEPTH_MAP, the given calibration must have a constant pixel size and must "
+          u"have a valid Z scale.");
     return CoordinateKind::DepthMap;
   }
   if (side.system == Pixel && !side.directions) {
@@ -38,8 +39,9 @@ std::optional<CoordinateKind> DecodeCoordinateKind(const TransformSide& side, bo
   if (checking && !descriptor.IsDefined(side.system == Absolute ? Relative : side.system))
     return RefuseKind(u"An undefined coordinate system is used.");
   if (checking && side.directions && !hasZ)
-    return RefuseKind(u"When using Q_UNIT_DIRECTION_VECTOR, the Z array pointer corresponding to the world "
-                      u"coordinates must not be Q_NULL.");
+    return RefuseKind(
+        u"When using Q_UNIT_DIRECTION_VECTOR, the Z array pointer corresponding to the world "
+        u"coordinates must not be Q_NULL.");
   return side.directions ? CoordinateKind::Direction : CoordinateKind::World;
 }
 
@@ -47,7 +49,8 @@ bool TransformWorldToWorld(PointTransfer& transfer) {
   const RigidPose pose = PoseBetween(transfer.source, transfer.destination);
   if (!transfer.destinationZ && !(transfer.CheckZMayBeDropped(pose) && transfer.CheckSourceZIsZero()))
     return false;
-  transfer.ConvertAll(tasks::PointOperation::WorldToWorld, [&](Point3d point) { return ApplyPose(pose, point); });
+  transfer.ConvertAll(tasks::PointOperation::WorldToWorld,
+                      [&](Point3d point) { return ApplyPose(pose, point); });
   return true;
 }
 
@@ -120,9 +123,10 @@ void PointTransfer::ConvertWithModel(const TransformSide& pixelSide, Direction d
 
 bool PointTransfer::CheckSourceZIsZero() const {
   if (parameterChecking && sourceZ && std::any_of(sourceZ, sourceZ + count, [](double z) { return z != 0; }))
-    return Refuse(nullptr, ErrorCode::ParameterError,
-                  u"This operation requires either to set ZSrcArray to Q_NULL or that all source points have Z "
-                  u"coordinates set to 0.0.");
+    return Refuse(
+        nullptr, ErrorCode::ParameterError,
+        u"This operation requires either to set ZSrcArray to Q_NULL or that all source points have Z "
+        u"coordinates set to 0.0.");
   return true;
 }
 
