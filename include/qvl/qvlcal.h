@@ -386,6 +386,44 @@ QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, doubl
 /* A grid spacing that is to be read from the grid's fiducial. */
 #define Q_FROM_FIDUCIAL (-2.0)
 
+/* Calibrates from pairs of points: pixel (pixelX[i], pixelY[i]) shows the world point (worldX[i], worldY[i],
+ * worldZ[i]), given in the system that Q_WORLD_POINT_SYSTEM names. worldZ is null for points on the plane
+ * z = 0, the only kind that the 2D modes and a full robotics calibration take. Points in space must form a
+ * right-handed world. The 3D modes need Q_CAMERA_PRINCIPAL_X and _Y set beforehand. The flag must be Q_DEFAULT.
+ *
+ * Q_FULL_CALIBRATION (Q_DEFAULT) needs 3 points, 4 for a perspective, and for a camera 5 on a plane that is
+ * tilted by 10 degrees or more, or 7 in space. A 2D mode's relative system goes back to the absolute one.
+ *
+ * A displacement keeps a calibrated camera's intrinsics and measures the pose between it and the points, from
+ * 4 of them with Q_ROBUST_SEARCH. Q_DISPLACE_CAMERA_COORD moves the camera, and the linked tool;
+ * Q_DISPLACE_RELATIVE_COORD moves the relative system to the points. One that fails changes only the status.
+ *
+ * Q_3D_ROBOTICS takes three or more views of the same points, with turns about at least two axes. Before each,
+ * set the tool's pose in the robot-base system and pass Q_ACCUMULATE. Complete with Q_FULL_CALIBRATION, with a
+ * last view or with null arrays and a count of 0. Should that last view be refused, the others are used.
+ *
+ * Always inquire Q_RUN_STATUS afterwards: a fit can fail without an error, with Q_STATUS_TOO_LITTLE_TILT,
+ * Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE or Q_STATUS_TOO_FEW_INLIERS. A full calibration that
+ * fails leaves the context uncalibrated. The Q_OVERALL_ errors say how well a successful one fits. */
+QVL_API void QcalList(QVL_ID context, const double* pixelX, const double* pixelY, const double* worldX,
+                      const double* worldY, const double* worldZ, int64_t count, int64_t operation,
+                      int64_t controlFlag);
+
+/* Finds a grid in an unsigned image of up to 16 bits, calibrates from its points as QcalList does, and on
+ * success associates the calibration with the image. Inquire Q_RUN_STATUS afterwards here too. A camera's
+ * principal point is the image's centre unless it was set.
+ *
+ * Rows and columns count dots, or a chessboard's inner corners; they are Q_UNKNOWN when Q_GRID_PARTIAL is
+ * enabled. The grid's origin lies at the offsets, X grows by columnSpacing from column to column and Y by
+ * rowSpacing from row to row, all in world units; with Q_Y_AXIS_COUNTER_CLOCKWISE, Y falls instead. In a 2D
+ * mode offsetZ must be 0 or Q_DEFAULT. The grid type Q_DEFAULT is Q_DOT_GRID.
+ *
+ * To complete an accumulation without a further view, pass Q_NULL for the image and 0 for the seven values
+ * that follow it. */
+QVL_API void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offsetY, double offsetZ, int64_t rows,
+                      int64_t columns, double rowSpacing, double columnSpacing, int64_t operation,
+                      int64_t gridType);
+
 /* ==== Converting points and results ==================================================================== */
 
 /* Directions. */

@@ -23,18 +23,16 @@ Point2d CPlanarModel::ToolDisplacement(const ImageCalibrationDescriptor& descrip
 }
 
 void CCalibrationModel2d::PrepareRelativeOrigin(const ImageCalibrationDescriptor& descriptor) {
-  imageOffsetX_ = descriptor.imageOffsetX;
-  imageOffsetY_ = descriptor.imageOffsetY;
+  imageOffset_ = {static_cast<double>(descriptor.imageOffsetX), static_cast<double>(descriptor.imageOffsetY)};
   if (originCache_.Matches(descriptor))
     return;
 
   const Point2d tool = ToolDisplacement(descriptor);
   const TranslationAndAngle relative = GetPoseTranslationAndAngle(descriptor.Pose(Relative));
-  originDx_ = tool.x - relative.translation.x;
-  originDy_ = tool.y - relative.translation.y;
-  originAngle_ = DegreesToRadians(relative.angle);
-  originCos_ = std::cos(originAngle_);
-  originSin_ = std::sin(originAngle_);
+  const Point2d origin = Point2d{relative.translation.x, relative.translation.y} - tool;
+  const double c = std::cos(DegreesToRadians(relative.angle)), s = std::sin(DegreesToRadians(relative.angle));
+  relativeToWorld_ = {c, -s, origin.x, s, c, origin.y};
+  worldToRelative_ = InvertAffine2x3(relativeToWorld_);
   originCache_.Remember(descriptor);
 }
 

@@ -40,15 +40,11 @@ class CCalibrationModel2d : public CPlanarModel {
   int64_t GetMinimumAccumulationCount() const final { return 1; }
 
  protected:
-  // Of the descriptor that was last prepared. A point p of the calibration's world has the relative
-  // coordinates Rz(-originAngle) (p + (originDx, originDy)).
-  int64_t imageOffsetX_ = 0;
-  int64_t imageOffsetY_ = 0;
-  double originDx_ = 0;
-  double originDy_ = 0;
-  double originAngle_ = 0;  // radians
-  double originCos_ = 0;
-  double originSin_ = 0;
+  // Of the descriptor that was last prepared: where its image lies in the calibrated one, and the rigid
+  // motions between the calibration's world and its relative system.
+  Point2d imageOffset_;
+  PlanarTransform2x3 worldToRelative_;
+  PlanarTransform2x3 relativeToWorld_;
 };
 
 }  // namespace qvl::cal

@@ -155,11 +155,9 @@ TEST(TriangleMesh, RowSpansCoverEachRowWithTheTrianglesItCrosses) {
   points[12] += {-4, 4};
   CTriangleMesh mesh = Triangulated(points);
   ASSERT_TRUE(mesh.FindLeftSide());
-  std::vector<RowSpan> spans;
   for (int64_t row = 0; row <= 30; ++row) {
-    mesh.ComputeRowSpans(row, spans);
     int64_t column = 0;
-    for (const RowSpan& span : spans) {
+    for (const RowSpan& span : mesh.ComputeRowSpans(row)) {
       const auto [a, b, c] = mesh.triangles()[span.triangle];
       const double sense = Orientation(points[a], points[b], points[c]) > 0 ? 1 : -1;
       for (; column < span.endColumn; ++column) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "api/context/context.h"
 
@@ -15,5 +16,8 @@ Point2d EstimatePixelSizeOverRegion(const CCalibrationContext& context,
 
 // Sets a calibrated context's pixelsPerUnit from the middle third of its latest record's points.
 void UpdateContextPixelSize(CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor);
+
+// The mean world length of one of the context's pixels, if it has been measured.
+std::optional<double> GetPixelLength(const CCalibrationContext& context);
 
 }  // namespace qvl::cal

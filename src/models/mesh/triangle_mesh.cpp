@@ -152,14 +152,14 @@ bool CTriangleMesh::FindLeftSide() {
   return true;
 }
 
-void CTriangleMesh::ComputeRowSpans(int64_t row, std::vector<RowSpan>& spans) const {
+std::vector<RowSpan> CTriangleMesh::ComputeRowSpans(int64_t row) const {
   // A vertex on the row counts as above it, or on the last row as below, so that the row passes through no
   // vertex and leaves each triangle by exactly one edge.
   const auto y = static_cast<double>(row);
   const bool isLastRow = y >= originals_[leftSide_.back()].y;
   const auto isAbove = [&](MeshVertex v) { return isLastRow ? originals_[v].y < y : originals_[v].y <= y; };
 
-  spans.clear();
+  std::vector<RowSpan> spans;
   const auto below = std::partition_point(leftSide_.begin() + 1, leftSide_.end() - 1, isAbove);
   MeshEdge crossed{*below, *std::prev(below)};  // It points up, so the way ahead is on its right.
   while (const auto apex = neighbours_.Apex(crossed)) {
@@ -168,6 +168,7 @@ void CTriangleMesh::ComputeRowSpans(int64_t row, std::vector<RowSpan>& spans) co
     const Point2d p = originals_[crossed.to], q = originals_[crossed.from];
     spans.push_back({std::llround(p.x + (q.x - p.x) / (q.y - p.y) * (y - p.y)), triangle});
   }
+  return spans;
 }
 
 }  // namespace qvl::cal

@@ -42,6 +42,8 @@ class CTriangleMesh {
   // Fails for points that are not finite, and, with a report, for two that coincide after rounding.
   bool BuildTriangleMesh(std::span<const Point2d> points);
 
+  std::span<const Point2d> points() const { return originals_; }
+
   // Removes the flat triangles along the boundary: those whose inner corner is wider than the limit, in
   // degrees below 180. Returns whether what remains has a simple closed boundary.
   bool TrimMeshBoundary(double angleLimit);
@@ -80,7 +82,7 @@ class CTriangleMesh {
   bool FindLeftSide();
 
   // The triangles that a row within the rectangle crosses, from left to right.
-  void ComputeRowSpans(int64_t row, std::vector<RowSpan>& spans) const;
+  std::vector<RowSpan> ComputeRowSpans(int64_t row) const;
 
  private:
   bool Contains(const MeshTriangle& triangle, Point2d point) const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "transform/points/point_list.h"
+#include "transform/points/result_transform.h"
 
 namespace qvl::cal {
 namespace {
@@ -63,6 +64,10 @@ void UpdateContextPixelSize(CCalibrationContext& context, const ImageCalibration
       context, descriptor, {extent.minimum + third, extent.maximum - third}, kContextStrips, Q_REJECT_BEHIND);
   context.pixelsPerUnitX = estimate.x;
   context.pixelsPerUnitY = estimate.y;
+}
+
+std::optional<double> GetPixelLength(const CCalibrationContext& context) {
+  return TransformResultValue(context, Q_FROM_PIXELS, ResultType::Length, nullptr, 1);
 }
 
 }  // namespace qvl::cal

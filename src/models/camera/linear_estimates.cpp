@@ -1,0 +1,196 @@
+#include "models/camera/linear_estimates.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "numeric/row_pointer_matrix.h"
+#include "numeric/scalar.h"
+
+namespace qvl::cal {
+namespace {
+
+// The first two rows of [R t]: those that give a world point's camera x and y.
+struct PoseRows {
+  Point3d first;
+  Point3d second;
+  Point2d shift;
+
+  Point2d Apply(Point3d world) const { return Point2d{Dot(first, world), Dot(second, world)} + shift; }
+  PoseRows Scaled(double factor) const { return {factor * first, factor * second, factor * shift}; }
+};
+
+// The unknowns of the alignment equation Cx yd - Cy xd = 0: r11, r12, r13, r21, r22, r23, tx and ty.
+constexpr size_t kUnknownCount = 8;
+using Unknowns = std::array<double, kUnknownCount>;
+
+Unknowns AlignmentEquation(const FitPoint& point) {
+  const Point3d first = point.sensor.y * point.world, second = -point.sensor.x * point.world;
+  return {first.x, first.y, first.z, second.x, second.y, second.z, point.sensor.y, -point.sensor.x};
+}
+
+// The equations fix the unknowns only up to a factor, so one of them is set to 1. Those not listed stay 0.
+std::optional<PoseRows> SolveAlignment(FitPoints points, std::span<const size_t> unknowns, size_t unit,
+                                       double* condition) {
+  std::vector<size_t> sought(unknowns.begin(), unknowns.end());
+  std::erase(sought, unit);
+  RowPointerMatrix system(std::ssize(points), std::ssize(sought));
+  std::vector<double> target(points.size()), solution(sought.size());
+  for (int64_t i = 0; i < std::ssize(points); ++i) {
+    const Unknowns equation = AlignmentEquation(points[i]);
+    for (size_t column = 0; column < sought.size(); ++column)
+      system[i][column] = equation[sought[column]];
+    target[i] = -equation[unit];
+  }
+  if (SolveBySvd(system, target, solution, condition) != NumericStatus::Done)
+    return std::nullopt;
+
+  Unknowns u{};
+  u[unit] = 1;
+  for (size_t column = 0; column < sought.size(); ++column)
+    u[sought[column]] = solution[column];
+  return PoseRows{{u[0], u[1], u[2]}, {u[3], u[4], u[5]}, {u[6], u[7]}};
+}
+
+// The candidate that satisfies the equations best, signed so that points appear on their own side of the
+// principal point. The point farthest from both axes decides that.
+std::optional<PoseRows> ChooseCandidate(FitPoints points, std::span<const PoseRows> candidates) {
+  std::optional<PoseRows> best;
+  double smallestError = std::numeric_limits<double>::max();
+  for (const PoseRows& candidate : candidates) {
+    double error = 0;
+    for (const FitPoint& point : points)
+      error += Square(Cross(candidate.Apply(point.world), point.sensor));
+    if (error < smallestError) {
+      smallestError = error;
+      best = candidate;
+    }
+  }
+  if (!best)
+    return std::nullopt;
+
+  const auto clearance = [](const FitPoint& p) { return std::min(std::abs(p.sensor.x), std::abs(p.sensor.y)); };
+  const FitPoint& signPoint = *std::max_element(
+      points.begin(), points.end(), [&](const FitPoint& a, const FitPoint& b) { return clearance(a) < clearance(b); });
+  const Point2d seen = best->Apply(signPoint.world);
+  const bool agrees = (seen.x > 0) == (signPoint.sensor.x > 0) && (seen.y > 0) == (signPoint.sensor.y > 0);
+  return agrees ? *best : best->Scaled(-1);
+}
+
+// The upper left 2 x 2 block of a rotation has 1 as its larger singular value.
+double LargerSingularValue(const PoseRows& rows) {
+  const double squares = SquaredLength(rows.first) + SquaredLength(rows.second);
+  const double determinant = rows.first.x * rows.second.y - rows.first.y * rows.second.x;
+  return std::sqrt((squares + std::sqrt(std::max(Square(squares) - 4 * Square(determinant), 0.0))) / 2);
+}
+
+RigidPose CompleteRotation(const PoseRows& rows) {
+  const Point3d a = rows.first, b = rows.second, c = Cross(a, b);
+  RigidPose pose{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}, {rows.shift.x, rows.shift.y, 0}};
+  OrthonormalizeIfNeeded(pose);
+  return pose;
+}
+
+}  // namespace
+
+std::optional<RigidPose> EstimatePoseCoplanar(FitPoints points) {
+  constexpr size_t kPlanarUnknowns[] = {0, 1, 3, 4, 6, 7};
+  std::vector<PoseRows> candidates;
+  for (const size_t unit : std::span(kPlanarUnknowns).first(4)) {
+    const std::optional<PoseRows> rows = SolveAlignment(points, kPlanarUnknowns, unit, nullptr);
+    if (!rows)
+      return std::nullopt;
+    candidates.push_back(rows->Scaled(1 / LargerSingularValue(*rows)));
+  }
+  std::optional<PoseRows> rows = ChooseCandidate(points, candidates);
+  if (!rows)
+    return std::nullopt;
+
+  // The third column makes the rows unit vectors, and orthogonal.
+  const double secondSign = Dot(rows->first, rows->second) > 0 ? -1 : 1;
+  rows->first.z = std::sqrt(std::max(1 - SquaredLength(rows->first), 0.0));
+  rows->second.z = secondSign * std::sqrt(std::max(1 - SquaredLength(rows->second), 0.0));
+  return CompleteRotation(*rows);
+}
+
+std::optional<RigidPose> EstimatePoseNonCoplanar(FitPoints points) {
+  constexpr size_t kAllUnknowns[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  constexpr double kLargestCondition = 1e6;
+  constexpr double kVanishingSquare = 1e-12;
+  std::vector<PoseRows> candidates;
+  for (const size_t unit : std::span(kAllUnknowns).first(3)) {
+    double condition = 0;
+    const std::optional<PoseRows> rows = SolveAlignment(points, kAllUnknowns, unit, &condition);
+    if (!rows || condition > kLargestCondition)
+      continue;
+    if (const PoseRows scaled = rows->Scaled(1 / Length(rows->first));
+        SquaredLength(scaled.second) >= kVanishingSquare)
+      candidates.push_back(scaled);
+  }
+  std::optional<PoseRows> rows = ChooseCandidate(points, candidates);
+  if (!rows)
+    return std::nullopt;
+
+  const double axisRatio = Length(rows->second);
+  rows->second = rows->second / axisRatio;
+  rows->shift.y /= axisRatio;
+  return CompleteRotation(*rows);
+}
+
+void ReverseTilt(RigidPose& pose) {
+  for (const size_t element : {2, 5, 6, 7})
+    pose.rotation[element] = -pose.rotation[element];
+}
+
+std::optional<FocalAndDepth> SolveFocalAndDepth(FitPoints points, const RigidPose& pose, double kappa) {
+  // Per coordinate: f C - tz u = u w, with u undistorted and w the depth without tz.
+  const CameraEstimate camera{{pose.rotation, {pose.translation.x, pose.translation.y, 0}}, 0, kappa};
+  RowPointerMatrix system(2 * std::ssize(points), 2);
+  std::vector<double> target(2 * points.size());
+  const auto setRow = [&](int64_t row, double lateral, double undistorted, double depth) {
+    system[row][0] = lateral;
+    system[row][1] = -undistorted;
+    target[row] = undistorted * depth;
+  };
+  for (int64_t i = 0; i < std::ssize(points); ++i) {
+    const Point3d seen = ApplyPose(camera.worldToCamera, points[i].world);
+    const Point2d undistorted = camera.Undistorted(points[i].sensor);
+    setRow(2 * i, seen.x, undistorted.x, seen.z);
+    setRow(2 * i + 1, seen.y, undistorted.y, seen.z);
+  }
+  std::array<double, 2> solution{};
+  if (SolveBySvd(system, target, solution) != NumericStatus::Done)
+    return std::nullopt;
+
+  // Dividing by the distortion factor makes the costs of different distortions comparable.
+  FocalAndDepth result{solution[0], solution[1]};
+  for (int64_t row = 0; row < system.rows(); ++row) {
+    const double residual = system[row][0] * result.focalLength + system[row][1] * result.depth - target[row];
+    result.cost += Square(residual / (1 + kappa * SquaredLength(points[row / 2].sensor)));
+  }
+  return result;
+}
+
+std::optional<double> EstimateMedianDepth(FitPoints points, const CameraEstimate& camera) {
+  constexpr double kOnAxis = 1e-4;
+  std::vector<double> depths;
+  for (const FitPoint& point : points) {
+    const Point3d seen = ApplyPose(camera.worldToCamera, point.world);
+    const Point2d undistorted = camera.Undistorted(point.sensor);
+    const double depthWithoutShift = seen.z - camera.worldToCamera.translation.z;
+    if (std::abs(point.sensor.x) > kOnAxis)
+      depths.push_back(seen.x * camera.focalLength / undistorted.x - depthWithoutShift);
+    if (std::abs(point.sensor.y) > kOnAxis)
+      depths.push_back(seen.y * camera.focalLength / undistorted.y - depthWithoutShift);
+  }
+  std::erase_if(depths, [](double depth) { return !std::isfinite(depth); });
+  if (depths.empty())
+    return std::nullopt;
+  const auto median = depths.begin() + std::ssize(depths) / 2;
+  std::nth_element(depths.begin(), median, depths.end());
+  return *median;
+}
+
+}  // namespace qvl::cal

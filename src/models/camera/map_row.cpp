@@ -1,0 +1,134 @@
+#include "models/camera/map_row.h"
+
+#include <algorithm>
+#include <limits>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "models/camera/map_row.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace qvl::cal::HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The row is taken in blocks, each in three short loops: one long one would wait on its own divisions.
+constexpr int kBlock = 128;
+using Doubles = hn::CappedTag<double, 8>;
+
+struct Block {
+  HWY_ALIGN double x[kBlock];  // ideal normalised coordinates; x is NaN where the camera does not see
+  HWY_ALIGN double y[kBlock];
+  HWY_ALIGN double c[kBlock];  // k |ideal|^2
+  HWY_ALIGN double s[kBlock];  // the solution of s + c s^3 = 1
+};
+
+void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
+  const Doubles d;
+  const auto one = hn::Set(d, 1), grazing = hn::Set(d, row.grazingSineSquared);
+  const auto unseen = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+  const auto distortion = hn::Set(d, row.intrinsics.distortion);
+  const Point3d start = row.start, step = row.step;
+  auto column = hn::Iota(d, static_cast<double>(firstColumn));
+  for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
+    const auto z = hn::MulAdd(column, hn::Set(d, step.z), hn::Set(d, start.z));
+    const auto inverseZ = hn::Div(one, z);
+    const auto x = hn::Mul(hn::MulAdd(column, hn::Set(d, step.x), hn::Set(d, start.x)), inverseZ);
+    const auto y = hn::Mul(hn::MulAdd(column, hn::Set(d, step.y), hn::Set(d, start.y)), inverseZ);
+    const auto radiusSquared = hn::MulAdd(x, x, hn::Mul(y, y));
+    const auto seen = hn::And(hn::Gt(z, hn::Zero(d)), hn::Lt(hn::MulAdd(radiusSquared, grazing, grazing), one));
+    hn::Store(hn::IfThenElse(seen, x, unseen), d, block.x + i);
+    hn::Store(y, d, block.y + i);
+    hn::Store(hn::IfThenElseZero(seen, hn::Mul(distortion, radiusSquared)), d, block.c + i);
+    column = hn::Add(column, hn::Set(d, static_cast<double>(hn::Lanes(d))));
+  }
+}
+
+// SolveDistortion for a block, to a small fraction of a map unit.
+void SolveDistortions(Block& block) {
+  constexpr int kMaximumSteps = 16;
+  const Doubles d;
+  const auto one = hn::Set(d, 1), two = hn::Set(d, 2), three = hn::Set(d, 3), tolerance = hn::Set(d, 1e-8);
+  for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
+    const auto c = hn::Load(d, block.c + i);
+    auto numerator = hn::MulAdd(two, c, one), denominator = hn::MulAdd(three, c, one);
+    for (int step = 0; step < 2; ++step) {
+      const auto curvature = hn::Mul(c, hn::Mul(numerator, numerator));
+      const auto squared = hn::Mul(denominator, denominator);
+      numerator = hn::MulAdd(squared, denominator, hn::Mul(hn::Add(numerator, numerator), curvature));
+      denominator = hn::Mul(denominator, hn::MulAdd(three, curvature, squared));
+    }
+    auto s = hn::Div(numerator, denominator);
+
+    // Far outside the picture the iteration takes longer, and beyond the fold it has nothing to find.
+    const auto folded = hn::Le(c, hn::Set(d, kFoldDistortion));
+    for (int step = 0; step < kMaximumSteps; ++step) {
+      const auto curvature = hn::Mul(c, hn::Mul(s, s));
+      const auto residual = hn::MulAdd(curvature, s, hn::Sub(s, one));
+      if (hn::AllTrue(d, hn::Or(folded, hn::Lt(hn::Abs(residual), tolerance))))
+        break;
+      s = hn::Sub(s, hn::Div(residual, hn::MulAdd(three, curvature, one)));
+    }
+    if (!hn::AllFalse(d, folded))
+      s = hn::IfThenElse(folded, hn::Sqrt(hn::Div(hn::Set(d, -1.0 / 3), c)), s);
+    hn::Store(s, d, block.s + i);
+  }
+}
+
+template <typename Element>
+void StorePositions(const CameraIntrinsics& intrinsics, const Block& block, int32_t* mapX, int32_t* mapY) {
+  const Doubles d;
+  const hn::Rebind<int32_t, Doubles> integers;
+  const auto lowest = hn::Set(d, std::numeric_limits<Element>::min());
+  const auto marker = hn::Set(d, std::numeric_limits<Element>::max());
+  const Point2d focal = intrinsics.focal, centre = intrinsics.principalPoint;
+  for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
+    const auto s = hn::Load(d, block.s + i);
+    const auto x = hn::MulAdd(hn::Mul(hn::Load(d, block.x + i), hn::Set(d, focal.x)), s, hn::Set(d, centre.x));
+    const auto y = hn::MulAdd(hn::Mul(hn::Load(d, block.y + i), hn::Set(d, focal.y)), s, hn::Set(d, centre.y));
+    const auto fits =
+        hn::And(hn::And(hn::Gt(x, lowest), hn::Lt(x, marker)), hn::And(hn::Gt(y, lowest), hn::Lt(y, marker)));
+    hn::StoreU(hn::DemoteTo(integers, hn::IfThenElse(fits, x, marker)), integers, mapX + i);
+    hn::StoreU(hn::DemoteTo(integers, hn::IfThenElse(fits, y, marker)), integers, mapY + i);
+  }
+}
+
+template <typename Element>
+void FillRow(const CameraMapRow& row, Element* mapX, Element* mapY) {
+  Block block;
+  int32_t x[kBlock], y[kBlock];
+  for (int64_t column = 0; column < row.width; column += kBlock) {
+    Project(row, column, block);
+    SolveDistortions(block);
+    StorePositions<Element>(row.intrinsics, block, x, y);
+    const int64_t count = std::min<int64_t>(kBlock, row.width - column);
+    std::copy_n(x, count, mapX + column);
+    std::copy_n(y, count, mapY + column);
+  }
+}
+
+void FillRow32(const CameraMapRow& row, int32_t* mapX, int32_t* mapY) { FillRow(row, mapX, mapY); }
+void FillRow16(const CameraMapRow& row, int16_t* mapX, int16_t* mapY) { FillRow(row, mapX, mapY); }
+
+}  // namespace
+}  // namespace qvl::cal::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace qvl::cal {
+
+HWY_EXPORT(FillRow32);
+HWY_EXPORT(FillRow16);
+
+void FillCameraMapRow(const CameraMapRow& row, int32_t* mapX, int32_t* mapY) {
+  HWY_DYNAMIC_DISPATCH(FillRow32)(row, mapX, mapY);
+}
+
+void FillCameraMapRow(const CameraMapRow& row, int16_t* mapX, int16_t* mapY) {
+  HWY_DYNAMIC_DISPATCH(FillRow16)(row, mapX, mapY);
+}
+
+}  // namespace qvl::cal
+#endif

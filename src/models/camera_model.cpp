@@ -1,0 +1,169 @@
+#include "models/camera_model.h"
+
+#include "api/context/context.h"
+#include "api/context/pixel_size.h"
+#include "models/camera/camera_fit.h"
+#include "models/camera/map_row.h"
+#include "models/point_list_loop.h"
+#include "models/warp_map_rows.h"
+
+namespace qvl::cal {
+namespace {
+
+using System = CoordinateSystemValue;
+
+constexpr int64_t kFewestPointsForSearch = 4;
+constexpr int64_t kFewestPlanarPoints = 5;
+constexpr int64_t kFewestSpatialPoints = 7;
+
+// Converts a direction as the difference between its point and a second one `step` away.
+template <typename PointKernel>
+int64_t ConvertWithDifferences(const PointListJob& job, PointKernel convert, std::optional<double> step) {
+  return ConvertPointList(job, convert, [convert, step](DirectedPoint source) -> std::optional<DirectedPoint> {
+    const std::optional<Point2d> point = convert(source.point);
+    const std::optional<Point2d> ahead = step ? convert(source.point + *step * source.direction) : std::nullopt;
+    if (!point || !ahead)
+      return std::nullopt;
+    return DirectedPoint{*point, *ahead - *point};
+  });
+}
+
+}  // namespace
+
+bool CCameraModel::AcceptsImageCalibration(const ImageCalibrationDescriptor& descriptor) const {
+  return HasUnitDiagonalAndNoTranslation(descriptor.Pose(System::RobotBase));
+}
+
+bool CCameraModel::IsGridSizeValid(int64_t rows, int64_t columns, RunOperation operation) const {
+  // Only the smallest grid can have too few points.
+  return rows >= 2 && columns >= 2 &&
+         (rows > 2 || columns > 2 || HasEnoughPoints(rows * columns, operation, /*nonPlanar=*/false));
+}
+
+bool CCameraModel::HasEnoughPoints(int64_t count, RunOperation operation, bool nonPlanar) const {
+  if (IsDisplacement(operation) && settings_.poseMethod == PoseMethod::RobustSearch)
+    return count >= kFewestPointsForSearch;
+  return count >= (nonPlanar ? kFewestSpatialPoints : kFewestPlanarPoints);
+}
+
+void CCameraModel::Calibrate(RunOperation operation) {
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  if (!record || !HasEnoughPoints(record->pointCount, operation, record->hasWorldZ)) {
+    status = CalibrationStatus::NotCalibrated;
+    return;
+  }
+  pose_ = ownerContext_.descriptor.Pose(System::Camera);
+  status = FitCameraModel(operation, settings_, *record, ownerContext_.cameraParameters, ownerContext_.descriptor);
+}
+
+// The fit has put the camera where it would be had the points stayed in place. It was they that moved, so the
+// camera goes back and the relative system goes to the points.
+void CCameraModel::ApplyDisplacementPose() {
+  ImageCalibrationDescriptor& descriptor = ownerContext_.descriptor;
+  descriptor.SetPose(System::Relative, ComposePoses(descriptor.InversePose(System::Camera), pose_));
+  descriptor.SetPose(System::Camera, pose_);
+  ownerContext_.LastRecord()->worldPointSystem = System::Relative;
+}
+
+// The fit has placed the camera in the system of the record's points.
+void CCameraModel::ApplyRecordDisplacement() {
+  ImageCalibrationDescriptor& descriptor = ownerContext_.descriptor;
+  const RigidPose& pointSystem = descriptor.Pose(ownerContext_.LastRecord()->worldPointSystem);
+  descriptor.SetPose(System::Camera, ComposePoses(descriptor.Pose(System::Camera), pointSystem));
+}
+
+bool CCameraModel::RestoreParameters(CExchangeStream& /*stream*/) {
+  CameraParameterRecord& parameters = ownerContext_.cameraParameters;
+  if (!parameters.Has(CameraValue::FocalScale) || !parameters.Has(CameraValue::Distortion) ||
+      !ownerContext_.descriptor.IsDefined(System::Camera)) {
+    CCameraModel::Calibrate(RunOperation::FullCalibration);
+    return true;
+  }
+
+  // The image that counts is the one that the intrinsics were found with, not that of a later displacement.
+  const CalibrationPointRecordTable& records = ownerContext_.calibrationRecords.empty()
+                                                   ? *ownerContext_.activeRecords
+                                                   : ownerContext_.calibrationRecords;
+  const std::optional<Point2d> centre = records.empty() ? std::nullopt : ImageCentre(records.back());
+  SetNominalValues(parameters, centre.value_or(Point2d{}));
+  status = centre || parameters.HasPrincipalPoint() ? CalibrationStatus::Calibrated
+                                                    : CalibrationStatus::NotCalibrated;
+  return true;
+}
+
+double CCameraModel::GetCameraToPixelDistortion() const { return ownerContext_.cameraParameters.distortion; }
+
+// The intrinsics change without a new stamp, so they are read every time.
+void CCameraModel::LoadIntrinsics(const ImageCalibrationDescriptor& descriptor) {
+  const CameraMapping mapping = GetCameraToPixelMapping(descriptor);
+  intrinsics_ = {{mapping.scaleX, mapping.scaleY}, {mapping.offsetX, mapping.offsetY}, mapping.distortion};
+}
+
+void CCameraModel::PrepareRelativeOrigin(const ImageCalibrationDescriptor& descriptor) {
+  LoadIntrinsics(descriptor);
+  if (originCache_.Matches(descriptor))
+    return;
+  cameraToWorld_ = ComposePoses(descriptor.Pose(System::Camera), descriptor.InversePose(System::Relative));
+  originCache_.Remember(descriptor);
+}
+
+void CCameraModel::PrepareRelativeOriginInverse(const ImageCalibrationDescriptor& descriptor) {
+  LoadIntrinsics(descriptor);
+  if (inverseOriginCache_.Matches(descriptor))
+    return;
+  worldToCamera_ = ComposePoses(descriptor.Pose(System::Relative), descriptor.InversePose(System::Camera));
+  inverseOriginCache_.Remember(descriptor);
+}
+
+int64_t CCameraModel::TransformCoordinateList(const PointListJob& job) {
+  const std::lock_guard guard(lock);
+  if (job.direction == Direction::PixelToWorld) {
+    PrepareRelativeOrigin(*job.descriptor);
+    return PixelToWorldList(job);
+  }
+  PrepareRelativeOriginInverse(*job.descriptor);
+  return WorldToPixelList(job);
+}
+
+int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
+  constexpr double kOnePixel = 1;
+  const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_, job.rejectBehind);
+  if (lensDistortionOnly)
+    return ConvertWithDifferences(job, [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); }, kOnePixel);
+  return ConvertWithDifferences(job, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); }, kOnePixel);
+}
+
+int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
+  const std::optional<double> onePixel = job.destinationAngle ? GetPixelLength(ownerContext_) : std::nullopt;
+  const WorldToPixelKernel kernel(intrinsics_, worldToCamera_, job.rejectBehind);
+  if (lensDistortionOnly)
+    return ConvertWithDifferences(job, [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); }, onePixel);
+  return ConvertWithDifferences(job, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); }, onePixel);
+}
+
+bool CCameraModel::PrepareTransformImage(const WarpMapJob& job, const ImageCalibrationDescriptor& source,
+                                         const ImageCalibrationDescriptor& corrected) {
+  PrepareRelativeOriginInverse(source);
+
+  // When only the lens is corrected, the world is the camera's own plane z = 1.
+  const RigidPose worldToCamera = lensDistortionOnly ? RigidPose{.translation = {0, 0, 1}} : worldToCamera_;
+  const PlanarTransform2x3& toWorld = corrected.planarTransform;
+  const Point3d origin = ApplyPose(worldToCamera, {toWorld.m02, toWorld.m12, 0});
+  const Point3d down = ApplyMatrix3x3(worldToCamera.rotation, {toWorld.m01, toWorld.m11, 0});
+  const double scale = FixedPointScale(job);
+  const CameraMapRow firstRow{
+      .start = origin,
+      .step = ApplyMatrix3x3(worldToCamera.rotation, {toWorld.m00, toWorld.m10, 0}),
+      .width = job.destinationSizeX,
+      .intrinsics = {scale * intrinsics_.focal, scale * intrinsics_.principalPoint, intrinsics_.distortion},
+      .grazingSineSquared = lensDistortionOnly ? 0 : kGrazingSineSquared};
+
+  FillWarpMapRows(job, [&](int64_t y, auto* mapX, auto* mapY) {
+    CameraMapRow row = firstRow;
+    row.start += static_cast<double>(y) * down;
+    FillCameraMapRow(row, mapX, mapY);
+  });
+  return true;
+}
+
+}  // namespace qvl::cal

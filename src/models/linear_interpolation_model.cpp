@@ -1,0 +1,147 @@
+#include "models/linear_interpolation_model.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "api/context/context.h"
+#include "foundation/error_report.h"
+#include "models/extrapolation_points.h"
+#include "models/warp_map_rows.h"
+#include "platform/image/warp.h"
+
+namespace qvl::cal {
+namespace {
+
+// Flatter triangles on the boundary only bridge a side that distortion bends inwards.
+constexpr double kTrimmingAngle = 160;
+
+DirectedPoint Apply(const PlanarTransform2x3& t, DirectedPoint source) {
+  const Point2d d = source.direction;
+  return {ApplyPlanarTransform(t, source.point), {t.m00 * d.x + t.m01 * d.y, t.m10 * d.x + t.m11 * d.y}};
+}
+
+// Columns [begin, end) of a row, from a triangle's map into map units.
+template <typename Element>
+void FillSpan(const TriangleMap& map, int64_t row, int64_t begin, int64_t end, Element* mapX, Element* mapY) {
+  const auto fits = [](double value) {
+    return value > std::numeric_limits<Element>::min() && value < image::kNoSource<Element>;
+  };
+  const Point2d start = map.MapPoint({0, static_cast<double>(row)}), step = map.MapDirection({1, 0});
+  for (int64_t x = begin; x < end; ++x) {
+    const Point2d position = start + static_cast<double>(x) * step;
+    const bool hasSource = fits(position.x) && fits(position.y);
+    mapX[x] = hasSource ? static_cast<Element>(position.x) : image::kNoSource<Element>;
+    mapY[x] = hasSource ? static_cast<Element>(position.y) : image::kNoSource<Element>;
+  }
+}
+
+// Interpolates source positions, in map units, between points whose hull is a rectangle around the maps.
+bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedPoints,
+                      std::span<const Point2d> sourcePositions) {
+  CTriangleMesh mesh;
+  if (!mesh.BuildTriangleMesh(correctedPoints) || !mesh.FindLeftSide())
+    return false;
+  mesh.BuildMeshTriangles();
+  mesh.ComputeTriangleMaps(correctedPoints, sourcePositions);
+
+  FillWarpMapRows(job, [&](int64_t row, auto* mapX, auto* mapY) {
+    int64_t column = 0;
+    for (const RowSpan& span : mesh.ComputeRowSpans(row)) {
+      const int64_t end = std::clamp(span.endColumn + 1, column, job.destinationSizeX);
+      FillSpan(mesh.triangleMaps()[span.triangle], row, column, end, mapX, mapY);
+      column = end;
+    }
+  });
+  return true;
+}
+
+}  // namespace
+
+void CLinearInterpolationModel::Calibrate(RunOperation operation) {
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  if (record && HasEnoughPoints(record->pointCount, operation, false) &&
+      pixels_.mesh.BuildTriangleMesh(record->pixelPoints) && world_.mesh.BuildTriangleMesh(record->worldPoints) &&
+      pixels_.mesh.TrimMeshBoundary(kTrimmingAngle) && world_.mesh.TrimMeshBoundary(kTrimmingAngle)) {
+    pixels_.order = NearestPointIndex(record->pixelPoints);
+    world_.order = NearestPointIndex(record->worldPoints);
+    status = CalibrationStatus::Calibrated;
+  } else {
+    pixels_ = world_ = {};
+    status = CalibrationStatus::DegeneratePoints;
+  }
+}
+
+bool CLinearInterpolationModel::RestoreParameters(CExchangeStream& /*stream*/) {
+  Calibrate(RunOperation::FullCalibration);
+  return true;
+}
+
+std::optional<DirectedPoint> CLinearInterpolationModel::Interpolate(const Space& from, const Space& to,
+                                                                    DirectedPoint source, bool insideOnly) {
+  const TriangleLocation location = from.LocateTriangle(source.point);
+  if (insideOnly && !location.inside)
+    return std::nullopt;
+
+  // Measured from a corner, so that a calibration point gives exactly its partner.
+  const TriangleMap map = TriangleMap::Between(location.triangle, from.mesh.points(), to.mesh.points());
+  const MeshVertex corner = location.triangle[0];
+  return DirectedPoint{to.mesh.points()[corner] + map.MapDirection(source.point - from.mesh.points()[corner]),
+                       map.MapDirection(source.direction)};
+}
+
+std::optional<DirectedPoint> CLinearInterpolationModel::PixelToWorld(DirectedPoint pixel, bool insideOnly) const {
+  pixel.point += imageOffset_;
+  const std::optional<DirectedPoint> world = Interpolate(pixels_, world_, pixel, insideOnly);
+  return world ? std::optional(Apply(worldToRelative_, *world)) : std::nullopt;
+}
+
+std::optional<DirectedPoint> CLinearInterpolationModel::WorldToPixel(DirectedPoint world, bool insideOnly) const {
+  std::optional<DirectedPoint> pixel = Interpolate(world_, pixels_, Apply(relativeToWorld_, world), insideOnly);
+  if (pixel)
+    pixel->point -= imageOffset_;
+  return pixel;
+}
+
+int64_t CLinearInterpolationModel::TransformCoordinateList(const PointListJob& job) {
+  const std::lock_guard guard(lock);
+  PrepareRelativeOrigin(*job.descriptor);
+  const auto convert = [this, &job](DirectedPoint source) {
+    return job.direction == Direction::PixelToWorld ? PixelToWorld(source, job.rejectOutside)
+                                                    : WorldToPixel(source, job.rejectOutside);
+  };
+  const auto convertPoint = [convert](Point2d point) {
+    const std::optional<DirectedPoint> result = convert({point, {}});
+    return result ? std::optional(result->point) : std::nullopt;
+  };
+  return ConvertPointList(job, convertPoint, convert);
+}
+
+// Locating every pixel would be slow. Instead a mesh is laid over the corrected image, of the calibration
+// points and of extrapolated ones around them, and its rows are scanned.
+bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
+                                                      const ImageCalibrationDescriptor& source,
+                                                      const ImageCalibrationDescriptor& corrected) {
+  PrepareRelativeOrigin(source);
+  const double scale = FixedPointScale(job);
+  std::vector<Point2d> correctedPoints, sourcePositions;
+  for (const Point2d world : world_.mesh.points())
+    correctedPoints.push_back(
+        ApplyPlanarTransform(corrected.inversePlanarTransform, ApplyPlanarTransform(worldToRelative_, world)));
+  for (const Point2d pixel : pixels_.mesh.points())
+    sourcePositions.push_back(scale * (pixel - imageOffset_));
+
+  const std::optional<std::vector<Point2d>> extraPoints =
+      BuildExtrapolationPoints(correctedPoints, job.destinationSizeX, job.destinationSizeY);
+  if (!extraPoints)
+    return Refuse(
+        nullptr, ErrorCode::InvalidParameter,
+        u"QcalTransformImage() requires too much extrapolation. The transformation could not be completed.");
+  for (const Point2d point : *extraPoints) {
+    const Point2d world = ApplyPlanarTransform(corrected.planarTransform, point);
+    correctedPoints.push_back(point);
+    sourcePositions.push_back(scale * WorldToPixel({world, {}}, /*insideOnly=*/false)->point);
+  }
+  return FillMapsFromMesh(job, correctedPoints, sourcePositions);
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,124 @@
+#include "models/perspective_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "api/context/context.h"
+#include "foundation/error_report.h"
+#include "models/point_list_loop.h"
+#include "numeric/point_set.h"
+#include "persist/stream/stream_sequences.h"
+#include "platform/core/sample_type.h"
+#include "platform/image/warp.h"
+
+namespace qvl::cal {
+namespace {
+
+enum class Item { WorldToPixel = 48, PixelToWorld = 49 };
+
+constexpr int64_t kMostFittedPoints = 100;
+
+Matrix3x3 Homogeneous(const PlanarTransform2x3& t) { return {t.m00, t.m01, t.m02, t.m10, t.m11, t.m12, 0, 0, 1}; }
+Matrix3x3 Translation(Point2d shift) { return {1, 0, shift.x, 0, 1, shift.y, 0, 0, 1}; }
+
+// Nothing unless the item holds a finite, regular matrix.
+std::optional<Matrix3x3> ReadMatrix(CExchangeStream& stream, Item item) {
+  Matrix3x3 matrix{};
+  const std::optional<std::vector<double>> values = ReadDoubleArray(stream, item);
+  if (!values || values->size() != matrix.size())
+    return std::nullopt;
+  std::copy(values->begin(), values->end(), matrix.begin());
+  return std::isnormal(Determinant3x3(matrix)) ? std::optional(matrix) : std::nullopt;
+}
+
+struct PerspectiveKernel {
+  std::optional<Point2d> operator()(Point2d point) const {
+    const Point3d mapped = ApplyMatrix3x3(homography.matrix, {point.x, point.y, 1});
+    if (!(mapped.z >= homography.minimumW || (acceptsBehind && mapped.z <= -homography.minimumW)))
+      return std::nullopt;
+    return Point2d{mapped.x, mapped.y} / mapped.z;
+  }
+
+  // The direction goes through the map's derivative at the point.
+  std::optional<DirectedPoint> operator()(DirectedPoint source) const {
+    const std::optional<Point2d> point = (*this)(source.point);
+    if (!point)
+      return std::nullopt;
+    const double w = Dot(MatrixRow(homography.matrix, 2), {source.point.x, source.point.y, 1});
+    const Point3d change = ApplyMatrix3x3(homography.matrix, {source.direction.x, source.direction.y, 0});
+    return DirectedPoint{*point, (Point2d{change.x, change.y} - change.z * *point) / w};
+  }
+
+  Homography homography;
+  bool acceptsBehind;
+};
+
+}  // namespace
+
+void CPerspectiveModel::Calibrate(RunOperation /*operation*/) {
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  std::optional<Matrix3x3> matrix;
+  if (record && AreAllFinite(record->pixelPoints)) {
+    const PointSubset subset = SelectSpreadPointSubset(*record, std::min(record->pointCount, kMostFittedPoints));
+    matrix = FitHomography(subset.world, subset.pixels);
+  }
+  if (matrix) {
+    SetHomographies(*matrix, Adjugate(*matrix), *record);
+  } else {
+    core::ReportError(nullptr, ErrorCode::CalibrationError, u"Internal numerical problem.");
+    status = CalibrationStatus::NumericalFailure;
+  }
+}
+
+void CPerspectiveModel::SetHomographies(const Matrix3x3& worldToPixel, const Matrix3x3& pixelToWorld,
+                                        const CalibrationPointRecord& record) {
+  worldToPixelHomography_ = NormaliseHomographySign(worldToPixel, record.worldPoints);
+  pixelToWorldHomography_ = NormaliseHomographySign(pixelToWorld, record.pixelPoints);
+  status = CalibrationStatus::Calibrated;
+}
+
+bool CPerspectiveModel::SaveParameters(CExchangeStream& stream) const {
+  return WriteDoubleArray(stream, worldToPixelHomography_.matrix, Item::WorldToPixel) &&
+         WriteDoubleArray(stream, pixelToWorldHomography_.matrix, Item::PixelToWorld);
+}
+
+bool CPerspectiveModel::RestoreParameters(CExchangeStream& stream) {
+  const std::optional<Matrix3x3> worldToPixel = ReadMatrix(stream, Item::WorldToPixel);
+  const std::optional<Matrix3x3> pixelToWorld = ReadMatrix(stream, Item::PixelToWorld);
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  if (worldToPixel && pixelToWorld && record && record->pointCount > 0)
+    SetHomographies(*worldToPixel, *pixelToWorld, *record);
+  else
+    Calibrate(RunOperation::FullCalibration);
+  return true;
+}
+
+// Affine maps on either side leave w as it is.
+Homography CPerspectiveModel::ForDescriptor(Direction direction) const {
+  const auto between = [](const Matrix3x3& before, const Homography& homography, const Matrix3x3& after) {
+    return Homography{MultiplyMatrix3x3(after, MultiplyMatrix3x3(homography.matrix, before)), homography.minimumW};
+  };
+  return direction == Direction::PixelToWorld
+             ? between(Translation(imageOffset_), pixelToWorldHomography_, Homogeneous(worldToRelative_))
+             : between(Homogeneous(relativeToWorld_), worldToPixelHomography_, Translation(-imageOffset_));
+}
+
+int64_t CPerspectiveModel::TransformCoordinateList(const PointListJob& job) {
+  const std::lock_guard guard(lock);
+  PrepareRelativeOrigin(*job.descriptor);
+  const PerspectiveKernel kernel{ForDescriptor(job.direction), !job.rejectBehind};
+  return ConvertPointList(job, kernel, kernel);
+}
+
+bool CPerspectiveModel::PrepareTransformImage(const WarpMapJob& job, const ImageCalibrationDescriptor& source,
+                                              const ImageCalibrationDescriptor& corrected) {
+  PrepareRelativeOriginInverse(source);
+  const Matrix3x3 correctedToSource =
+      MultiplyMatrix3x3(ForDescriptor(Direction::WorldToPixel).matrix, Homogeneous(corrected.planarTransform));
+  image::WarpMatrix matrix{};
+  std::transform(correctedToSource.begin(), correctedToSource.end(), matrix.begin(), core::Saturate<float>);
+  image::GenerateWarpMaps(matrix, *job.mapX, *job.mapY, job.fractionalBits);
+  return true;
+}
+
+}  // namespace qvl::cal

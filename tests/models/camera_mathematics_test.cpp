@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "models/camera/camera_fit.h"
+#include "models/camera/camera_problem.h"
+#include "models/camera/hand_eye_problem.h"
+#include "models/camera/lens.h"
+#include "models/camera/map_row.h"
+#include "models/camera/robust_search.h"
+#include "models/robot_cell.h"
+
+namespace qvl::cal {
+namespace {
+
+RigidPose ToPose(const test::Motion& motion) {
+  return {motion.rotation, {motion.translation.x, motion.translation.y, motion.translation.z}};
+}
+
+CalibrationPointRecord RecordOf(const test::Scene& scene) {
+  const test::PointPairs pairs = scene.GridPoints();
+  CalibrationPointRecord record;
+  StorePointList(record, pairs.size(), pairs.pixelX.data(), pairs.pixelY.data(), pairs.worldX.data(),
+                 pairs.worldY.data(), nullptr);
+  record.imageSizeX = scene.width();
+  record.imageSizeY = scene.height();
+  return record;
+}
+
+// Every parameter must be non-zero: its size sets that of its step.
+template <typename Problem>
+void ExpectJacobianOfResiduals(Problem& problem, std::vector<double> parameters) {
+  CTable1D<double> ahead, behind;
+  problem.Residuals(parameters, ahead);
+  CDenseMatrix jacobian(ahead.count(), std::ssize(parameters));
+  ASSERT_TRUE(problem.Jacobian(parameters, jacobian, {}));
+  for (size_t column = 0; column < parameters.size(); ++column) {
+    const double value = parameters[column], step = 1e-5 * value;
+    parameters[column] = value + step;
+    problem.Residuals(parameters, ahead);
+    parameters[column] = value - step;
+    problem.Residuals(parameters, behind);
+    parameters[column] = value;
+    double largest = 0, largestError = 0;
+    for (int64_t row = 0; row < ahead.count(); ++row) {
+      largest = std::max(largest, std::abs(jacobian[row][column]));
+      largestError = std::max(largestError, std::abs(jacobian[row][column] - (ahead[row] - behind[row]) / (2 * step)));
+    }
+    EXPECT_LT(largestError, 1e-6 * largest) << "parameter " << column;
+  }
+}
+
+TEST(CameraProblem, JacobianAgreesWithFiniteDifferences) {
+  const FitPoint points[] = {{{1, 2}, {0.3, -0.8, 0.1}}, {{-3, 0.5}, {-0.9, 0.2, -0.4}}, {{2, -2}, {0.5, 0.6, 0}}};
+  CCameraLeastSquaresProblem problem(points);
+  ExpectJacobianOfResiduals(problem, {0.4, -0.7, 2.1, 0.2, -0.3, 4, 15, 0.002});
+}
+
+TEST(HandEyeProblem, JacobianAgreesWithFiniteDifferences) {
+  const test::RobotCell cell;
+  std::vector<CalibrationPointRecord> records;
+  for (const test::Scene& view : cell.views) {
+    CoordinateSystemBlock& systems = records.emplace_back(RecordOf(view)).coordinateSystems;
+    systems.SetPose(CoordinateSystemValue::Camera, ToPose(view.cameraToWorld()));
+    systems.SetPose(CoordinateSystemValue::Tool, ToPose(cell.baseToGrid * cell.ToolInBase(view)));
+  }
+  CameraParameterRecord intrinsics{.focalScale = 1500, .nominalAspectRatio = 1.1, .nominalPrincipalPoint = {600, 500}};
+  CRoboticsLeastSquaresProblem problem(records, intrinsics);
+  ExpectJacobianOfResiduals(problem, {0.1, -0.15, 0.3, 20, -30, 40, -0.12, 0.08, 0.5, 15, 25, -35, 1450, 7e-8});
+}
+
+TEST(CameraFit, ADisplacementKeepsTheCentreOfTheCalibrationImage) {
+  const test::Scene scene({.distortion = 0.1, .tiltDegrees = 30});
+  CameraParameterRecord intrinsics;
+  CoordinateSystemBlock systems;
+  CalibrationPointRecord record = RecordOf(scene);
+  ASSERT_EQ(FitCameraModel(RunOperation::FullCalibration, {}, record, intrinsics, systems),
+            CalibrationStatus::Calibrated);
+  EXPECT_EQ(intrinsics.PrincipalPointInForce(), (Point2d{639.5, 511.5}));
+
+  record.imageSizeX = 1000;
+  ASSERT_EQ(FitCameraModel(RunOperation::DisplaceCamera, {}, record, intrinsics, systems),
+            CalibrationStatus::Calibrated);
+  EXPECT_LT(Length(systems.Pose(CoordinateSystemValue::Camera).translation - ToPose(scene.cameraToWorld()).translation),
+            1e-6);
+}
+
+TEST(Lens, DistortionIsUndoneByUndistortionUpToTheFold) {
+  for (const double k : {-0.5, -0.15, -1e-9, -1e-20, 0.0, 1e-20, 1e-9, 0.15, 3.0, 500.0}) {
+    for (double radius = 1e-4; radius < 100; radius *= 1.3) {
+      const Point2d ideal{0.6 * radius, -0.8 * radius};
+      const double c = k * radius * radius;
+      if (c <= kFoldDistortion)
+        EXPECT_NEAR(Length(DistortPoint(k, ideal)), std::sqrt(-1 / (3 * k)), 1e-12);
+      else
+        EXPECT_LT(Length(UndistortPoint(k, DistortPoint(k, ideal)) - ideal), 1e-12 * radius) << k << " " << radius;
+      if (std::abs(c) > 1e-3) {
+        EXPECT_NEAR(SolveDistortion(c), SolveDistortionInClosedForm(c), 1e-13) << c;
+      }
+    }
+  }
+}
+
+template <typename Element>
+void ExpectRowOfSinglePoints(double distortion, double scale) {
+  // The row starts behind the camera and crosses the whole field of view.
+  const CameraMapRow row{.start = {-300, 4, -20},
+                         .step = {0.9, 0.01, 0.4},
+                         .width = 1001,
+                         .intrinsics = {{1500 * scale, 1480 * scale}, {640 * scale, 512 * scale}, distortion}};
+  const WorldToPixelKernel kernel(row.intrinsics, {{row.step.x, 0, 0, row.step.y, 0, 0, row.step.z, 0, 0}, row.start},
+                                  /*inFrontOnly=*/true);
+  constexpr Element kMarker = std::numeric_limits<Element>::max();
+  std::vector<Element> x(row.width), y(row.width);
+  FillCameraMapRow(row, x.data(), y.data());
+  for (int64_t i = 0; i < row.width; ++i) {
+    const std::optional<Point2d> position = kernel.WorldToPixelPoint({static_cast<double>(i), 0});
+    const bool fits = position && std::max(std::abs(position->x), std::abs(position->y)) < kMarker;
+    ASSERT_NEAR(x[i], fits ? position->x : kMarker, fits ? 1.05 : 0) << i;
+    ASSERT_NEAR(y[i], fits ? position->y : kMarker, fits ? 1.05 : 0) << i;
+  }
+}
+
+TEST(CameraMaps, ARowHoldsWhatSinglePointsGive) {
+  for (const double distortion : {-0.3, 0.0, 0.15, 2.0}) {
+    ExpectRowOfSinglePoints<int32_t>(distortion, 1024);
+    ExpectRowOfSinglePoints<int16_t>(distortion, 32);
+  }
+}
+
+TEST(RobustSearch, PlansWithinItsBudget) {
+  const struct {
+    Model3dSettings settings;
+    int64_t points;
+    SamplingPlan plan;
+  } cases[] = {
+      {{}, 99, {8, 1, 0}},
+      {{}, 5, {5, 1, 0}},
+      {{.outlierCount = 3}, 20, {6, 12, 3}},
+      {{.outlierCount = 1}, 20, {7, 5, 1}},
+      {{.outlierCount = 3}, 6, {5, 93, 1}},
+      {{.outlierCount = 6}, 12, {5, 93, 4}},
+      {{.maxSampleSize = 1000}, 500, {kLargestSampleSize, 1, 0}},
+      {{.iterationMode = IterationMode::Fixed}, 5, {5, 50, 0}},
+      {{.iterationMode = IterationMode::Fixed, .fixedSampleSize = 1000}, 500, {kLargestSampleSize, 50, 0}},
+  };
+  for (const auto& example : cases)
+    EXPECT_THAT(PlanRobustSampling(example.settings, example.points),
+                testing::FieldsAre(example.plan.sampleSize, example.plan.iterations, example.plan.outliers));
+}
+
+TEST(RobustSearch, SolvesExactSightingsOfAnySampleSize) {
+  const RigidPose truth = ToPose(test::Motion::Shift({0.2, -0.1, 4}) * test::Motion::Turn({1, -2, 0.5}, 140));
+  test::RandomSource random(5);
+  for (const int64_t size : {4, 5, 8, 12}) {
+    std::vector<Sighting> sightings;
+    while (std::ssize(sightings) < size) {
+      const Point3d world{random.Uniform(-1, 1), random.Uniform(-1, 1), random.Uniform(-1, 1)};
+      sightings.push_back({world, ApplyPose(truth, world) / Length(ApplyPose(truth, world))});
+    }
+    const std::optional<RigidPose> pose = RobustModelSearch({.maxSampleSize = size}, sightings);
+    ASSERT_TRUE(pose);
+    EXPECT_THAT(pose->rotation, testing::Pointwise(testing::DoubleNear(1e-8), truth.rotation));
+    EXPECT_LT(Length(pose->translation - truth.translation), 1e-8);
+  }
+}
+
+}  // namespace
+}  // namespace qvl::cal
