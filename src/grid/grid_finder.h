@@ -8,6 +8,7 @@
 #include "api/context/grid_settings.h"
 #include "api/context/types.h"
 #include "foundation/table2d.h"
+#include "grid/lattice_turn.h"
 
 namespace qvl::cal::grid {
 
@@ -17,13 +18,6 @@ enum class GridFinderStatus : int32_t {
   GridNotFound = 2,
   FiducialNotRead = 3,
   NotRun = 4,
-};
-
-struct LatticeCell {
-  int64_t column = 0;
-  int64_t row = 0;
-
-  friend bool operator==(const LatticeCell&, const LatticeCell&) = default;
 };
 
 // What to look for. The counts are Q_UNKNOWN for a partial grid.

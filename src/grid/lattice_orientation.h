@@ -1,15 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "api/context/grid_settings.h"
 #include "grid/grid_finder.h"
 #include "platform/core/buffer.h"
 
 namespace qvl::cal::grid {
-
-// A turn of the lattice by quarters, named for the corner that it makes the first point.
-enum class LatticeTurn : int32_t { None = 0, BottomLeftFirst = 1, BottomRightFirst = 2, TopRightFirst = 3 };
 
 // Turns the finder's lattice into the world's axes and sets its origin.
 //

@@ -1,0 +1,123 @@
+#include "grid/dots/blob_selection.h"
+
+#include <algorithm>
+#include <limits>
+#include <numbers>
+#include <span>
+
+#include "grid/dots/threshold_search.h"
+#include "numeric/statistics.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+using blob::Condition;
+using blob::Feature;
+
+struct FilterStep {
+  Feature feature;
+  double deviations;                  // the band's half-width, in standard deviations of the best window
+  bool onlyWhenFewAreLeft = false;  // fewer than kFewPerTarget times the target
+};
+
+constexpr double kFewPerTarget = 1.5;
+
+// Dots of one ink may differ by this many grey levels under uneven light.
+constexpr double kLeastGreyHalfWidth = 20;
+
+constexpr FilterStep kSteps[] = {
+    {Feature::MeanGrey, 5, true}, {Feature::Compactness, 5}, {Feature::MeanGrey, 4, true},
+    {Feature::Area, 3.5},         {Feature::Roughness, 5},   {Feature::MeanGrey, 4, true},
+    {Feature::Elongation, 3.5},   {Feature::Perimeter, 3.5}, {Feature::CentreX, 2.5},
+    {Feature::CentreY, 2.5},      {Feature::MeanGrey, 3},
+};
+
+constexpr FilterStep kBinaryOnlySteps[] = {
+    {Feature::Area, 3.5},    {Feature::Elongation, 3.5}, {Feature::Perimeter, 3.5},
+    {Feature::CentreX, 2.5}, {Feature::CentreY, 2.5},
+};
+
+// A dot seen at 78 degrees.
+constexpr double kMostElongation = 5;
+
+// Of the ellipse with the same spread. It admits a ring whose hole is half as wide as itself.
+constexpr double kLeastEllipseFill = 0.6;
+
+void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) {
+  blobs.Calculate(binary);
+  blobs.Exclude(Feature::Area, Condition::Less, kMinimumBlobSize);
+}
+
+// Positions are compared by their difference, and may be cut anywhere. Other features are compared by their ratio,
+// and the band holds at least the window itself.
+void KeepBlobsInRobustRange(const FilterStep& step, int64_t target, BlobAnalysis& blobs) {
+  const bool isPosition = step.feature == Feature::CentreX || step.feature == Feature::CentreY;
+  std::vector<double> values = blobs.Values(step.feature);
+  const StatisticsAccumulator window =
+      ComputeWindowedStatistics(values, target, isPosition ? WindowDistance::Absolute : WindowDistance::Ratio);
+
+  const double halfWidth = std::max(window.standardDeviation * step.deviations,
+                                    step.feature == Feature::MeanGrey ? kLeastGreyHalfWidth : 0);
+  const double low = window.mean - halfWidth;
+  const double high = window.mean + halfWidth;
+  blobs.Exclude(step.feature, Condition::Outside, isPosition ? low : std::min(low, window.minimum),
+                isPosition ? high : std::max(high, window.maximum));
+}
+
+bool RunFilterSteps(std::span<const FilterStep> steps, const core::ImageBufferInfo& binary,
+                    const core::ImageBufferInfo* grey, int64_t target, BlobAnalysis& blobs) {
+  FindBlobs(binary, blobs);
+  for (const FilterStep& step : steps) {
+    if (blobs.Count() <= target)
+      break;
+    if (step.onlyWhenFewAreLeft && static_cast<double>(blobs.Count()) >= kFewPerTarget * static_cast<double>(target))
+      continue;
+    blobs.Calculate(binary, {step.feature}, grey);
+    KeepBlobsInRobustRange(step, target, blobs);
+  }
+  return blobs.Count() == target;
+}
+
+}  // namespace
+
+bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey, int64_t target,
+                     BlobAnalysis& blobs) {
+  return RunFilterSteps(kSteps, binary, &grey, target, blobs);
+}
+
+bool SelectGridBlobsBinaryOnly(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs) {
+  return RunFilterSteps(kBinaryOnlySteps, binary, nullptr, target, blobs);
+}
+
+std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs) {
+  FindBlobs(binary, blobs);
+  if (blobs.Count() < target)
+    return {};
+  blobs.Calculate(binary, {Feature::Elongation});
+  blobs.Exclude(Feature::Elongation, Condition::Greater, kMostElongation);
+  std::vector<GridDot> dots = DescribeDots(blobs);
+  std::erase_if(dots, [](const GridDot& dot) {
+    return dot.area < kLeastEllipseFill * std::numbers::pi * dot.Radius() * dot.Radius();
+  });
+  return dots;
+}
+
+void KeepOnlyDots(const DotLattice& lattice, BlobAnalysis& blobs) {
+  std::vector<double> wanted;
+  for (const GridDot& dot : lattice.Elements())
+    wanted.push_back(static_cast<double>(dot.label));
+  std::sort(wanted.begin(), wanted.end());
+  wanted.push_back(std::numeric_limits<double>::max());
+
+  // One exclusion for each stretch of other labels.
+  double excludedUpTo = 0;
+  for (const double label : blobs.Values(Feature::Label)) {
+    const double nextWanted = *std::lower_bound(wanted.begin(), wanted.end(), label);
+    if (label != nextWanted && label > excludedUpTo) {
+      excludedUpTo = nextWanted - 1;
+      blobs.Exclude(Feature::Label, Condition::Inside, label, excludedUpTo);
+    }
+  }
+}
+
+}  // namespace qvl::cal::grid

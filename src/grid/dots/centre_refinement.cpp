@@ -1,0 +1,176 @@
+#include "grid/dots/centre_refinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "foundation/bindings/edge_binding.h"
+#include "grid/dots/bucket_grid.h"
+#include "platform/core/buffer_copy.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+// Pixels around a blob that still belong to its edge.
+constexpr int64_t kMaskMargin = 2;
+
+constexpr double kShortestContour = 6;
+constexpr double kLeastFitQuality = 0.7;
+constexpr int64_t kLeastContrastPercent = 20;
+
+// The squared distance between a contour's centre and its blob's, per pixel of the major axis.
+constexpr double kSquaredOffsetPerSize = 0.2;
+
+// Larger dots bear more smoothing, and their edges are apt to be softer.
+constexpr double kSmoothingPerRadius = 0.06;
+constexpr double kLeastSmoothing = 0.8;
+constexpr double kMostSmoothing = 2.5;
+
+constexpr size_t kFewestRuns = 5;
+
+struct MeasuredCentre {
+  Point2d position;
+  double reach = 0;  // how far from its blob's centre it may lie
+};
+
+// Gives each centre, in turn, to the nearest dot that has none yet.
+std::optional<std::vector<Point2d>> MatchToDots(std::span<const MeasuredCentre> centres,
+                                                std::span<const GridDot> dots) {
+  const BucketGrid buckets(CentresOf(dots));
+  std::vector<Point2d> matched(dots.size(), kMissingPoint);
+  for (const MeasuredCentre& centre : centres) {
+    const auto dot = buckets.Nearest(centre.position, centre.reach, [&](int64_t i) { return !IsPresent(matched[i]); });
+    if (!dot)
+      return std::nullopt;
+    matched[*dot] = centre.position;
+  }
+  return matched;
+}
+
+// The closed contours within the zero pixels of a mask, strongest first.
+class Contours {
+ public:
+  Contours(const core::ImageBufferInfo& mask, const core::ImageBufferInfo& grey, double smoothing) {
+    const Holder<edge::Context> context(module_.QedgeAlloc(), module_.QedgeFree);
+    module_.QedgeControlDouble(context.get(), edge::Control::Smoothing, smoothing);
+    module_.QedgeControlInt64(context.get(), edge::Control::MinimumContrast, kLeastContrastPercent);
+    module_.QedgeMask(context.get(), &mask);
+    module_.QedgeCalculate(context.get(), &grey, result_.get());
+    module_.QedgeSelect(result_.get(), edge::Feature::Length, edge::Condition::Less, kShortestContour, 0);
+  }
+
+  std::vector<double> Values(edge::Feature feature) const {
+    double count = 0;
+    module_.QedgeGetResult(result_.get(), edge::Feature::Count, &count);
+    std::vector<double> values(static_cast<size_t>(count));
+    module_.QedgeGetResult(result_.get(), feature, values.data());
+    return values;
+  }
+
+ private:
+  template <typename T>
+  using Holder = std::unique_ptr<T, decltype(&QedgeFree)>;
+
+  const EdgeFinderBinding& module_ = *EnsureEdgeFinderBinding();
+  Holder<edge::Result> result_{module_.QedgeAllocResult(), module_.QedgeFree};
+};
+
+double ChooseSmoothing(std::span<const GridDot> dots) {
+  double radius = dots.front().Radius();
+  for (const GridDot& dot : dots)
+    radius = std::min(radius, dot.Radius());
+  return std::clamp(kSmoothingPerRadius * radius, kLeastSmoothing, kMostSmoothing);
+}
+
+// So that every pixel of the mask has eight neighbours.
+void ClearBorder(const core::ImageBufferInfo& mask) {
+  for (const core::Rectangle& side : {core::Rectangle{0, 0, mask.width, 1}, {0, mask.height - 1, mask.width, 1},
+                                      {0, 0, 1, mask.height}, {mask.width - 1, 0, 1, mask.height}})
+    core::FillBuffer(mask.View(side), 0);
+}
+
+// The blobs, grown as far as they stay apart.
+BlobAnalysis GrowApart(const BlobAnalysis& blobs, const core::ImageBufferInfo& mask) {
+  BlobAnalysis grown;
+  for (int64_t margin = kMaskMargin; margin >= 0 && grown.Count() != blobs.Count(); --margin) {
+    blobs.Draw(mask, blob::Foreground::NonZero, margin);
+    ClearBorder(mask);
+    grown.Calculate(mask);
+  }
+  return grown;
+}
+
+// Minimises the sum of cross(g, centre - pixel)^2 over the pixels, with g the Sobel gradient. Positions are taken
+// from the first pixel, to keep the sums small.
+template <typename Pixel>
+std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey, std::span<const blob::Run> runs) {
+  const blob::Run& origin = runs.front();
+  Spread normals;  // the sum of n n^T, where n is g turned by a quarter
+  Point2d moments;  // the sum of n (n . pixel)
+  for (const blob::Run& run : runs) {
+    const Pixel* above = grey.Row<Pixel>(run.y - 1);
+    const Pixel* row = grey.Row<Pixel>(run.y);
+    const Pixel* below = grey.Row<Pixel>(run.y + 1);
+    const auto column = [&](int32_t x) { return static_cast<double>(above[x]) + 2.0 * row[x] + below[x]; };
+    const auto slope = [&](int32_t x) { return static_cast<double>(below[x]) - above[x]; };
+    for (int32_t x = run.x; x < run.x + run.length; ++x) {
+      const Point2d normal = {slope(x - 1) + 2 * slope(x) + slope(x + 1), column(x - 1) - column(x + 1)};
+      normals.xx += normal.x * normal.x;
+      normals.xy += normal.x * normal.y;
+      normals.yy += normal.y * normal.y;
+      moments += normal * (normal.x * (x - origin.x) + normal.y * (run.y - origin.y));
+    }
+  }
+  const double determinant = normals.Determinant();
+  if (!(determinant > 0))
+    return std::nullopt;
+  return Point2d{origin.x + (moments.x * normals.yy - moments.y * normals.xy) / determinant,
+                 origin.y + (moments.y * normals.xx - moments.x * normals.xy) / determinant};
+}
+
+}  // namespace
+
+std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBufferInfo& mask,
+                                                         const core::ImageBufferInfo& grey,
+                                                         const BlobAnalysis& blobs, std::span<const GridDot> dots) {
+  blobs.Draw(mask, blob::Foreground::Zero, kMaskMargin);
+  const Contours contours(mask, grey, ChooseSmoothing(dots));
+  const std::vector<double> x = contours.Values(edge::Feature::CentreX);
+  const std::vector<double> y = contours.Values(edge::Feature::CentreY);
+  const std::vector<double> qualities = contours.Values(edge::Feature::FitQuality);
+  const std::vector<double> sizes = contours.Values(edge::Feature::MajorAxis);
+  if (x.size() < dots.size())
+    return std::nullopt;
+
+  std::vector<MeasuredCentre> centres;
+  for (size_t i = 0; i < dots.size(); ++i) {
+    if (qualities[i] < kLeastFitQuality)
+      return std::nullopt;
+    centres.push_back({{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0))});
+  }
+  return MatchToDots(centres, dots);
+}
+
+std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,
+                                                             const core::ImageBufferInfo& grey,
+                                                             const BlobAnalysis& blobs,
+                                                             std::span<const GridDot> dots) {
+  const BlobAnalysis regions = GrowApart(blobs, mask);
+  if (regions.Count() != std::ssize(dots))
+    return std::nullopt;
+
+  std::vector<MeasuredCentre> centres;
+  for (int64_t label = 1; label <= regions.Count(); ++label) {
+    const std::vector<blob::Run> runs = regions.Runs(label);
+    if (runs.size() < kFewestRuns)
+      return std::nullopt;
+    const std::optional<Point2d> centre = core::VisitSampleType(
+        grey.type, [&]<typename Pixel>(Pixel) { return GradientLineCentre<Pixel>(grey, runs); });
+    if (!centre)
+      return std::nullopt;
+    centres.push_back({*centre, std::sqrt(regions.Value(label, blob::Feature::Area)) / 2});  // within the dot
+  }
+  return MatchToDots(centres, dots);
+}
+
+}  // namespace qvl::cal::grid

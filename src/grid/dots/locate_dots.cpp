@@ -1,0 +1,135 @@
+#include "grid/dots/locate_dots.h"
+
+#include <vector>
+
+#include "foundation/bindings/blob_analysis.h"
+#include "foundation/error_report.h"
+#include "grid/dots/blob_selection.h"
+#include "grid/dots/centre_refinement.h"
+#include "grid/dots/lattice_evidence.h"
+#include "grid/dots/lattice_geometry.h"
+#include "grid/dots/lattice_growth.h"
+#include "grid/dots/lattice_ordering.h"
+#include "grid/dots/threshold_search.h"
+#include "grid/temporary_image.h"
+#include "numeric/point_set.h"
+#include "platform/image/filter.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+// Fewer blobs than this lie on a lattice by chance in most cluttered scenes.
+constexpr int64_t kFewestDotsToGrow = 9;
+
+// For a second search, in an image whose noise breaks the dots up: a standard deviation of 2 pixels.
+constexpr int kNoiseSmoothingLevel = 80;
+
+class CBlobGridLocator {
+ public:
+  // The other two images are binary working space of the same size.
+  CBlobGridLocator(const core::ImageBufferInfo& image, const DotSearch& search,
+                   const core::ImageBufferInfo& binary, const core::ImageBufferInfo& mask)
+      : image_(image), search_(search), binary_(binary), mask_(mask) {}
+
+  // Tries one binarisation after another, until one shows the grid.
+  std::optional<PointTable2D> FindGridBlobs() const {
+    CBlobThresholdSearch thresholds(image_, search_);
+    while (const std::optional<blob::Foreground> foreground = thresholds.NextBinarisation(binary_)) {
+      if (std::optional<PointTable2D> centres = FindByLikeness(*foreground))
+        return centres;
+      if (std::optional<PointTable2D> centres = FindByPosition(*foreground))
+        return centres;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The dots are the blobs that look most alike.
+  std::optional<PointTable2D> FindByLikeness(blob::Foreground foreground) const {
+    BlobAnalysis blobs(foreground);
+    const bool found = search_.plainMode ? SelectGridBlobsBinaryOnly(binary_, search_.Target(), blobs)
+                                         : SelectGridBlobs(binary_, image_, search_.Target(), blobs);
+    if (!found || ArePointsCollinear(blobs.Centres()))
+      return std::nullopt;
+    const auto lattice = OrderBlobCentresAsGrid(DescribeDots(blobs), search_.rows, search_.columns);
+    return lattice && IsPlausible(*lattice) ? MeasureCentres(*lattice, blobs) : std::nullopt;
+  }
+
+  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that does
+  // not, and with views so oblique that the triangulation does not follow the rows.
+  std::optional<PointTable2D> FindByPosition(blob::Foreground foreground) const {
+    if (search_.Target() < kFewestDotsToGrow)
+      return std::nullopt;
+    BlobAnalysis blobs(foreground);
+    const auto lattice = GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows,
+                                        search_.columns, [&](const DotLattice& grown) { return IsPlausible(grown); });
+    if (!lattice)
+      return std::nullopt;
+    KeepOnlyDots(*lattice, blobs);
+    return MeasureCentres(*lattice, blobs);
+  }
+
+  bool IsPlausible(const DotLattice& lattice) const {
+    return HasGridShape(CentresOf(lattice)) && ShowsWholeGrid(image_, lattice, search_.polarity);
+  }
+
+  // By the best method that works; the last resort is the blobs' own centres.
+  std::optional<PointTable2D> MeasureCentres(DotLattice lattice, const BlobAnalysis& blobs) const {
+    const std::span<GridDot> dots = lattice.Elements();
+    std::optional<std::vector<Point2d>> refined;
+    if (!search_.plainMode)
+      refined = RefineCentresByEdges(mask_, image_, blobs, dots);
+    if (!refined)
+      refined = RefineCentresByGradients(mask_, image_, blobs, dots);
+    for (size_t i = 0; refined && i < dots.size(); ++i)
+      dots[i].centre = (*refined)[i];
+
+    if (const PointTable2D centres = CentresOf(lattice); !HasGridShape(centres) || !IsFreeOfOutliers(centres))
+      return std::nullopt;
+    return ProjectedCentres(lattice);
+  }
+
+  const core::ImageBufferInfo& image_;
+  DotSearch search_;
+  const core::ImageBufferInfo& binary_;
+  const core::ImageBufferInfo& mask_;
+};
+
+// Also keeps rows x columns from overflowing.
+bool CanHold(const core::ImageBufferInfo& image, int64_t rows, int64_t columns) {
+  return rows >= 2 && columns >= 2 &&
+         static_cast<double>(rows) * static_cast<double>(columns) * kMinimumBlobSize <=
+             static_cast<double>(image.width * image.height);
+}
+
+std::nullopt_t ReportNotFound() {
+  core::ReportError(nullptr, ErrorCode::CalibrationError,
+                    u"Unable to accurately locate the calibration grid in the image.",
+                    u"Cannot find the right number of rows and/or columns in the source image.");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, int64_t rows, int64_t columns,
+                                           bool plainMode, DotPolarity polarity) {
+  if (!CanHold(image, rows, columns))
+    return ReportNotFound();
+  const DotSearch search = {rows, columns, plainMode, polarity};
+  const CBufferIdHolder binary = AllocateTemporaryImage(image, core::SampleType::Binary);
+  const CBufferIdHolder mask = AllocateTemporaryImage(image, core::SampleType::Binary);
+  if (!binary || !mask)
+    return std::nullopt;
+  if (std::optional<PointTable2D> centres = CBlobGridLocator(image, search, *binary, *mask).FindGridBlobs())
+    return centres;
+
+  const CBufferIdHolder smoothed = AllocateTemporaryImage(image, core::SampleType::UInt8);
+  if (!smoothed)
+    return std::nullopt;
+  image::Smooth(image, *smoothed, kNoiseSmoothingLevel);
+  if (std::optional<PointTable2D> centres = CBlobGridLocator(*smoothed, search, *binary, *mask).FindGridBlobs())
+    return centres;
+  return ReportNotFound();
+}
+
+}  // namespace qvl::cal::grid

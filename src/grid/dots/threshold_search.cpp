@@ -1,0 +1,147 @@
+#include "grid/dots/threshold_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "foundation/bindings/blob_analysis.h"
+#include "foundation/bindings/blob_binding.h"
+#include "grid/temporary_image.h"
+#include "numeric/statistics.h"
+#include "platform/image/filter.h"
+#include "platform/image/morphology.h"
+#include "platform/image/threshold.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+using blob::Foreground;
+using core::SampleType;
+
+constexpr int64_t kFirstLocalStep = 0;
+constexpr int64_t kSecondLocalStep = 1;
+constexpr int64_t kAutomaticThresholdStep = 2;
+
+constexpr int64_t kStepsInGreyRange = 8;
+
+constexpr int kSmoothingLevel = 15;
+constexpr double kLocalWindowSize = 20;
+constexpr int64_t kLargestOffset = 10;
+
+// More seeds than one in 200 pixels are noise, which erosion thins out.
+constexpr double kMostSeedsPerPixel = 0.005;
+constexpr int kMostSeedErosions = 10;
+
+Foreground Opposite(Foreground foreground) {
+  return foreground == Foreground::Zero ? Foreground::NonZero : Foreground::Zero;
+}
+
+int64_t CountBinaryBlobs(const core::ImageBufferInfo& binary, Foreground foreground) {
+  BlobAnalysis blobs(foreground);
+  blobs.Calculate(binary);
+  return blobs.Count();
+}
+
+// The coefficient of variation of the `target` most similar areas.
+double ScoreAreaSpread(const core::ImageBufferInfo& binary, Foreground foreground, int64_t target) {
+  BlobAnalysis blobs(foreground);
+  blobs.Calculate(binary);
+  blobs.Exclude(blob::Feature::Area, blob::Condition::Less, kMinimumBlobSize);
+  if (blobs.Count() < target)
+    return std::numeric_limits<double>::max();
+  std::vector<double> areas = blobs.Values(blob::Feature::Area);
+  const StatisticsAccumulator window = ComputeWindowedStatistics(areas, target, WindowDistance::Ratio);
+  return window.standardDeviation / window.mean;
+}
+
+}  // namespace
+
+CBlobThresholdSearch::CBlobThresholdSearch(const core::ImageBufferInfo& image, const DotSearch& search)
+    : image_(image), search_(search), levels_(image::FindExtremes(image)), filter_(kLocalWindowSize) {
+  const int64_t range = levels_.maximum - levels_.minimum;
+  lowerCursor_ = range == 0 ? levels_.minimum - 1 : image::AutomaticThreshold(image);
+  upperCursor_ = range == 0 ? levels_.maximum + 1 : lowerCursor_;
+  levelStep_ = std::max<int64_t>((range + kStepsInGreyRange / 2) / kStepsInGreyRange, 1);
+}
+
+std::optional<Foreground> CBlobThresholdSearch::NextBinarisation(const core::ImageBufferInfo& binary) {
+  while (HasThresholdRange()) {
+    if (PerformSubStep(subStep_++, binary))
+      return foreground_;
+  }
+  return std::nullopt;
+}
+
+// False for a sub-step that does not apply.
+bool CBlobThresholdSearch::PerformSubStep(int64_t subStep, const core::ImageBufferInfo& binary) {
+  const bool isAutomatic = search_.polarity == DotPolarity::Automatic;
+  const Foreground given = search_.polarity == DotPolarity::Bright ? Foreground::NonZero : Foreground::Zero;
+  switch (subStep) {
+    case kFirstLocalStep:
+      foreground_ = Opposite(given);  // the residual is positive where the image is dark
+      return !search_.plainMode && PrepareFilter() && BinariseLocally(binary);
+    case kSecondLocalStep:
+      foreground_ = Opposite(foreground_);
+      return isAutomatic && filter_.ResidualImage(Residual::Dark) && BinariseLocally(binary);
+    case kAutomaticThresholdStep:
+      filter_.ReleaseMinMaxFilter();
+      BinariseGlobally(lowerCursor_, binary);
+      foreground_ = isAutomatic ? ChooseBlobPolarity(binary) : given;
+      return true;
+    default: break;
+  }
+  if (subStep % 2 == 1) {
+    foreground_ = isAutomatic ? Opposite(foreground_) : foreground_;
+    return isAutomatic;
+  }
+  return BinariseGlobally(subStep % 4 == 0 ? upperCursor_ += levelStep_ : lowerCursor_ -= levelStep_, binary);
+}
+
+bool CBlobThresholdSearch::PrepareFilter() {
+  const CBufferIdHolder smoothed = AllocateTemporaryImage(image_, SampleType::UInt8);
+  if (!smoothed)
+    return false;
+  image::Smooth(image_, *smoothed, kSmoothingLevel);
+  if (!filter_.RunMinMaxFilter(*smoothed, Residual::Dark))
+    return false;
+  const image::Extremes residuals = image::FindExtremes(*filter_.ResidualImage(Residual::Dark));
+  offset_ = std::min(kLargestOffset, std::min(std::abs(residuals.minimum), residuals.maximum) / 2);
+  return true;
+}
+
+// A hysteresis. The mask holds whatever is not clearly background, which includes the flat inside of a dot wider
+// than the window; of its blobs, those stay that hold a seed, a pixel that is clearly a dot's.
+bool CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) const {
+  const CBufferIdHolder seed = AllocateTemporaryImage(image_, SampleType::Binary);
+  const CBufferIdHolder mask = AllocateTemporaryImage(image_, SampleType::Binary);
+  if (!seed || !mask)
+    return false;
+  const int64_t maskOffset = foreground_ == Foreground::Zero ? offset_ : -offset_;
+  filter_.ThresholdFilterResidual(*mask, maskOffset, Residual::Dark);
+  filter_.ThresholdFilterResidual(*seed, -maskOffset, Residual::Dark);
+
+  const auto mostSeeds = static_cast<int64_t>(static_cast<double>(image_.width * image_.height) * kMostSeedsPerPixel);
+  const auto shrinkBlobs = foreground_ == Foreground::Zero ? image::Dilate : image::Erode;
+  for (int round = 0; round < kMostSeedErosions && CountBinaryBlobs(*seed, foreground_) > mostSeeds; ++round)
+    shrinkBlobs(*seed, *seed, 1);
+
+  EnsureBlobBinding()->QblobReconstruct(&*mask, &*seed, &binary, foreground_);
+  return true;
+}
+
+bool CBlobThresholdSearch::BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const {
+  if (level < levels_.minimum || level > levels_.maximum)
+    return false;
+  image::Threshold(image_, binary, image::Condition::Greater, level);
+  return true;
+}
+
+Foreground CBlobThresholdSearch::ChooseBlobPolarity(const core::ImageBufferInfo& binary) const {
+  return ScoreAreaSpread(binary, Foreground::Zero, search_.Target()) <
+                 ScoreAreaSpread(binary, Foreground::NonZero, search_.Target())
+             ? Foreground::Zero
+             : Foreground::NonZero;
+}
+
+}  // namespace qvl::cal::grid

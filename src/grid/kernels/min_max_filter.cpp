@@ -1,0 +1,74 @@
+#include "grid/kernels/min_max_filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "grid/kernels/min_max_vector.h"
+#include "grid/temporary_image.h"
+#include "platform/core/processor.h"
+#include "platform/image/arithmetic.h"
+#include "platform/image/morphology.h"
+#include "platform/image/threshold.h"
+
+namespace qvl::cal::grid {
+
+using core::SampleType;
+
+MinMaxFilter::MinMaxFilter(double windowSize) : radius_(static_cast<int64_t>(std::ceil(windowSize / 2))) {}
+
+void MinMaxFilter::ReleaseMinMaxFilter() {
+  dark_.ReleaseHeldId();
+  bright_.ReleaseHeldId();
+}
+
+bool MinMaxFilter::RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
+                                   std::optional<MinMaxRoute> route) {
+  ReleaseMinMaxFilter();
+  if (only != Residual::Dark && !(bright_ = AllocateTemporaryImage(source, SampleType::Int8)))
+    return false;
+  if (only != Residual::Bright && !(dark_ = AllocateTemporaryImage(source, SampleType::Int8)))
+    return false;
+  if (route.value_or(ChooseRoute(source)) == MinMaxRoute::ImageOperations)
+    return RunImageOperations(source);
+  ComputeResidualsByVectors(source, radius_, dark_.bufferInfo(), bright_.bufferInfo());
+  return true;
+}
+
+MinMaxRoute MinMaxFilter::ChooseRoute(const core::ImageBufferInfo& source) const {
+  constexpr int64_t kNarrowestForVectors = 16;
+  const bool hasVectors = core::GetProcessorInformation().features & core::ProcessorInformation::kByteVectors;
+  return hasVectors && source.width >= std::max(2 * radius_, kNarrowestForVectors) && source.height >= 2 * radius_
+             ? MinMaxRoute::Vector
+             : MinMaxRoute::ImageOperations;
+}
+
+bool MinMaxFilter::RunImageOperations(const core::ImageBufferInfo& source) const {
+  const CBufferIdHolder low = AllocateTemporaryImage(source, SampleType::UInt8);
+  const CBufferIdHolder high = AllocateTemporaryImage(source, SampleType::UInt8);
+  const CBufferIdHolder sum = AllocateTemporaryImage(source, SampleType::UInt16);
+  if (!low || !high || !sum)
+    return false;
+  image::Erode(source, *low, radius_);
+  image::Dilate(source, *high, radius_);
+  image::Add(*low, *high, *sum);
+
+  const core::ImageBufferInfo& middle = *low;
+  if (bright_) {
+    image::ShiftRight(*sum, 1, middle);
+    image::SubtractSaturated(source, middle, *bright_);
+  }
+  if (dark_) {
+    image::AddConstant(*sum, 1, *sum);
+    image::ShiftRight(*sum, 1, middle);
+    image::SubtractSaturated(middle, source, *dark_);
+  }
+  return true;
+}
+
+void MinMaxFilter::ThresholdFilterResidual(const core::ImageBufferInfo& destination, int64_t offset,
+                                           Residual residual, std::optional<core::Rectangle> area) const {
+  const core::ImageBufferInfo& whole = *ResidualImage(residual);
+  image::Threshold(area ? whole.View(*area) : whole, destination, image::Condition::GreaterOrEqual, offset);
+}
+
+}  // namespace qvl::cal::grid
