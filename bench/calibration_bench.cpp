@@ -49,7 +49,8 @@ void Convert(benchmark::State& state, int64_t mode, int64_t direction) {
 }
 
 Scene DenseScene(double tilt, double tiltAxis = 25) {
-  return Scene({.distortion = 0.15, .tiltDegrees = tilt, .tiltAxisDegrees = tiltAxis, .grid = {200, 200, 1.2, 1.2}});
+  return Scene(
+      {.distortion = 0.15, .tiltDegrees = tilt, .tiltAxisDegrees = tiltAxis, .grid = {200, 200, 1.2, 1.2}});
 }
 
 // Three views, the camera being the tool.
@@ -82,7 +83,9 @@ cv::Matx33d CameraMatrix(double focal) {
 
 const cv::Vec4d kDistortion(-kScene.setup().distortion, 0, 0, 0);
 
-cv::Mat AsMatrix(std::vector<Vec2> points) { return cv::Mat(kConvertedPoints, 1, CV_64FC2, points.data()).clone(); }
+cv::Mat AsMatrix(std::vector<Vec2> points) {
+  return cv::Mat(kConvertedPoints, 1, CV_64FC2, points.data()).clone();
+}
 
 // The same eight unknowns as ours.
 void FitWithOpenCv(benchmark::State& state) {
@@ -94,8 +97,8 @@ void FitWithOpenCv(benchmark::State& state) {
     world[0].push_back(cv::Point3d(pairs.worldX[i], pairs.worldY[i], 0));
     pixels[0].push_back(cv::Point2d(pairs.pixelX[i], pairs.pixelY[i]));
   }
-  constexpr int kFlags = cv::CALIB_FIX_PRINCIPAL_POINT | cv::CALIB_FIX_ASPECT_RATIO | cv::CALIB_ZERO_TANGENT_DIST |
-                         cv::CALIB_FIX_K2 | cv::CALIB_FIX_K3;
+  constexpr int kFlags = cv::CALIB_FIX_PRINCIPAL_POINT | cv::CALIB_FIX_ASPECT_RATIO |
+                         cv::CALIB_ZERO_TANGENT_DIST | cv::CALIB_FIX_K2 | cv::CALIB_FIX_K3;
   for (auto _ : state) {
     cv::Mat camera(CameraMatrix(1000)), distortion, rotations, translations;
     cv::calibrateCamera(world, pixels, {kScene.width(), kScene.height()}, camera, distortion, rotations,
@@ -122,7 +125,8 @@ void ProjectWithOpenCv(benchmark::State& state) {
   cv::Rodrigues(cv::Matx33d(pose.rotation.data()), rotation);
   std::vector<cv::Point2d> destination(source.size());
   for (auto _ : state)
-    cv::projectPoints(source, rotation, translation, CameraMatrix(kScene.setup().focal), kDistortion, destination);
+    cv::projectPoints(source, rotation, translation, CameraMatrix(kScene.setup().focal), kDistortion,
+                      destination);
 }
 
 void PerspectiveWithOpenCv(benchmark::State& state) {

@@ -389,7 +389,8 @@ QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, doubl
 /* Calibrates from pairs of points: pixel (pixelX[i], pixelY[i]) shows the world point (worldX[i], worldY[i],
  * worldZ[i]), given in the system that Q_WORLD_POINT_SYSTEM names. worldZ is null for points on the plane
  * z = 0, the only kind that the 2D modes and a full robotics calibration take. Points in space must form a
- * right-handed world. The 3D modes need Q_CAMERA_PRINCIPAL_X and _Y set beforehand. The flag must be Q_DEFAULT.
+ * right-handed world. The 3D modes need Q_CAMERA_PRINCIPAL_X and _Y set beforehand. The flag must be
+ * Q_DEFAULT.
  *
  * Q_FULL_CALIBRATION (Q_DEFAULT) needs 3 points, 4 for a perspective, and for a camera 5 on a plane that is
  * tilted by 10 degrees or more, or 7 in space. A 2D mode's relative system goes back to the absolute one.
@@ -398,9 +399,10 @@ QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, doubl
  * 4 of them with Q_ROBUST_SEARCH. Q_DISPLACE_CAMERA_COORD moves the camera, and the linked tool;
  * Q_DISPLACE_RELATIVE_COORD moves the relative system to the points. One that fails changes only the status.
  *
- * Q_3D_ROBOTICS takes three or more views of the same points, with turns about at least two axes. Before each,
- * set the tool's pose in the robot-base system and pass Q_ACCUMULATE. Complete with Q_FULL_CALIBRATION, with a
- * last view or with null arrays and a count of 0. Should that last view be refused, the others are used.
+ * Q_3D_ROBOTICS takes three or more views of the same points, with turns about at least two axes. Before
+ * each, set the tool's pose in the robot-base system and pass Q_ACCUMULATE. Complete with Q_FULL_CALIBRATION,
+ * with a last view or with null arrays and a count of 0. Should that last view be refused, the others are
+ * used.
  *
  * Always inquire Q_RUN_STATUS afterwards: a fit can fail without an error, with Q_STATUS_TOO_LITTLE_TILT,
  * Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE or Q_STATUS_TOO_FEW_INLIERS. A full calibration that
@@ -420,9 +422,9 @@ QVL_API void QcalList(QVL_ID context, const double* pixelX, const double* pixelY
  *
  * To complete an accumulation without a further view, pass Q_NULL for the image and 0 for the seven values
  * that follow it. */
-QVL_API void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offsetY, double offsetZ, int64_t rows,
-                      int64_t columns, double rowSpacing, double columnSpacing, int64_t operation,
-                      int64_t gridType);
+QVL_API void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offsetY, double offsetZ,
+                      int64_t rows, int64_t columns, double rowSpacing, double columnSpacing,
+                      int64_t operation, int64_t gridType);
 
 /* ==== Converting points and results ==================================================================== */
 

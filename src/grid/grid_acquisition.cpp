@@ -43,15 +43,16 @@ PointLists LatticeToPointLists(const CGridFinder& finder, const GridDescription&
       if (!IsPresent(finder.lattice[row][column]))
         continue;
       points.pixels.push_back(finder.lattice[row][column]);
-      points.world.push_back({grid.offset.x + static_cast<double>(column - finder.origin.column) * grid.columnSpacing,
-                              grid.offset.y + static_cast<double>(row - finder.origin.row) * grid.rowSpacing});
+      points.world.push_back(
+          {grid.offset.x + static_cast<double>(column - finder.origin.column) * grid.columnSpacing,
+           grid.offset.y + static_cast<double>(row - finder.origin.row) * grid.rowSpacing});
     }
   }
   return points;
 }
 
-void DescribeGrid(CalibrationPointRecord& record, const core::ImageBufferInfo& image, const GridDescription& grid,
-                  const PointTable2D& lattice) {
+void DescribeGrid(CalibrationPointRecord& record, const core::ImageBufferInfo& image,
+                  const GridDescription& grid, const PointTable2D& lattice) {
   record.source = RecordSource::Grid;
   record.imageSizeX = image.width;
   record.imageSizeY = image.height;
@@ -65,7 +66,8 @@ void DescribeGrid(CalibrationPointRecord& record, const core::ImageBufferInfo& i
   record.gridType = grid.type.Kind();
 }
 
-bool FillLastRecord(CCalibrationContext& context, QVL_ID image, GridDescription grid, RunOperation operation) {
+bool FillLastRecord(CCalibrationContext& context, QVL_ID image, GridDescription grid,
+                    RunOperation operation) {
   if (!BindSiblingModules())
     return false;
 

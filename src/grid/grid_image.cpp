@@ -17,7 +17,8 @@ using core::SampleType;
 constexpr int64_t kLargestByte = 255;
 constexpr int64_t kLargestWord = 65535;
 
-void StretchToBytes(const core::ImageBufferInfo& words, image::Extremes range, const core::ImageBufferInfo& bytes) {
+void StretchToBytes(const core::ImageBufferInfo& words, image::Extremes range,
+                    const core::ImageBufferInfo& bytes) {
   const int64_t first = range.minimum == 0 ? 0 : 1;
   const int64_t last = range.maximum == kLargestWord ? kLargestByte : kLargestByte - 1;
   const int64_t length = range.maximum - range.minimum;

@@ -22,7 +22,9 @@ std::optional<Point2d> HintPixel(const GridDetectionSettings& settings) {
 
 // A quarter turn would exchange the counts of rows and columns, so only a square grid may take one.
 LatticeTurn TurnToNearestCorner(const PointTable2D& lattice, Point2d pixel) {
-  const auto distance = [&](LatticeTurn turn) { return SquaredLength(FirstAfterTurn(lattice, turn) - pixel); };
+  const auto distance = [&](LatticeTurn turn) {
+    return SquaredLength(FirstAfterTurn(lattice, turn) - pixel);
+  };
   LatticeTurn nearest = LatticeTurn::None;
   for (const LatticeTurn turn : kLatticeTurns) {
     if (KeepsShape(lattice, turn) && distance(turn) < distance(nearest))
@@ -49,8 +51,8 @@ LatticeCell NearestCell(const PointTable2D& lattice, Point2d pixel) {
 // holds.
 template <typename Predicate>
 bool SearchCellsOutward(LatticeCell start, const PointTable2D& lattice, Predicate predicate) {
-  const int64_t lastRing =
-      std::max({start.column, start.row, lattice.Columns() - start.column - 1, lattice.Rows() - start.row - 1});
+  const int64_t lastRing = std::max(
+      {start.column, start.row, lattice.Columns() - start.column - 1, lattice.Rows() - start.row - 1});
   for (int64_t ring = 0; ring <= lastRing; ++ring) {
     for (int64_t down = -ring; down <= ring; ++down) {
       const int64_t stride = std::abs(down) == ring ? 1 : 2 * ring;
@@ -118,7 +120,8 @@ void OrientFullGrid(CGridFinder& finder, const GridDetectionSettings& settings) 
 
 void OrientByHints(CGridFinder& finder, const GridDetectionSettings& settings,
                    const core::ImageBufferInfo& image) {
-  const Point2d centre = 0.5 * Point2d{static_cast<double>(image.width - 1), static_cast<double>(image.height - 1)};
+  const Point2d centre =
+      0.5 * Point2d{static_cast<double>(image.width - 1), static_cast<double>(image.height - 1)};
   const double angle = settings.hintAngle == kNoHint ? 0 : settings.hintAngle;
   finder.origin = NearestCell(finder.lattice, HintPixel(settings).value_or(centre));
   TurnWithOrigin(finder, TurnTowardsAngle(finder.lattice, finder.origin, angle));

@@ -18,7 +18,7 @@ struct LatticeCell {
 enum class LatticeTurn : int32_t { None = 0, BottomLeftFirst = 1, BottomRightFirst = 2, TopRightFirst = 3 };
 
 inline constexpr std::array kLatticeTurns = {LatticeTurn::None, LatticeTurn::BottomLeftFirst,
-                                      LatticeTurn::BottomRightFirst, LatticeTurn::TopRightFirst};
+                                             LatticeTurn::BottomRightFirst, LatticeTurn::TopRightFirst};
 
 // Whether the counts of rows and columns stay as they are.
 template <typename T>

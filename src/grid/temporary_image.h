@@ -9,7 +9,8 @@ namespace qvl::cal::grid {
 inline CBufferIdHolder AllocateTemporaryImage(const core::ImageBufferInfo& like, core::SampleType type) {
   CBufferIdHolder image = CBufferIdHolder::Allocate(like.width, like.height, type);
   if (!image)
-    core::ReportError(nullptr, ErrorCode::NotEnoughMemory, u"Cannot allocate temporary buffer in host memory.");
+    core::ReportError(nullptr, ErrorCode::NotEnoughMemory,
+                      u"Cannot allocate temporary buffer in host memory.");
   return image;
 }
 

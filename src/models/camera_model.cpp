@@ -19,13 +19,15 @@ constexpr int64_t kFewestSpatialPoints = 7;
 // Converts a direction as the difference between its point and a second one `step` away.
 template <typename PointKernel>
 int64_t ConvertWithDifferences(const PointListJob& job, PointKernel convert, std::optional<double> step) {
-  return ConvertPointList(job, convert, [convert, step](DirectedPoint source) -> std::optional<DirectedPoint> {
-    const std::optional<Point2d> point = convert(source.point);
-    const std::optional<Point2d> ahead = step ? convert(source.point + *step * source.direction) : std::nullopt;
-    if (!point || !ahead)
-      return std::nullopt;
-    return DirectedPoint{*point, *ahead - *point};
-  });
+  return ConvertPointList(job, convert,
+                          [convert, step](DirectedPoint source) -> std::optional<DirectedPoint> {
+                            const std::optional<Point2d> point = convert(source.point);
+                            const std::optional<Point2d> ahead =
+                                step ? convert(source.point + *step * source.direction) : std::nullopt;
+                            if (!point || !ahead)
+                              return std::nullopt;
+                            return DirectedPoint{*point, *ahead - *point};
+                          });
 }
 
 }  // namespace
@@ -53,7 +55,8 @@ void CCameraModel::Calibrate(RunOperation operation) {
     return;
   }
   pose_ = ownerContext_.descriptor.Pose(System::Camera);
-  status = FitCameraModel(operation, settings_, *record, ownerContext_.cameraParameters, ownerContext_.descriptor);
+  status =
+      FitCameraModel(operation, settings_, *record, ownerContext_.cameraParameters, ownerContext_.descriptor);
 }
 
 // The fit has put the camera where it would be had the points stayed in place. It was they that moved, so the
@@ -129,16 +132,20 @@ int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
   constexpr double kOnePixel = 1;
   const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_, job.rejectBehind);
   if (lensDistortionOnly)
-    return ConvertWithDifferences(job, [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); }, kOnePixel);
-  return ConvertWithDifferences(job, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); }, kOnePixel);
+    return ConvertWithDifferences(
+        job, [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); }, kOnePixel);
+  return ConvertWithDifferences(
+      job, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); }, kOnePixel);
 }
 
 int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
   const std::optional<double> onePixel = job.destinationAngle ? GetPixelLength(ownerContext_) : std::nullopt;
   const WorldToPixelKernel kernel(intrinsics_, worldToCamera_, job.rejectBehind);
   if (lensDistortionOnly)
-    return ConvertWithDifferences(job, [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); }, onePixel);
-  return ConvertWithDifferences(job, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); }, onePixel);
+    return ConvertWithDifferences(
+        job, [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); }, onePixel);
+  return ConvertWithDifferences(
+      job, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); }, onePixel);
 }
 
 bool CCameraModel::PrepareTransformImage(const WarpMapJob& job, const ImageCalibrationDescriptor& source,

@@ -8,7 +8,8 @@ namespace qvl::cal {
 // A pinhole camera with radial distortion. A world point with the camera coordinates C has the ideal position
 // (Cx, Cy) / Cz, which the lens distorts, and the focal scales and the principal point turn into a pixel.
 //
-// The model keeps none of this: the intrinsics are the context's, and the pose is a descriptor's camera system.
+// The model keeps none of this: the intrinsics are the context's, and the pose is a descriptor's camera
+// system.
 class CCameraModel : public CCalibrationModel3d {
  public:
   using CCalibrationModel3d::CCalibrationModel3d;

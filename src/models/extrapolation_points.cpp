@@ -65,9 +65,11 @@ std::optional<std::vector<Point2d>> BuildExtrapolationPoints(std::span<const Poi
   std::vector<Point2d> extra;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const Point2d point{Snap(lattice.area.low.x + column * step.x), Snap(lattice.area.low.y + row * step.y)};
+      const Point2d point{Snap(lattice.area.low.x + column * step.x),
+                          Snap(lattice.area.low.y + row * step.y)};
       const bool onBorder = row == 0 || row == rows - 1 || column == 0 || column == columns - 1;
-      if (onBorder || point.x < box.low.x || point.x > box.high.x || point.y < box.low.y || point.y > box.high.y)
+      if (onBorder || point.x < box.low.x || point.x > box.high.x || point.y < box.low.y ||
+          point.y > box.high.y)
         extra.push_back(point);
     }
   }

@@ -52,7 +52,8 @@ bool HasFourInGeneralPosition(std::span<const Point2d> points) {
   return hasPointBeside(a, b, c) && hasPointBeside(b, c, a) && hasPointBeside(c, a, b);
 }
 
-std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source, std::span<const Point2d> target) {
+std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
+                                              std::span<const Point2d> target) {
   constexpr int64_t kUnknownCount = 8;
   RowPointerMatrix system(2 * std::ssize(source), kUnknownCount);
   std::vector<double> values;

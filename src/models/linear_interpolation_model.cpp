@@ -60,8 +60,9 @@ bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedP
 void CLinearInterpolationModel::Calibrate(RunOperation operation) {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
   if (record && HasEnoughPoints(record->pointCount, operation, false) &&
-      pixels_.mesh.BuildTriangleMesh(record->pixelPoints) && world_.mesh.BuildTriangleMesh(record->worldPoints) &&
-      pixels_.mesh.TrimMeshBoundary(kTrimmingAngle) && world_.mesh.TrimMeshBoundary(kTrimmingAngle)) {
+      pixels_.mesh.BuildTriangleMesh(record->pixelPoints) &&
+      world_.mesh.BuildTriangleMesh(record->worldPoints) && pixels_.mesh.TrimMeshBoundary(kTrimmingAngle) &&
+      world_.mesh.TrimMeshBoundary(kTrimmingAngle)) {
     pixels_.order = NearestPointIndex(record->pixelPoints);
     world_.order = NearestPointIndex(record->worldPoints);
     status = CalibrationStatus::Calibrated;
@@ -89,14 +90,17 @@ std::optional<DirectedPoint> CLinearInterpolationModel::Interpolate(const Space&
                        map.MapDirection(source.direction)};
 }
 
-std::optional<DirectedPoint> CLinearInterpolationModel::PixelToWorld(DirectedPoint pixel, bool insideOnly) const {
+std::optional<DirectedPoint> CLinearInterpolationModel::PixelToWorld(DirectedPoint pixel,
+                                                                     bool insideOnly) const {
   pixel.point += imageOffset_;
   const std::optional<DirectedPoint> world = Interpolate(pixels_, world_, pixel, insideOnly);
   return world ? std::optional(Apply(worldToRelative_, *world)) : std::nullopt;
 }
 
-std::optional<DirectedPoint> CLinearInterpolationModel::WorldToPixel(DirectedPoint world, bool insideOnly) const {
-  std::optional<DirectedPoint> pixel = Interpolate(world_, pixels_, Apply(relativeToWorld_, world), insideOnly);
+std::optional<DirectedPoint> CLinearInterpolationModel::WorldToPixel(DirectedPoint world,
+                                                                     bool insideOnly) const {
+  std::optional<DirectedPoint> pixel =
+      Interpolate(world_, pixels_, Apply(relativeToWorld_, world), insideOnly);
   if (pixel)
     pixel->point -= imageOffset_;
   return pixel;
@@ -125,8 +129,8 @@ bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
   const double scale = FixedPointScale(job);
   std::vector<Point2d> correctedPoints, sourcePositions;
   for (const Point2d world : world_.mesh.points())
-    correctedPoints.push_back(
-        ApplyPlanarTransform(corrected.inversePlanarTransform, ApplyPlanarTransform(worldToRelative_, world)));
+    correctedPoints.push_back(ApplyPlanarTransform(corrected.inversePlanarTransform,
+                                                   ApplyPlanarTransform(worldToRelative_, world)));
   for (const Point2d pixel : pixels_.mesh.points())
     sourcePositions.push_back(scale * (pixel - imageOffset_));
 

@@ -12,8 +12,8 @@
 namespace qvl::cal {
 
 // Piecewise linear between the calibration points, which it reproduces exactly. They are triangulated once as
-// pixels and once in the world; a point takes the affine map of the triangle that holds it, or outside the mesh
-// that of a triangle at the nearest calibration point.
+// pixels and once in the world; a point takes the affine map of the triangle that holds it, or outside the
+// mesh that of a triangle at the nearest calibration point.
 class CLinearInterpolationModel final : public CCalibrationModel2d {
  public:
   using CCalibrationModel2d::CCalibrationModel2d;

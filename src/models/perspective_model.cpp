@@ -18,7 +18,9 @@ enum class Item { WorldToPixel = 48, PixelToWorld = 49 };
 
 constexpr int64_t kMostFittedPoints = 100;
 
-Matrix3x3 Homogeneous(const PlanarTransform2x3& t) { return {t.m00, t.m01, t.m02, t.m10, t.m11, t.m12, 0, 0, 1}; }
+Matrix3x3 Homogeneous(const PlanarTransform2x3& t) {
+  return {t.m00, t.m01, t.m02, t.m10, t.m11, t.m12, 0, 0, 1};
+}
 Matrix3x3 Translation(Point2d shift) { return {1, 0, shift.x, 0, 1, shift.y, 0, 0, 1}; }
 
 // Nothing unless the item holds a finite, regular matrix.
@@ -59,7 +61,8 @@ void CPerspectiveModel::Calibrate(RunOperation /*operation*/) {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
   std::optional<Matrix3x3> matrix;
   if (record && AreAllFinite(record->pixelPoints)) {
-    const PointSubset subset = SelectSpreadPointSubset(*record, std::min(record->pointCount, kMostFittedPoints));
+    const PointSubset subset =
+        SelectSpreadPointSubset(*record, std::min(record->pointCount, kMostFittedPoints));
     matrix = FitHomography(subset.world, subset.pixels);
   }
   if (matrix) {
@@ -96,7 +99,8 @@ bool CPerspectiveModel::RestoreParameters(CExchangeStream& stream) {
 // Affine maps on either side leave w as it is.
 Homography CPerspectiveModel::ForDescriptor(Direction direction) const {
   const auto between = [](const Matrix3x3& before, const Homography& homography, const Matrix3x3& after) {
-    return Homography{MultiplyMatrix3x3(after, MultiplyMatrix3x3(homography.matrix, before)), homography.minimumW};
+    return Homography{MultiplyMatrix3x3(after, MultiplyMatrix3x3(homography.matrix, before)),
+                      homography.minimumW};
   };
   return direction == Direction::PixelToWorld
              ? between(Translation(imageOffset_), pixelToWorldHomography_, Homogeneous(worldToRelative_))
@@ -113,8 +117,8 @@ int64_t CPerspectiveModel::TransformCoordinateList(const PointListJob& job) {
 bool CPerspectiveModel::PrepareTransformImage(const WarpMapJob& job, const ImageCalibrationDescriptor& source,
                                               const ImageCalibrationDescriptor& corrected) {
   PrepareRelativeOriginInverse(source);
-  const Matrix3x3 correctedToSource =
-      MultiplyMatrix3x3(ForDescriptor(Direction::WorldToPixel).matrix, Homogeneous(corrected.planarTransform));
+  const Matrix3x3 correctedToSource = MultiplyMatrix3x3(ForDescriptor(Direction::WorldToPixel).matrix,
+                                                        Homogeneous(corrected.planarTransform));
   image::WarpMatrix matrix{};
   std::transform(correctedToSource.begin(), correctedToSource.end(), matrix.begin(), core::Saturate<float>);
   image::GenerateWarpMaps(matrix, *job.mapX, *job.mapY, job.fractionalBits);

@@ -45,8 +45,8 @@ int64_t ConvertPointList(const PointListJob job, const PointKernel convertPoint,
   int64_t failures = 0;
   if (job.destinationAngle) {
     for (int64_t i = 0; i < job.count; ++i) {
-      const std::optional<DirectedPoint> result =
-          convertDirected(DirectedPoint{load(i), DirectionOfAngle(job.sourceAngle[i * job.sourceAngleStride])});
+      const std::optional<DirectedPoint> result = convertDirected(
+          DirectedPoint{load(i), DirectionOfAngle(job.sourceAngle[i * job.sourceAngleStride])});
       failures += !result;
       if (job.destinationX)
         store(i, result ? result->point : kFailed);

@@ -12,7 +12,9 @@ class CRoboticsModel final : public CCameraModel {
   using CCameraModel::CCameraModel;
 
   CalibrationMode GetMode() const override { return CalibrationMode::Robotics; }
-  bool AcceptsImageCalibration(const ImageCalibrationDescriptor& /*descriptor*/) const override { return true; }
+  bool AcceptsImageCalibration(const ImageCalibrationDescriptor& /*descriptor*/) const override {
+    return true;
+  }
   int64_t GetMinimumAccumulationCount() const override { return 3; }
 
   void Calibrate(RunOperation operation) override;

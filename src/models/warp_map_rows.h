@@ -17,7 +17,8 @@ inline double FixedPointScale(const WarpMapJob& job) {
   return std::ldexp(1.0, static_cast<int>(job.fractionalBits & kShiftMask));
 }
 
-// Calls fillRow(y, rowOfMapX, rowOfMapY) for each row, from several threads, with int32_t or int16_t pointers.
+// Calls fillRow(y, rowOfMapX, rowOfMapY) for each row, from several threads, with int32_t or int16_t
+// pointers.
 template <typename FillRow>
 void FillWarpMapRows(const WarpMapJob& job, const FillRow& fillRow) {
   constexpr int64_t kElementsPerBlock = 1 << 16;

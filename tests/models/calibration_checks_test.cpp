@@ -38,7 +38,8 @@ struct Refusal {
 
 const Scene kScene({.tiltDegrees = 30});
 
-void ExpectRefusals(const std::vector<Refusal>& refusals, const std::function<void(QVL_ID, const Call&)>& make) {
+void ExpectRefusals(const std::vector<Refusal>& refusals,
+                    const std::function<void(QVL_ID, const Call&)>& make) {
   for (const auto& [call, message] : refusals) {
     const SceneContext context(call.mode, kScene);
     if (call.calibrated)
@@ -55,8 +56,8 @@ void ExpectRefusals(const std::vector<Refusal>& refusals, const std::function<vo
 
 void Grid(QVL_ID context, const Call& call) {
   const QVL_ID image = call.sampleType != 0 ? QbufCreate(Q_IMAGE, 8, 8, 1, call.sampleType) : Q_NULL;
-  QcalGrid(context, image, 0, 0, call.offsetZ, call.rows, call.columns, call.spacing, call.spacing, call.operation,
-           call.gridType);
+  QcalGrid(context, image, 0, 0, call.offsetZ, call.rows, call.columns, call.spacing, call.spacing,
+           call.operation, call.gridType);
   if (image != Q_NULL)
     QvlFree(image);
 }
@@ -64,9 +65,12 @@ void Grid(QVL_ID context, const Call& call) {
 void List(QVL_ID context, const Call& call) {
   PointPairs pairs = kScene.GridPoints();
   pairs.worldZ.assign(pairs.size(), call.z.value_or(0));
-  const auto given = [&](const std::vector<double>& values) { return call.count != 0 ? values.data() : nullptr; };
-  QcalList(context, given(pairs.pixelX), call.withoutPixelY ? nullptr : given(pairs.pixelY), given(pairs.worldX),
-           given(pairs.worldY), call.z ? pairs.worldZ.data() : nullptr, call.count, call.operation, call.controlFlag);
+  const auto given = [&](const std::vector<double>& values) {
+    return call.count != 0 ? values.data() : nullptr;
+  };
+  QcalList(context, given(pairs.pixelX), call.withoutPixelY ? nullptr : given(pairs.pixelY),
+           given(pairs.worldX), given(pairs.worldY), call.z ? pairs.worldZ.data() : nullptr, call.count,
+           call.operation, call.controlFlag);
 }
 
 TEST(GridChecks, RefuseTheImageAndTheGrid) {
@@ -104,24 +108,31 @@ TEST(GridChecks, RefuseTheOperation) {
        {{.operation = Q_DISPLACE_CAMERA_COORD}, "only be used with 3D calibration contexts."},
        {{.mode = Q_PINHOLE_CAMERA, .operation = Q_ACCUMULATE}, "only be used with Q_3D_ROBOTICS"},
        {{.mode = Q_PINHOLE_CAMERA, .operation = Q_DISPLACE_RELATIVE_COORD}, "intrinsics must be calculated"},
-       {{.mode = Q_PINHOLE_CAMERA, .calibrated = true, .operation = Q_DISPLACE_CAMERA_COORD,
+       {{.mode = Q_PINHOLE_CAMERA,
+         .calibrated = true,
+         .operation = Q_DISPLACE_CAMERA_COORD,
          .gridType = Q_Y_AXIS_COUNTER_CLOCKWISE},
         "The Y axis direction can't be changed"}},
       Grid);
 }
 
 TEST(GridChecks, RefuseSettingsThatConflict) {
-  constexpr std::pair<int64_t, double> kPartial{Q_GRID_PARTIAL, Q_ENABLE}, kFiducial{Q_GRID_FIDUCIAL, Q_CODE_FIDUCIAL};
+  constexpr std::pair<int64_t, double> kPartial{Q_GRID_PARTIAL, Q_ENABLE},
+      kFiducial{Q_GRID_FIDUCIAL, Q_CODE_FIDUCIAL};
   constexpr std::pair<int64_t, double> kAngle{Q_GRID_HINT_ANGLE_X, 10};
   ExpectRefusals(
-      {{{.controls = {kPartial}, .rows = Q_UNKNOWN, .columns = Q_UNKNOWN}, "Q_CHESSBOARD_GRID, Q_GRID_PARTIAL must"},
+      {{{.controls = {kPartial}, .rows = Q_UNKNOWN, .columns = Q_UNKNOWN},
+        "Q_CHESSBOARD_GRID, Q_GRID_PARTIAL must"},
        {{.controls = {kFiducial}}, "Q_CHESSBOARD_GRID, Q_GRID_FIDUCIAL must"},
        {{.controls = {{Q_GRID_HINT_PIXEL_Y, 3}}}, "You cannot set only one of"},
        {{.controls = {kAngle}}, "Q_DISABLE, Q_GRID_HINT_ANGLE_X must"},
        {{.controls = {{Q_GRID_SHAPE, Q_FREE_SHAPE}}}, "Q_DISABLE, Q_GRID_SHAPE must"},
        {{.controls = {kFiducial}, .gridType = Q_CHESSBOARD_GRID}, "Q_DISABLE, Q_GRID_FIDUCIAL must"},
-       {{.controls = {kPartial, kFiducial, kAngle}, .rows = Q_UNKNOWN, .columns = Q_UNKNOWN,
-         .spacing = Q_FROM_FIDUCIAL, .gridType = Q_CHESSBOARD_GRID},
+       {{.controls = {kPartial, kFiducial, kAngle},
+         .rows = Q_UNKNOWN,
+         .columns = Q_UNKNOWN,
+         .spacing = Q_FROM_FIDUCIAL,
+         .gridType = Q_CHESSBOARD_GRID},
         "When using a grid with a fiducial"}},
       Grid);
 }
@@ -140,8 +151,10 @@ TEST(ListChecks, RefuseWhatTheModeCannotUse) {
        {{.controlFlag = 0}, "Invalid control flag."},
        {{.z = 1}, "Z coordinate must be set to Q_NULL."},
        {{.mode = Q_3D_ROBOTICS, .z = 1}, "does not support full calibration with Z"},
-       {{.mode = Q_3D_ROBOTICS, .operation = Q_ACCUMULATE, .z = 1}, "does not support full calibration with Z"},
-       {{.mode = Q_PINHOLE_CAMERA, .controls = {{Q_CAMERA_PRINCIPAL_Y, Q_DEFAULT}}}, "principal point must be set"},
+       {{.mode = Q_3D_ROBOTICS, .operation = Q_ACCUMULATE, .z = 1},
+        "does not support full calibration with Z"},
+       {{.mode = Q_PINHOLE_CAMERA, .controls = {{Q_CAMERA_PRINCIPAL_Y, Q_DEFAULT}}},
+        "principal point must be set"},
        {{.mode = Q_PINHOLE_CAMERA, .z = 1}, "All Z coordinates must not be equal"}},
       List);
 }
@@ -153,7 +166,8 @@ TEST(CalibrationChecks, BadArgumentsDoNoHarmWithCheckingOff) {
     EXPECT_THAT(TakeError().text, HasSubstr("Q_DEFAULT_UNIFORM_CALIBRATION cannot be used"));
     make(123456, {});
     EXPECT_NE(TakeError().text, "");
-    for (const int64_t mode : {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION, Q_PINHOLE_CAMERA, Q_3D_ROBOTICS}) {
+    for (const int64_t mode :
+         {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION, Q_PINHOLE_CAMERA, Q_3D_ROBOTICS}) {
       for (const int64_t operation : {Q_DEFAULT, Q_ACCUMULATE, Q_DISPLACE_RELATIVE_COORD, 7}) {
         const SceneContext context(mode, kScene);
         make(context, {.operation = operation, .rows = -1, .withoutPixelY = true});

@@ -15,8 +15,12 @@ inline Vec2 Convert(QVL_ID id, int64_t transformType, Vec2 point) {
   return result;
 }
 
-inline Vec2 ToWorld(QVL_ID id, Vec2 pixel, int64_t options = 0) { return Convert(id, Q_FROM_PIXELS + options, pixel); }
-inline Vec2 ToPixel(QVL_ID id, Vec2 world, int64_t options = 0) { return Convert(id, Q_TO_PIXELS + options, world); }
+inline Vec2 ToWorld(QVL_ID id, Vec2 pixel, int64_t options = 0) {
+  return Convert(id, Q_FROM_PIXELS + options, pixel);
+}
+inline Vec2 ToPixel(QVL_ID id, Vec2 world, int64_t options = 0) {
+  return Convert(id, Q_TO_PIXELS + options, world);
+}
 
 inline void PrintTo(Vec2 point, std::ostream* out) { *out << '(' << point.x << ", " << point.y << ')'; }
 
@@ -28,7 +32,8 @@ MATCHER_P2(IsNear, expected, tolerance, "") {
 MATCHER(IsUnconvertible, "") { return arg.x == DBL_MAX && arg.y == DBL_MAX; }
 
 MATCHER_P3(IsPose, expected, degrees, distance, "") {
-  const double turned = DegreesBetween(arg, expected), moved = Distance(arg.translation, expected.translation);
+  const double turned = DegreesBetween(arg, expected),
+               moved = Distance(arg.translation, expected.translation);
   *result_listener << "which is " << turned << " degrees and " << moved << " units away";
   return turned <= degrees && moved <= distance;
 }

@@ -16,8 +16,11 @@ TEST(CameraCalibration, RecoversTheCameraFromOneViewOfExactPoints) {
   for (const double distortion : {-0.15, 0.0, 0.15}) {
     for (const double tilt : {20, 45, -30, 150}) {
       SCOPED_TRACE(testing::Message() << "distortion " << distortion << ", tilt " << tilt);
-      const Scene scene({.aspect = 1.02, .principalPoint = Vec2{655, 498}, .distortion = distortion,
-                         .tiltDegrees = tilt, .rollDegrees = 3 * tilt});
+      const Scene scene({.aspect = 1.02,
+                         .principalPoint = Vec2{655, 498},
+                         .distortion = distortion,
+                         .tiltDegrees = tilt,
+                         .rollDegrees = 3 * tilt});
       const SceneContext context(Q_PINHOLE_CAMERA, scene);
       ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
       ExpectCamera(context, scene, 1e-6);
@@ -34,7 +37,9 @@ TEST(CameraCalibration, RecoversTheCameraFromOneViewOfExactPoints) {
 
 TEST(CameraCalibration, DoesNotDependOnTheUnitOfTheWorld) {
   for (const double unit : {1e-3, 1e3, 1e6}) {
-    const Scene scene({.distortion = 0.15, .distance = 500 * unit, .tiltDegrees = 25,
+    const Scene scene({.distortion = 0.15,
+                       .distance = 500 * unit,
+                       .tiltDegrees = 25,
                        .grid = {.rowSpacing = 20 * unit, .columnSpacing = 20 * unit}});
     const SceneContext context(Q_PINHOLE_CAMERA, scene);
     ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
@@ -95,7 +100,8 @@ TEST(CameraCalibration, PlacesTheCameraThroughTheSystemOfItsPoints) {
     ASSERT_EQ(planar ? context.Calibrate(scene.GridPoints())
                      : context.CalibrateInSpace(scene.Observe(SteppedPoints(scene.grid()))),
               Q_STATUS_CALIBRATED);
-    EXPECT_THAT(context.Pose(Q_CAMERA_FRAME_SYSTEM), IsPose(gridToAbsolute * scene.cameraToWorld(), 1e-6, 1e-6));
+    EXPECT_THAT(context.Pose(Q_CAMERA_FRAME_SYSTEM),
+                IsPose(gridToAbsolute * scene.cameraToWorld(), 1e-6, 1e-6));
     EXPECT_LT(context.Inquire(Q_OVERALL_MAX_WORLD_ERROR), 1e-6);
   }
 }
@@ -141,9 +147,11 @@ TEST_F(Displacement, MovesTheCameraAndTheToolWithIt) {
                 Q_STATUS_CALIBRATED);
       ExpectCamera(context, view, 1e-6);
     }
-    ASSERT_EQ(context.Calibrate(moved.GridPoints().WithNoise(0.1), Q_DISPLACE_CAMERA_COORD), Q_STATUS_CALIBRATED);
+    ASSERT_EQ(context.Calibrate(moved.GridPoints().WithNoise(0.1), Q_DISPLACE_CAMERA_COORD),
+              Q_STATUS_CALIBRATED);
     EXPECT_THAT(context.Pose(Q_CAMERA_FRAME_SYSTEM), IsPose(moved.cameraToWorld(), 0.06, 2));
-    EXPECT_THAT(context.Pose(Q_CAMERA_FRAME_SYSTEM, Q_TOOL_COORDINATE_SYSTEM), IsPose(cameraOnTool, 1e-6, 1e-6));
+    EXPECT_THAT(context.Pose(Q_CAMERA_FRAME_SYSTEM, Q_TOOL_COORDINATE_SYSTEM),
+                IsPose(cameraOnTool, 1e-6, 1e-6));
   }
 }
 
@@ -172,7 +180,8 @@ TEST_F(Displacement, RejectsOutliersWithEveryKindOfThreshold) {
   for (const auto& [type, value] : thresholds) {
     QcalControlInt64(context, Q_POSE_THRESHOLD_TYPE, type);
     QcalControlDouble(context, Q_POSE_THRESHOLD, value);
-    ASSERT_EQ(context.Calibrate(WithOutliers(moved.GridPoints()), Q_DISPLACE_CAMERA_COORD), Q_STATUS_CALIBRATED);
+    ASSERT_EQ(context.Calibrate(WithOutliers(moved.GridPoints()), Q_DISPLACE_CAMERA_COORD),
+              Q_STATUS_CALIBRATED);
     ExpectCamera(context, moved, 1e-6);
     ASSERT_EQ(context.Calibrate(WithOutliers(moved.GridPoints().WithNoise(0.1)), Q_DISPLACE_CAMERA_COORD),
               Q_STATUS_CALIBRATED);
@@ -193,7 +202,8 @@ TEST_F(Displacement, IsUndoneWhenItFailsButForItsStatus) {
   for (const auto& failure : failures) {
     QcalControlInt64(context, Q_POSE_THRESHOLD_TYPE, failure.type);
     QcalControlDouble(context, Q_POSE_THRESHOLD, failure.threshold);
-    EXPECT_EQ(context.Calibrate(moved.GridPoints().WithNoise(0.5), Q_DISPLACE_RELATIVE_COORD), failure.status);
+    EXPECT_EQ(context.Calibrate(moved.GridPoints().WithNoise(0.5), Q_DISPLACE_RELATIVE_COORD),
+              failure.status);
     EXPECT_THAT(TakeError().text, HasSubstr(failure.message));
     EXPECT_EQ(context.Inquire(Q_IS_CALIBRATED), 1);
     ExpectCamera(context, scene, 1e-6);

@@ -44,14 +44,16 @@ void ExpectJacobianOfResiduals(Problem& problem, std::vector<double> parameters)
     double largest = 0, largestError = 0;
     for (int64_t row = 0; row < ahead.count(); ++row) {
       largest = std::max(largest, std::abs(jacobian[row][column]));
-      largestError = std::max(largestError, std::abs(jacobian[row][column] - (ahead[row] - behind[row]) / (2 * step)));
+      largestError =
+          std::max(largestError, std::abs(jacobian[row][column] - (ahead[row] - behind[row]) / (2 * step)));
     }
     EXPECT_LT(largestError, 1e-6 * largest) << "parameter " << column;
   }
 }
 
 TEST(CameraProblem, JacobianAgreesWithFiniteDifferences) {
-  const FitPoint points[] = {{{1, 2}, {0.3, -0.8, 0.1}}, {{-3, 0.5}, {-0.9, 0.2, -0.4}}, {{2, -2}, {0.5, 0.6, 0}}};
+  const FitPoint points[] = {
+      {{1, 2}, {0.3, -0.8, 0.1}}, {{-3, 0.5}, {-0.9, 0.2, -0.4}}, {{2, -2}, {0.5, 0.6, 0}}};
   CCameraLeastSquaresProblem problem(points);
   ExpectJacobianOfResiduals(problem, {0.4, -0.7, 2.1, 0.2, -0.3, 4, 15, 0.002});
 }
@@ -64,9 +66,11 @@ TEST(HandEyeProblem, JacobianAgreesWithFiniteDifferences) {
     systems.SetPose(CoordinateSystemValue::Camera, ToPose(view.cameraToWorld()));
     systems.SetPose(CoordinateSystemValue::Tool, ToPose(cell.baseToGrid * cell.ToolInBase(view)));
   }
-  CameraParameterRecord intrinsics{.focalScale = 1500, .nominalAspectRatio = 1.1, .nominalPrincipalPoint = {600, 500}};
+  CameraParameterRecord intrinsics{
+      .focalScale = 1500, .nominalAspectRatio = 1.1, .nominalPrincipalPoint = {600, 500}};
   CRoboticsLeastSquaresProblem problem(records, intrinsics);
-  ExpectJacobianOfResiduals(problem, {0.1, -0.15, 0.3, 20, -30, 40, -0.12, 0.08, 0.5, 15, 25, -35, 1450, 7e-8});
+  ExpectJacobianOfResiduals(problem,
+                            {0.1, -0.15, 0.3, 20, -30, 40, -0.12, 0.08, 0.5, 15, 25, -35, 1450, 7e-8});
 }
 
 TEST(CameraFit, ADisplacementKeepsTheCentreOfTheCalibrationImage) {
@@ -81,7 +85,8 @@ TEST(CameraFit, ADisplacementKeepsTheCentreOfTheCalibrationImage) {
   record.imageSizeX = 1000;
   ASSERT_EQ(FitCameraModel(RunOperation::DisplaceCamera, {}, record, intrinsics, systems),
             CalibrationStatus::Calibrated);
-  EXPECT_LT(Length(systems.Pose(CoordinateSystemValue::Camera).translation - ToPose(scene.cameraToWorld()).translation),
+  EXPECT_LT(Length(systems.Pose(CoordinateSystemValue::Camera).translation -
+                   ToPose(scene.cameraToWorld()).translation),
             1e-6);
 }
 
@@ -93,7 +98,8 @@ TEST(Lens, DistortionIsUndoneByUndistortionUpToTheFold) {
       if (c <= kFoldDistortion)
         EXPECT_NEAR(Length(DistortPoint(k, ideal)), std::sqrt(-1 / (3 * k)), 1e-12);
       else
-        EXPECT_LT(Length(UndistortPoint(k, DistortPoint(k, ideal)) - ideal), 1e-12 * radius) << k << " " << radius;
+        EXPECT_LT(Length(UndistortPoint(k, DistortPoint(k, ideal)) - ideal), 1e-12 * radius)
+            << k << " " << radius;
       if (std::abs(c) > 1e-3) {
         EXPECT_NEAR(SolveDistortion(c), SolveDistortionInClosedForm(c), 1e-13) << c;
       }
@@ -104,11 +110,13 @@ TEST(Lens, DistortionIsUndoneByUndistortionUpToTheFold) {
 template <typename Element>
 void ExpectRowOfSinglePoints(double distortion, double scale) {
   // The row starts behind the camera and crosses the whole field of view.
-  const CameraMapRow row{.start = {-300, 4, -20},
-                         .step = {0.9, 0.01, 0.4},
-                         .width = 1001,
-                         .intrinsics = {{1500 * scale, 1480 * scale}, {640 * scale, 512 * scale}, distortion}};
-  const WorldToPixelKernel kernel(row.intrinsics, {{row.step.x, 0, 0, row.step.y, 0, 0, row.step.z, 0, 0}, row.start},
+  const CameraMapRow row{
+      .start = {-300, 4, -20},
+      .step = {0.9, 0.01, 0.4},
+      .width = 1001,
+      .intrinsics = {{1500 * scale, 1480 * scale}, {640 * scale, 512 * scale}, distortion}};
+  const WorldToPixelKernel kernel(row.intrinsics,
+                                  {{row.step.x, 0, 0, row.step.y, 0, 0, row.step.z, 0, 0}, row.start},
                                   /*inFrontOnly=*/true);
   constexpr Element kMarker = std::numeric_limits<Element>::max();
   std::vector<Element> x(row.width), y(row.width);

@@ -110,10 +110,12 @@ TEST_P(EveryModel, ConvertsPointsAndAnglesOfARegionIntoAMovedRelativeSystem) {
   const Vec2 pixel = scene.Project({121, 70, 0});
   const double start[] = {pixel.x - 300, pixel.y - 200, 25};
   double triple[] = {start[0], start[1], start[2]};
-  QcalTransformCoordinateList(region, Q_FROM_PIXELS + Q_POINT_ANGLE_TRIPLES, 1, triple, nullptr, triple, nullptr);
+  QcalTransformCoordinateList(region, Q_FROM_PIXELS + Q_POINT_ANGLE_TRIPLES, 1, triple, nullptr, triple,
+                              nullptr);
   EXPECT_THAT((Vec2{triple[0], triple[1]}), IsNear(Vec2{-30, 21}, 0.01));
   EXPECT_NEAR(triple[2], TrueWorldAngle(scene, pixel, 25) - 90 + 360, 0.2);
-  QcalTransformCoordinateList(region, Q_TO_PIXELS + Q_POINT_ANGLE_TRIPLES, 1, triple, nullptr, triple, nullptr);
+  QcalTransformCoordinateList(region, Q_TO_PIXELS + Q_POINT_ANGLE_TRIPLES, 1, triple, nullptr, triple,
+                              nullptr);
   EXPECT_THAT(triple, testing::Pointwise(testing::DoubleNear(0.2), start));
   QvlFree(region);
   QvlFree(image);
@@ -145,7 +147,8 @@ TEST_P(EveryModel, ReportsTheErrorsThatItsConversionsShow) {
 
   // They are those of the points as they were given, wherever the relative system has gone since.
   QcalRelativeOrigin(context, 10, 20, 0, 30, Q_DEFAULT);
-  EXPECT_NEAR(context.Inquire(Q_OVERALL_MEAN_PIXEL_ERROR), pixelSum / static_cast<double>(pairs.size()), 1e-9);
+  EXPECT_NEAR(context.Inquire(Q_OVERALL_MEAN_PIXEL_ERROR), pixelSum / static_cast<double>(pairs.size()),
+              1e-9);
   EXPECT_NEAR(context.Inquire(Q_OVERALL_MAX_WORLD_ERROR), worldMaximum, 1e-9);
 }
 
@@ -168,12 +171,12 @@ TEST(CalibrationRun, UnusableInputLeavesNoRecordAndNoCalibration) {
     PointPairs pairs;
     int64_t status;
     const char* message;
-  } cases[] = {
-      {Pairs({{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}}), Q_STATUS_NOT_CALIBRATED, "Invalid number of calibration"},
-      {Pairs({{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 0, 1}, {5, 5, 1, 1}}), Q_STATUS_DEGENERATE_POINTS,
-       "must not be all collinear."},
-      {Pairs({{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {NAN, 1, 1, 1}}), Q_STATUS_NUMERICAL_FAILURE,
-       "Invalid input data."}};
+  } cases[] = {{Pairs({{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}}), Q_STATUS_NOT_CALIBRATED,
+                "Invalid number of calibration"},
+               {Pairs({{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 0, 1}, {5, 5, 1, 1}}), Q_STATUS_DEGENERATE_POINTS,
+                "must not be all collinear."},
+               {Pairs({{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {NAN, 1, 1, 1}}), Q_STATUS_NUMERICAL_FAILURE,
+                "Invalid input data."}};
   const Scene scene;
   const SceneContext context(Q_PLANAR_PERSPECTIVE, scene);
   for (const auto& input : cases) {

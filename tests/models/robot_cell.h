@@ -11,8 +11,8 @@ struct RobotCell {
   explicit RobotCell(double unit = 1)
       : baseToGrid(Motion::Shift({-350 * unit, 420 * unit, 60 * unit}) * Motion::Turn({1, 0.2, -0.1}, 170)),
         cameraOnTool(Motion::Shift({35 * unit, -20 * unit, 80 * unit}) * Motion::Turn({0.3, -1, 2}, 25)) {
-    const double angles[][3] = {{25, 0, 0},      {35, 70, 40},   {30, 150, -35},
-                                {40, 220, 80},   {20, 290, -70}, {45, 110, 10}};
+    const double angles[][3] = {{25, 0, 0},    {35, 70, 40},   {30, 150, -35},
+                                {40, 220, 80}, {20, 290, -70}, {45, 110, 10}};
     for (const auto& [tilt, axis, roll] : angles)
       views.emplace_back(SceneSetup{.distortion = 0.15,
                                     .distance = (500 + roll / 2) * unit,

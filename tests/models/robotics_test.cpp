@@ -83,7 +83,8 @@ TEST_F(Robotics, NeedsThreeRecordsAndKeepsAccumulatingUntilThen) {
 TEST_F(Robotics, AFailedLastInputLeavesTheEarlierRecordsAlone) {
   cell.Accumulate(context);
   cell.MoveTool(context, cell.views[0]);
-  EXPECT_EQ(context.Calibrate(cell.views[0].Observe({{0, 0, 0}, {20, 0, 0}, {0, 20, 0}})), Q_STATUS_CALIBRATED);
+  EXPECT_EQ(context.Calibrate(cell.views[0].Observe({{0, 0, 0}, {20, 0, 0}, {0, 20, 0}})),
+            Q_STATUS_CALIBRATED);
   EXPECT_THAT(TakeError().text, HasSubstr("Invalid number of calibration points"));
   EXPECT_EQ(context.Inquire(Q_RECORD_COUNT), 6);
   ExpectRobot(1e-6, 1e-6);
@@ -99,7 +100,8 @@ TEST_F(Robotics, FailsWhenTheToolPosesDoNotDetermineTheRobot) {
   for (const bool turns : {false, true}) {
     for (size_t i = 0; i < cell.views.size(); ++i) {
       const auto step = static_cast<double>(i);
-      const Motion move = Motion::Shift({5 * step, 0, step * step}) * Motion::Turn({0, 0, 1}, turns ? 20 * step : 0);
+      const Motion move =
+          Motion::Shift({5 * step, 0, step * step}) * Motion::Turn({0, 0, 1}, turns ? 20 * step : 0);
       cell.views[i] = first.SeenFrom(move * first.worldToCamera());
     }
     EXPECT_EQ(CalibrateAllViews(0.1), Q_STATUS_NUMERICAL_FAILURE);

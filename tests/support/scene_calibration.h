@@ -52,7 +52,8 @@ class SceneContext {
   Motion Pose(int64_t target, int64_t reference = Q_ABSOLUTE_COORDINATE_SYSTEM) const {
     double m[16] = {};
     const QVL_ID matrix = QbufCreate(Q_ARRAY, 4, 4, 1, 64 + Q_FLOAT);
-    QcalGetCoordinateSystem(id_, target, reference, Q_POSE_MATRIX_4X4, matrix, nullptr, nullptr, nullptr, nullptr);
+    QcalGetCoordinateSystem(id_, target, reference, Q_POSE_MATRIX_4X4, matrix, nullptr, nullptr, nullptr,
+                            nullptr);
     QbufRead(matrix, m);
     QvlFree(matrix);
     return {{m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]}, {m[3], m[7], m[11]}};
@@ -64,8 +65,8 @@ class SceneContext {
     const double m[16] = {r[0], r[1], r[2], t.x, r[3], r[4], r[5], t.y, r[6], r[7], r[8], t.z, 0, 0, 0, 1};
     const QVL_ID matrix = QbufCreate(Q_ARRAY, 4, 4, 1, 64 + Q_FLOAT);
     QbufWrite(matrix, m);
-    QcalSetCoordinateSystem(id_, target, reference, Q_POSE_MATRIX_4X4, matrix, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT,
-                            Q_DEFAULT);
+    QcalSetCoordinateSystem(id_, target, reference, Q_POSE_MATRIX_4X4, matrix, Q_DEFAULT, Q_DEFAULT,
+                            Q_DEFAULT, Q_DEFAULT);
     QvlFree(matrix);
   }
 

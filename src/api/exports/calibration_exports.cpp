@@ -22,14 +22,17 @@ bool IsRobotics(const CCalibrationContext& context) {
 
 // Only a 2D context can change its mode on the way.
 bool IsKnownOperation(const CCalibrationContext& context, RunOperation operation) {
-  if (operation == RunOperation::SwitchToLinearInterpolation || operation == RunOperation::SwitchToPerspective)
+  if (operation == RunOperation::SwitchToLinearInterpolation ||
+      operation == RunOperation::SwitchToPerspective)
     return !context.model->Supports3d();
   return IsFullCalibration(operation) || IsDisplacement(operation) || operation == RunOperation::Accumulate;
 }
 
 bool CheckIntrinsicsKnown(core::Call* call, const CCalibrationContext& context, RunOperation operation) {
   if (IsDisplacement(operation) && !context.model->calibrated)
-    return RefuseParameter(call, u"Camera intrinsics must be calculated before calibrating with Q_DISPLACE_CAMERA_COORD or Q_DISPLACE_RELATIVE_COORD flag.");
+    return RefuseParameter(
+        call,
+        u"Camera intrinsics must be calculated before calibrating with Q_DISPLACE_CAMERA_COORD or Q_DISPLACE_RELATIVE_COORD flag.");
   return true;
 }
 
@@ -72,9 +75,13 @@ struct GridCall {
   bool CheckCompletion(core::Call* call, const CCalibrationContext& context) const {
     if (grid.offset != Point3d{} || grid.rows != 0 || grid.columns != 0 || grid.rowSpacing != 0 ||
         grid.columnSpacing != 0)
-      return RefuseParameter(call, u"When setting the image parameter to Q_NULL, the offsets, numbers and spacings parameter must also be set to Q_NULL.");
+      return RefuseParameter(
+          call,
+          u"When setting the image parameter to Q_NULL, the offsets, numbers and spacings parameter must also be set to Q_NULL.");
     if (!IsFullCalibration(operation))
-      return RefuseParameter(call, u"When setting the image parameter to Q_NULL, the operation must be set to Q_FULL_CALIBRATION.");
+      return RefuseParameter(
+          call,
+          u"When setting the image parameter to Q_NULL, the operation must be set to Q_FULL_CALIBRATION.");
     if (!IsRobotics(context) || context.accumulateState != AccumulateState::Accumulating)
       return Refuse(
           call, ErrorCode::ParameterError,
@@ -96,7 +103,9 @@ struct GridCall {
       return false;
     if (IsDisplacement(operation) &&
         (context.axisFlipped ? grid.type.HasClockwiseYAxis() : grid.type.HasCounterClockwiseYAxis()))
-      return RefuseParameter(call, u"The Y axis direction can't be changed when using Q_DISPLACE_CAMERA_COORD or Q_DISPLACE_RELATIVE_COORD.");
+      return RefuseParameter(
+          call,
+          u"The Y axis direction can't be changed when using Q_DISPLACE_CAMERA_COORD or Q_DISPLACE_RELATIVE_COORD.");
     return true;
   }
 
@@ -104,8 +113,9 @@ struct GridCall {
     GridDescription resolved = grid;
     if (resolved.offset.z == kDefaultValue)
       resolved.offset.z = 0;
-    RunAndAnnounce(call, *this,
-                   [&](CCalibrationContext& context) { CalibrateFromGrid(context, image, resolved, operation); });
+    RunAndAnnounce(call, *this, [&](CCalibrationContext& context) {
+      CalibrateFromGrid(context, image, resolved, operation);
+    });
   }
 };
 
@@ -122,11 +132,13 @@ struct ListCall {
     if (!CheckNotDefaultCalibration(call, contextId))
       return false;
     const CCalibrationContext& context = *GetCalibrationContextById(contextId);
-    if (!points.pixelX && !points.pixelY && !points.worldX && !points.worldY && !points.worldZ && points.count == 0)
+    if (!points.pixelX && !points.pixelY && !points.worldX && !points.worldY && !points.worldZ &&
+        points.count == 0)
       return CheckCompletion(call, context);
     if (!CheckArrays(call))
       return false;
-    if (!IsKnownOperation(context, operation) || (IsDisplacement(operation) && !context.model->Supports3d()) ||
+    if (!IsKnownOperation(context, operation) ||
+        (IsDisplacement(operation) && !context.model->Supports3d()) ||
         (operation == RunOperation::Accumulate && !IsRobotics(context)))
       return RefuseParameter(call, u"Invalid calibration mode.");
     if (!CheckIntrinsicsKnown(call, context, operation))
@@ -157,11 +169,13 @@ struct ListCall {
   bool CheckFor3d(core::Call* call, const CCalibrationContext& context) const {
     const double* const z = points.worldZ;
     if (z && IsRobotics(context) && !IsDisplacement(operation))
-      return RefuseParameter(call, u"Q_3D_ROBOTICS mode does not support full calibration with Z coordinates.");
+      return RefuseParameter(call,
+                             u"Q_3D_ROBOTICS mode does not support full calibration with Z coordinates.");
     if (!context.cameraParameters.HasPrincipalPoint())
-      return RefuseParameter(call, u"The camera's principal point must be set before calling QcalList in this mode.");
-    const bool searchesPose =
-        IsDisplacement(operation) && context.model->GetSettingsReadOnly()->poseMethod == PoseMethod::RobustSearch;
+      return RefuseParameter(
+          call, u"The camera's principal point must be set before calling QcalList in this mode.");
+    const bool searchesPose = IsDisplacement(operation) &&
+                              context.model->GetSettingsReadOnly()->poseMethod == PoseMethod::RobustSearch;
     if (z && !searchesPose && std::all_of(z, z + points.count, [z](double value) { return value == z[0]; }))
       return RefuseParameter(call, u"All Z coordinates must not be equal for QcalList() to work.");
     return true;
@@ -186,7 +200,8 @@ using namespace qvl::cal;
 
 void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offsetY, double offsetZ, int64_t rows,
               int64_t columns, double rowSpacing, double columnSpacing, int64_t operation, int64_t gridType) {
-  const GridDescription grid{{offsetX, offsetY, offsetZ}, rows, columns, rowSpacing, columnSpacing, GridType(gridType)};
+  const GridDescription grid{{offsetX, offsetY, offsetZ}, rows, columns, rowSpacing, columnSpacing,
+                             GridType(gridType)};
   Invoke(GridCall{context, image, grid, RunOperation{operation}});
   NotifyContextChanged(context);
 }
@@ -197,8 +212,10 @@ void QcalGridUnpack(QvlCallRecord* record) {
 }
 
 void QcalList(QVL_ID context, const double* pixelX, const double* pixelY, const double* worldX,
-              const double* worldY, const double* worldZ, int64_t count, int64_t operation, int64_t controlFlag) {
-  Invoke(ListCall{context, {pixelX, pixelY, worldX, worldY, worldZ, count}, RunOperation{operation}, controlFlag});
+              const double* worldY, const double* worldZ, int64_t count, int64_t operation,
+              int64_t controlFlag) {
+  Invoke(ListCall{
+      context, {pixelX, pixelY, worldX, worldY, worldZ, count}, RunOperation{operation}, controlFlag});
   NotifyContextChanged(context);
 }
 

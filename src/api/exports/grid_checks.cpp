@@ -13,11 +13,13 @@ bool CheckGridCount(core::Call* call, const GridDetectionSettings& settings, int
   const bool partial = settings.partial == Switch::Enabled;
   if (count == Q_UNKNOWN)
     return partial ||
-           Refuse(call, ErrorCode::ParameterError,
-                  u"The number of rows or columns cannot be set to Q_UNKNOWN when Q_GRID_PARTIAL is set to Q_DISABLE.");
+           Refuse(
+               call, ErrorCode::ParameterError,
+               u"The number of rows or columns cannot be set to Q_UNKNOWN when Q_GRID_PARTIAL is set to Q_DISABLE.");
   if (partial)
-    return Refuse(call, ErrorCode::ParameterError,
-                  u"The number of rows or columns must be set to Q_UNKNOWN when Q_GRID_PARTIAL is set to Q_ENABLE.");
+    return Refuse(
+        call, ErrorCode::ParameterError,
+        u"The number of rows or columns must be set to Q_UNKNOWN when Q_GRID_PARTIAL is set to Q_ENABLE.");
   if (count < 2)
     return RefuseParameter(call, u"There must be at least 2 rows and 2 columns.");
   if (type.IsChessboard() && count < 3)
@@ -28,17 +30,18 @@ bool CheckGridCount(core::Call* call, const GridDetectionSettings& settings, int
 bool CheckGridSpacing(core::Call* call, const GridDetectionSettings& settings, double spacing) {
   if (spacing == Q_FROM_FIDUCIAL)
     return settings.fiducial != FiducialType::None ||
-           Refuse(call, ErrorCode::ParameterError,
-                  u"The grid spacing cannot be set to Q_FROM_FIDUCIAL when Q_GRID_FIDUCIAL is set to Q_NONE.");
-  return (spacing > 0 && std::isfinite(spacing)) ||
-         RefuseParameter(call, u"Invalid grid spacing.");
+           Refuse(
+               call, ErrorCode::ParameterError,
+               u"The grid spacing cannot be set to Q_FROM_FIDUCIAL when Q_GRID_FIDUCIAL is set to Q_NONE.");
+  return (spacing > 0 && std::isfinite(spacing)) || RefuseParameter(call, u"Invalid grid spacing.");
 }
 
 }  // namespace
 
 bool CheckGridImage(core::Call* call, const core::ImageBufferInfo& image) {
   if (image.bands != 1 && image.bands != 3)
-    return RefuseParameter(call, u"The buffer containing the calibration grid must be 1 band or 3 bands buffer.");
+    return RefuseParameter(call,
+                           u"The buffer containing the calibration grid must be 1 band or 3 bands buffer.");
   if (!core::IsUnsigned(image.type) && !core::IsFloat(image.type))
     return RefuseParameter(call, u"The buffer containing the calibration grid must be unsigned buffer.");
   if (core::BitDepth(image.type) > 16)
@@ -51,13 +54,15 @@ bool CheckGridDescription(core::Call* call, const CCalibrationContext& context, 
   if (!grid.type.IsValid())
     return RefuseParameter(call, u"Invalid GridType.");
   if (grid.type.HasCounterClockwiseYAxis() && context.model->GetMode() == CalibrationMode::Uniform)
-    return RefuseParameter(call, u"Q_Y_AXIS_COUNTER_CLOCKWISE cannot be used when calibrating a uniform transformation.");
+    return RefuseParameter(
+        call, u"Q_Y_AXIS_COUNTER_CLOCKWISE cannot be used when calibrating a uniform transformation.");
   if (!CheckGridCount(call, settings, grid.rows, grid.type) ||
       !CheckGridCount(call, settings, grid.columns, grid.type))
     return false;
   if (grid.rows != Q_UNKNOWN && grid.columns != Q_UNKNOWN && grid.rows > kMostGridPoints / grid.columns)
     return RefuseParameter(call, u"Too many calibration points in the grid.");
-  return CheckGridSpacing(call, settings, grid.rowSpacing) && CheckGridSpacing(call, settings, grid.columnSpacing);
+  return CheckGridSpacing(call, settings, grid.rowSpacing) &&
+         CheckGridSpacing(call, settings, grid.columnSpacing);
 }
 
 bool CheckGridSettings(core::Call* call, const GridDetectionSettings& settings, GridType type) {
@@ -69,15 +74,18 @@ bool CheckGridSettings(core::Call* call, const GridDetectionSettings& settings, 
     bool applies;
     std::u16string_view message;
   } conflicts[] = {
-      {!type.IsChessboard() && partial, u"When not using Q_CHESSBOARD_GRID, Q_GRID_PARTIAL must be set to Q_DISABLE."},
-      {!type.IsChessboard() && hasFiducial, u"When not using Q_CHESSBOARD_GRID, Q_GRID_FIDUCIAL must be set to Q_NONE."},
+      {!type.IsChessboard() && partial,
+       u"When not using Q_CHESSBOARD_GRID, Q_GRID_PARTIAL must be set to Q_DISABLE."},
+      {!type.IsChessboard() && hasFiducial,
+       u"When not using Q_CHESSBOARD_GRID, Q_GRID_FIDUCIAL must be set to Q_NONE."},
       {hasPixelHint != (settings.hintPixelY != kNoHint),
        u"You cannot set only one of Q_GRID_HINT_PIXEL_X and Q_GRID_HINT_PIXEL_Y."},
       {!partial && hasAngleHint,
        u"When Q_GRID_PARTIAL is set to Q_DISABLE, Q_GRID_HINT_ANGLE_X must be set to Q_NONE."},
       {!partial && settings.shape != GridShape::Rectangle,
        u"When Q_GRID_PARTIAL is set to Q_DISABLE, Q_GRID_SHAPE must be set to Q_RECTANGLE."},
-      {!partial && hasFiducial, u"When Q_GRID_PARTIAL is set to Q_DISABLE, Q_GRID_FIDUCIAL must be set to Q_NONE."},
+      {!partial && hasFiducial,
+       u"When Q_GRID_PARTIAL is set to Q_DISABLE, Q_GRID_FIDUCIAL must be set to Q_NONE."},
       {hasFiducial && (hasPixelHint || hasAngleHint),
        u"When using a grid with a fiducial, Q_GRID_HINT_PIXEL_X, Q_GRID_HINT_PIXEL_Y, and Q_GRID_HINT_ANGLE_X must be set to Q_NONE."},
   };

@@ -162,7 +162,8 @@ void CalibrateFromPointList(CCalibrationContext& context, const CalibrationPoint
                             RunOperation operation) {
   const bool hasInput = points.count != 0;
   const RunOperation effective = BeginCalibrationRun(context, operation, hasInput);
-  FinishCalibrationCall(context, effective, hasInput && StoreCalibrationPointList(context, points, effective));
+  FinishCalibrationCall(context, effective,
+                        hasInput && StoreCalibrationPointList(context, points, effective));
 }
 
 void CalibrateFromGrid(CCalibrationContext& context, QVL_ID image, const GridDescription& grid,

@@ -16,7 +16,7 @@ using blob::Feature;
 
 struct FilterStep {
   Feature feature;
-  double deviations;                  // the band's half-width, in standard deviations of the best window
+  double deviations;                // the band's half-width, in standard deviations of the best window
   bool onlyWhenFewAreLeft = false;  // fewer than kFewPerTarget times the target
 };
 
@@ -48,13 +48,13 @@ void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) {
   blobs.Exclude(Feature::Area, Condition::Less, kMinimumBlobSize);
 }
 
-// Positions are compared by their difference, and may be cut anywhere. Other features are compared by their ratio,
-// and the band holds at least the window itself.
+// Positions are compared by their difference, and may be cut anywhere. Other features are compared by their
+// ratio, and the band holds at least the window itself.
 void KeepBlobsInRobustRange(const FilterStep& step, int64_t target, BlobAnalysis& blobs) {
   const bool isPosition = step.feature == Feature::CentreX || step.feature == Feature::CentreY;
   std::vector<double> values = blobs.Values(step.feature);
-  const StatisticsAccumulator window =
-      ComputeWindowedStatistics(values, target, isPosition ? WindowDistance::Absolute : WindowDistance::Ratio);
+  const StatisticsAccumulator window = ComputeWindowedStatistics(
+      values, target, isPosition ? WindowDistance::Absolute : WindowDistance::Ratio);
 
   const double halfWidth = std::max(window.standardDeviation * step.deviations,
                                     step.feature == Feature::MeanGrey ? kLeastGreyHalfWidth : 0);
@@ -70,7 +70,8 @@ bool RunFilterSteps(std::span<const FilterStep> steps, const core::ImageBufferIn
   for (const FilterStep& step : steps) {
     if (blobs.Count() <= target)
       break;
-    if (step.onlyWhenFewAreLeft && static_cast<double>(blobs.Count()) >= kFewPerTarget * static_cast<double>(target))
+    if (step.onlyWhenFewAreLeft &&
+        static_cast<double>(blobs.Count()) >= kFewPerTarget * static_cast<double>(target))
       continue;
     blobs.Calculate(binary, {step.feature}, grey);
     KeepBlobsInRobustRange(step, target, blobs);
@@ -89,7 +90,8 @@ bool SelectGridBlobsBinaryOnly(const core::ImageBufferInfo& binary, int64_t targ
   return RunFilterSteps(kBinaryOnlySteps, binary, nullptr, target, blobs);
 }
 
-std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs) {
+std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int64_t target,
+                                        BlobAnalysis& blobs) {
   FindBlobs(binary, blobs);
   if (blobs.Count() < target)
     return {};

@@ -10,14 +10,16 @@
 
 namespace qvl::cal::grid {
 
-// For one feature after another, these find the `target` blobs that agree best and exclude those that lie far from
-// them. They stop when `target` blobs or fewer are left, and return whether it is exactly that many.
+// For one feature after another, these find the `target` blobs that agree best and exclude those that lie far
+// from them. They stop when `target` blobs or fewer are left, and return whether it is exactly that many.
 bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey, int64_t target,
                      BlobAnalysis& blobs);
 bool SelectGridBlobsBinaryOnly(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs);
 
-// Excludes only the blobs that cannot be one of `target` dots, whatever the others look like, and returns the rest.
-std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs);
+// Excludes only the blobs that cannot be one of `target` dots, whatever the others look like, and returns the
+// rest.
+std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int64_t target,
+                                        BlobAnalysis& blobs);
 
 void KeepOnlyDots(const DotLattice& lattice, BlobAnalysis& blobs);
 

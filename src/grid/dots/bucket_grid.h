@@ -20,8 +20,8 @@ class BucketGrid {
       : points_(std::move(points)), box_(BoundingBoxOf(points_)), nextInCell_(points_.size()) {
     const Point2d size = box_.Size() + Point2d{1, 1};
     cellSize_ = std::sqrt(size.x * size.y / static_cast<double>(points_.size() + 1));
-    firstInCell_ = {static_cast<int64_t>(size.y / cellSize_) + 1, static_cast<int64_t>(size.x / cellSize_) + 1,
-                    kEnd};
+    firstInCell_ = {static_cast<int64_t>(size.y / cellSize_) + 1,
+                    static_cast<int64_t>(size.x / cellSize_) + 1, kEnd};
     for (int64_t i = std::ssize(points_) - 1; i >= 0; --i)
       nextInCell_[i] = std::exchange(firstInCell_[RowOf(points_[i].y)][ColumnOf(points_[i].x)], i);
   }
@@ -62,7 +62,8 @@ class BucketGrid {
   int64_t RowOf(double y) const { return CellOf(y - box_.low.y, firstInCell_.Rows()); }
   int64_t ColumnOf(double x) const { return CellOf(x - box_.low.x, firstInCell_.Columns()); }
   int64_t CellOf(double offset, int64_t cells) const {
-    return offset > 0 ? static_cast<int64_t>(std::min(offset / cellSize_, static_cast<double>(cells - 1))) : 0;
+    return offset > 0 ? static_cast<int64_t>(std::min(offset / cellSize_, static_cast<double>(cells - 1)))
+                      : 0;
   }
 
   std::vector<Point2d> points_;

@@ -39,7 +39,8 @@ std::optional<std::vector<Point2d>> MatchToDots(std::span<const MeasuredCentre> 
   const BucketGrid buckets(CentresOf(dots));
   std::vector<Point2d> matched(dots.size(), kMissingPoint);
   for (const MeasuredCentre& centre : centres) {
-    const auto dot = buckets.Nearest(centre.position, centre.reach, [&](int64_t i) { return !IsPresent(matched[i]); });
+    const auto dot =
+        buckets.Nearest(centre.position, centre.reach, [&](int64_t i) { return !IsPresent(matched[i]); });
     if (!dot)
       return std::nullopt;
     matched[*dot] = centre.position;
@@ -84,8 +85,10 @@ double ChooseSmoothing(std::span<const GridDot> dots) {
 
 // So that every pixel of the mask has eight neighbours.
 void ClearBorder(const core::ImageBufferInfo& mask) {
-  for (const core::Rectangle& side : {core::Rectangle{0, 0, mask.width, 1}, {0, mask.height - 1, mask.width, 1},
-                                      {0, 0, 1, mask.height}, {mask.width - 1, 0, 1, mask.height}})
+  for (const core::Rectangle& side : {core::Rectangle{0, 0, mask.width, 1},
+                                      {0, mask.height - 1, mask.width, 1},
+                                      {0, 0, 1, mask.height},
+                                      {mask.width - 1, 0, 1, mask.height}})
     core::FillBuffer(mask.View(side), 0);
 }
 
@@ -100,12 +103,13 @@ BlobAnalysis GrowApart(const BlobAnalysis& blobs, const core::ImageBufferInfo& m
   return grown;
 }
 
-// Minimises the sum of cross(g, centre - pixel)^2 over the pixels, with g the Sobel gradient. Positions are taken
-// from the first pixel, to keep the sums small.
+// Minimises the sum of cross(g, centre - pixel)^2 over the pixels, with g the Sobel gradient. Positions are
+// taken from the first pixel, to keep the sums small.
 template <typename Pixel>
-std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey, std::span<const blob::Run> runs) {
+std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey,
+                                          std::span<const blob::Run> runs) {
   const blob::Run& origin = runs.front();
-  Spread normals;  // the sum of n n^T, where n is g turned by a quarter
+  Spread normals;   // the sum of n n^T, where n is g turned by a quarter
   Point2d moments;  // the sum of n (n . pixel)
   for (const blob::Run& run : runs) {
     const Pixel* above = grey.Row<Pixel>(run.y - 1);
@@ -132,7 +136,8 @@ std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey, std
 
 std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBufferInfo& mask,
                                                          const core::ImageBufferInfo& grey,
-                                                         const BlobAnalysis& blobs, std::span<const GridDot> dots) {
+                                                         const BlobAnalysis& blobs,
+                                                         std::span<const GridDot> dots) {
   blobs.Draw(mask, blob::Foreground::Zero, kMaskMargin);
   const Contours contours(mask, grey, ChooseSmoothing(dots));
   const std::vector<double> x = contours.Values(edge::Feature::CentreX);

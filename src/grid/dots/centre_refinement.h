@@ -11,16 +11,18 @@
 
 namespace qvl::cal::grid {
 
-// Both give one centre per dot, in the dots' order, or fail as a whole. `blobs` holds these dots and nothing else.
-// `mask` is a binary image as large as the grey one, and is overwritten.
+// Both give one centre per dot, in the dots' order, or fail as a whole. `blobs` holds these dots and nothing
+// else. `mask` is a binary image as large as the grey one, and is overwritten.
 
-// The centres of the ellipses that fit the dots' contours. Fails unless every dot has a contour that fits well.
+// The centres of the ellipses that fit the dots' contours. Fails unless every dot has a contour that fits
+// well.
 std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBufferInfo& mask,
                                                          const core::ImageBufferInfo& grey,
-                                                         const BlobAnalysis& blobs, std::span<const GridDot> dots);
+                                                         const BlobAnalysis& blobs,
+                                                         std::span<const GridDot> dots);
 
-// The points nearest, in least squares, to the lines through each dot's pixels along their gradients. It suits any
-// symmetric shape, and fails for a dot of fewer than five runs or without contrast.
+// The points nearest, in least squares, to the lines through each dot's pixels along their gradients. It
+// suits any symmetric shape, and fails for a dot of fewer than five runs or without contrast.
 std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,
                                                              const core::ImageBufferInfo& grey,
                                                              const BlobAnalysis& blobs,

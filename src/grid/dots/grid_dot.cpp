@@ -5,7 +5,8 @@
 namespace qvl::cal::grid {
 namespace {
 
-// Each pixel counts as a filled square, so that no spread is singular: a bar of length n has the variance n^2 / 12.
+// Each pixel counts as a filled square, so that no spread is singular: a bar of length n has the variance n^2
+// / 12.
 Spread SpreadAbout(Point2d centre, std::span<const blob::Run> runs, double area) {
   Spread sum;
   for (const blob::Run& run : runs) {

@@ -11,7 +11,8 @@
 
 namespace qvl::cal::grid {
 
-// The covariance of the positions within a shape, in square pixels. For a disc it is radius^2 / 4 on both axes.
+// The covariance of the positions within a shape, in square pixels. For a disc it is radius^2 / 4 on both
+// axes.
 struct Spread {
   double xx = 0;
   double xy = 0;

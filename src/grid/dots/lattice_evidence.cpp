@@ -9,13 +9,14 @@
 namespace qvl::cal::grid {
 namespace {
 
-constexpr std::array<Point2d, 8> kAround = {{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+constexpr std::array<Point2d, 8> kAround = {
+    {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
 
 // Where a dot's ink is sampled, as a share of its radius: clear of its rim, and of a mark in its middle.
 constexpr double kInkRadius = 0.6;
 
-// Shares of a dot's contrast. Below the first, the ground beside it is more ink; above the second, the place one
-// step beyond the lattice holds another dot.
+// Shares of a dot's contrast. Below the first, the ground beside it is more ink; above the second, the place
+// one step beyond the lattice holds another dot.
 constexpr double kLeastGapContrast = 0.2;
 constexpr double kLeastFurtherDotContrast = 0.4;
 
@@ -29,7 +30,8 @@ struct Place {
 using Contrasts = std::array<double, kAround.size()>;
 
 bool IsInside(const core::ImageBufferInfo& grey, Point2d p) {
-  return p.x >= 0 && p.y >= 0 && p.x <= static_cast<double>(grey.width - 1) && p.y <= static_cast<double>(grey.height - 1);
+  return p.x >= 0 && p.y >= 0 && p.x <= static_cast<double>(grey.width - 1) &&
+         p.y <= static_cast<double>(grey.height - 1);
 }
 
 double Sample(const core::ImageBufferInfo& grey, Point2d p) {
@@ -116,8 +118,9 @@ bool ShowsWholeGrid(const core::ImageBufferInfo& grey, const DotLattice& lattice
   const double sign = ContrastSign(grey, lattice);
   if (polarity == (sign > 0 ? DotPolarity::Bright : DotPolarity::Dark) || !AreGapsClear(grey, lattice, sign))
     return false;
-  return std::none_of(kLatticeTurns.begin(), kLatticeTurns.end(),
-                      [&](LatticeTurn turn) { return ContinuesUpwards(grey, TurnLattice(lattice, turn), sign); });
+  return std::none_of(kLatticeTurns.begin(), kLatticeTurns.end(), [&](LatticeTurn turn) {
+    return ContinuesUpwards(grey, TurnLattice(lattice, turn), sign);
+  });
 }
 
 }  // namespace qvl::cal::grid

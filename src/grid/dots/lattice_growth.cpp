@@ -16,8 +16,8 @@ namespace {
 // How far from its expected place a neighbour may lie, in lattice steps.
 constexpr double kStepTolerance = 0.3;
 
-// Neighbours in a lattice may differ this much in radius, since many grids mark a corner with a larger dot. Those
-// that start one must be more alike.
+// Neighbours in a lattice may differ this much in radius, since many grids mark a corner with a larger dot.
+// Those that start one must be more alike.
 constexpr double kNeighbourRadiusRatio = 2.7;
 constexpr double kSeedRadiusRatio = 1.4;
 
@@ -42,7 +42,9 @@ struct Site {
 
   friend auto operator<=>(const Site&, const Site&) = default;
   friend Site operator+(Site a, Site b) { return {a.u + b.u, a.v + b.v}; }
-  friend Site operator*(int64_t n, Site a) { return {static_cast<int32_t>(n * a.u), static_cast<int32_t>(n * a.v)}; }
+  friend Site operator*(int64_t n, Site a) {
+    return {static_cast<int32_t>(n * a.u), static_cast<int32_t>(n * a.v)};
+  }
 };
 
 constexpr std::array<Site, 2> kAxes = {{{1, 0}, {0, 1}}};
@@ -69,7 +71,8 @@ class PatchGrower {
   explicit PatchGrower(std::span<const GridDot> dots)
       : dots_(dots), buckets_(CentresOf(dots)), taken_(dots.size()) {}
 
-  // Breadth first, so that the steps are always taken from sites close by. Empty when the seed starts no lattice.
+  // Breadth first, so that the steps are always taken from sites close by. Empty when the seed starts no
+  // lattice.
   Patch Grow(int64_t seed) {
     const std::optional<Steps> firstSteps = FindFirstSteps(seed);
     if (!firstSteps)
@@ -84,9 +87,11 @@ class PatchGrower {
           const Site target = site + sign * kAxes[axis];
           if (patch_.contains(target))
             continue;
-          const Steps steps = {StepNear(site, 0).value_or(inherited[0]), StepNear(site, 1).value_or(inherited[1])};
+          const Steps steps = {StepNear(site, 0).value_or(inherited[0]),
+                               StepNear(site, 1).value_or(inherited[1])};
           const GridDot& from = dots_[patch_[site]];
-          if (const auto dot = FindDotAt(from.centre + sign * steps[axis], steps, from, kNeighbourRadiusRatio)) {
+          if (const auto dot =
+                  FindDotAt(from.centre + sign * steps[axis], steps, from, kNeighbourRadiusRatio)) {
             patch_[target] = *dot;
             taken_[*dot] = true;
             queue.emplace_back(target, steps);
@@ -172,7 +177,8 @@ bool IsFilled(const Patch& patch, const Placement& placement, int64_t rows, int6
 
 // The pairs of short directions that span the whole lattice, the second clockwise of the first.
 std::vector<std::array<Site, 2>> ListGridAxes() {
-  constexpr std::array<Site, 8> kDirections = {{{1, 0}, {0, 1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}, {1, 2}, {1, -2}}};
+  constexpr std::array<Site, 8> kDirections = {
+      {{1, 0}, {0, 1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}, {1, 2}, {1, -2}}};
   std::vector<std::array<Site, 2>> pairs;
   for (const Site first : kDirections) {
     for (const Site second : kDirections) {
@@ -225,7 +231,8 @@ std::optional<DotLattice> GrowDotLattice(std::span<const GridDot> dots, int64_t 
     return std::nullopt;
   std::vector<int64_t> seeds(dots.size());
   std::iota(seeds.begin(), seeds.end(), 0);
-  std::stable_sort(seeds.begin(), seeds.end(), [&](int64_t a, int64_t b) { return dots[a].area > dots[b].area; });
+  std::stable_sort(seeds.begin(), seeds.end(),
+                   [&](int64_t a, int64_t b) { return dots[a].area > dots[b].area; });
 
   PatchGrower grower(dots);
   std::vector<int> attempts(dots.size());
@@ -233,7 +240,8 @@ std::optional<DotLattice> GrowDotLattice(std::span<const GridDot> dots, int64_t 
     if (attempts[seed] >= kAttemptsPerDot)
       continue;
     const Patch patch = grower.Grow(seed);
-    if (std::optional<DotLattice> lattice = CutOutGrid(patch, dots, rows, columns); lattice && accept(*lattice))
+    if (std::optional<DotLattice> lattice = CutOutGrid(patch, dots, rows, columns);
+        lattice && accept(*lattice))
       return lattice;
     for (const auto& [site, dot] : patch)
       ++attempts[dot];

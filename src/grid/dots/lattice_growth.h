@@ -9,8 +9,8 @@
 
 namespace qvl::cal::grid {
 
-// Looks for a grid among any number of other blobs by where they lie: from each blob in turn, the largest first,
-// it steps from neighbour to neighbour for as long as they continue one lattice. A lattice that holds
+// Looks for a grid among any number of other blobs by where they lie: from each blob in turn, the largest
+// first, it steps from neighbour to neighbour for as long as they continue one lattice. A lattice that holds
 // rows x columns dots in exactly one way is offered to `accept`; the result is the first that it takes.
 //
 // Its first point is the one that OrderBlobCentresAsGrid would choose.

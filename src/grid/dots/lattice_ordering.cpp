@@ -29,7 +29,8 @@ std::vector<LatticeCell> ListCellsInSpiral(int64_t rows, int64_t columns) {
 
 }  // namespace
 
-std::optional<DotLattice> OrderBlobCentresAsGrid(std::span<const GridDot> dots, int64_t rows, int64_t columns) {
+std::optional<DotLattice> OrderBlobCentresAsGrid(std::span<const GridDot> dots, int64_t rows,
+                                                 int64_t columns) {
   CTriangleMesh mesh;
   if (!mesh.BuildTriangleMesh(CentresOf(dots)))
     return std::nullopt;

@@ -55,14 +55,15 @@ class CBlobGridLocator {
     return lattice && IsPlausible(*lattice) ? MeasureCentres(*lattice, blobs) : std::nullopt;
   }
 
-  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that does
-  // not, and with views so oblique that the triangulation does not follow the rows.
+  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that
+  // does not, and with views so oblique that the triangulation does not follow the rows.
   std::optional<PointTable2D> FindByPosition(blob::Foreground foreground) const {
     if (search_.Target() < kFewestDotsToGrow)
       return std::nullopt;
     BlobAnalysis blobs(foreground);
-    const auto lattice = GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows,
-                                        search_.columns, [&](const DotLattice& grown) { return IsPlausible(grown); });
+    const auto lattice =
+        GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows, search_.columns,
+                       [&](const DotLattice& grown) { return IsPlausible(grown); });
     if (!lattice)
       return std::nullopt;
     KeepOnlyDots(*lattice, blobs);
@@ -127,7 +128,8 @@ std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, i
   if (!smoothed)
     return std::nullopt;
   image::Smooth(image, *smoothed, kNoiseSmoothingLevel);
-  if (std::optional<PointTable2D> centres = CBlobGridLocator(*smoothed, search, *binary, *mask).FindGridBlobs())
+  if (std::optional<PointTable2D> centres =
+          CBlobGridLocator(*smoothed, search, *binary, *mask).FindGridBlobs())
     return centres;
   return ReportNotFound();
 }

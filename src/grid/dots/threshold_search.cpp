@@ -110,8 +110,8 @@ bool CBlobThresholdSearch::PrepareFilter() {
   return true;
 }
 
-// A hysteresis. The mask holds whatever is not clearly background, which includes the flat inside of a dot wider
-// than the window; of its blobs, those stay that hold a seed, a pixel that is clearly a dot's.
+// A hysteresis. The mask holds whatever is not clearly background, which includes the flat inside of a dot
+// wider than the window; of its blobs, those stay that hold a seed, a pixel that is clearly a dot's.
 bool CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) const {
   const CBufferIdHolder seed = AllocateTemporaryImage(image_, SampleType::Binary);
   const CBufferIdHolder mask = AllocateTemporaryImage(image_, SampleType::Binary);
@@ -121,7 +121,8 @@ bool CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) 
   filter_.ThresholdFilterResidual(*mask, maskOffset, Residual::Dark);
   filter_.ThresholdFilterResidual(*seed, -maskOffset, Residual::Dark);
 
-  const auto mostSeeds = static_cast<int64_t>(static_cast<double>(image_.width * image_.height) * kMostSeedsPerPixel);
+  const auto mostSeeds =
+      static_cast<int64_t>(static_cast<double>(image_.width * image_.height) * kMostSeedsPerPixel);
   const auto shrinkBlobs = foreground_ == Foreground::Zero ? image::Dilate : image::Erode;
   for (int round = 0; round < kMostSeedErosions && CountBinaryBlobs(*seed, foreground_) > mostSeeds; ++round)
     shrinkBlobs(*seed, *seed, 1);

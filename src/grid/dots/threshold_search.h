@@ -25,17 +25,19 @@ struct DotSearch {
 constexpr double kMinimumBlobSize = 6;
 
 // The binarisations to try on a grey image, most promising first: against the local mid-range, then at the
-// automatic threshold, then at levels an eighth of the grey range apart, alternately above and below it. Unless
-// the polarity is given, each is offered for dark and for bright dots.
+// automatic threshold, then at levels an eighth of the grey range apart, alternately above and below it.
+// Unless the polarity is given, each is offered for dark and for bright dots.
 class CBlobThresholdSearch {
  public:
   CBlobThresholdSearch(const core::ImageBufferInfo& image, const DotSearch& search);
 
   // False from the start for a uniform image.
-  bool HasThresholdRange() const { return lowerCursor_ >= levels_.minimum || upperCursor_ <= levels_.maximum; }
+  bool HasThresholdRange() const {
+    return lowerCursor_ >= levels_.minimum || upperCursor_ <= levels_.maximum;
+  }
 
-  // Writes the next binarisation, and returns which of its pixels are the blobs; none when all have been tried.
-  // The image must be left as it is between calls, since only the foreground may change.
+  // Writes the next binarisation, and returns which of its pixels are the blobs; none when all have been
+  // tried. The image must be left as it is between calls, since only the foreground may change.
   std::optional<blob::Foreground> NextBinarisation(const core::ImageBufferInfo& binary);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/system/cpu_description.h"
 #include "platform/core/processor.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -50,8 +51,8 @@ bool ExceedsCache(int64_t bits, int64_t cacheCount) {
 bool StreamsBadly(const BufferExtent& destination, std::span<const BufferExtent> sources) {
   constexpr int64_t kAffectedFamily = 15;
   constexpr int64_t kFirstModelWithLongPeriod = 3;
-  const core::ProcessorInformation& processor = core::GetProcessorInformation();
-  if (processor.vendor != "GenuineIntel" || processor.family != kAffectedFamily)
+  const CpuDescription& processor = GetCpuInformation();
+  if (processor.vendor != CpuVendor::Intel || processor.family != kAffectedFamily)
     return false;
   const int64_t period = processor.model < kFirstModelWithLongPeriod ? 64 << 10 : 4 << 20;
   return processor.model == 0 || std::any_of(sources.begin(), sources.end(), [&](const BufferExtent& source) {
@@ -59,8 +60,8 @@ bool StreamsBadly(const BufferExtent& destination, std::span<const BufferExtent>
          });
 }
 
-// The first and the last store may be unaligned and overlap their neighbours. Those between are aligned, unless
-// that would split the elements.
+// The first and the last store may be unaligned and overlap their neighbours. Those between are aligned,
+// unless that would split the elements.
 void FillRow(uint8_t* row, int64_t bytes, int64_t elementBytes, const Pattern& pattern, bool stream) {
   const auto toBoundary = static_cast<int64_t>(-reinterpret_cast<uintptr_t>(row) % kFillVectorBytes);
   const bool canAlign = toBoundary % elementBytes == 0;
@@ -104,7 +105,8 @@ bool UseStreamingStoresForBuffers(const BufferExtent& destination, std::span<con
   return !StreamsBadly(destination, sources) && ExceedsCache(bits, cacheCount);
 }
 
-FillStatus FillRegionVector(void* destination, FillShape shape, int64_t elementBytes, const Pattern& pattern) {
+FillStatus FillRegionVector(void* destination, FillShape shape, int64_t elementBytes,
+                            const Pattern& pattern) {
   if (shape.pitch == shape.width)
     shape = {.width = shape.width * shape.height, .height = 1};
   const bool stream = UseStreamingStores({destination, shape.width, shape.height, 8 * elementBytes});

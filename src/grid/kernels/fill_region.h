@@ -35,11 +35,13 @@ struct BufferExtent {
 // Whether stores should bypass the cache: when the data exceed three quarters of `cacheCount` caches.
 bool UseStreamingStores(const BufferExtent& destination, int64_t cacheCount = 1);
 
-// The same for an operation with sources. Never in place, nor where the processor would confuse the addresses.
+// The same for an operation with sources. Never in place, nor where the processor would confuse the
+// addresses.
 bool UseStreamingStoresForBuffers(const BufferExtent& destination, std::span<const BufferExtent> sources,
                                   int64_t cacheCount = 1);
 
-// Whether the first address lies just above the second, modulo the period at which the cache's lookup repeats.
+// Whether the first address lies just above the second, modulo the period at which the cache's lookup
+// repeats.
 bool DoAddressesAlias(const void* first, const void* second, int64_t period);
 
 // `pattern` repeats one element. Rows are at least as long as it, and the pitch keeps their alignment.
@@ -59,7 +61,8 @@ FillStatus FillRegion(Element* destination, FillShape shape, Element value,
       (shape.pitch * kBytes % kFillVectorBytes == 0 || shape.height == 1)) {
     std::array<Element, kFillVectorBytes / kBytes> pattern;
     pattern.fill(value);
-    return FillRegionVector(destination, shape, kBytes, std::bit_cast<std::array<uint8_t, kFillVectorBytes>>(pattern));
+    return FillRegionVector(destination, shape, kBytes,
+                            std::bit_cast<std::array<uint8_t, kFillVectorBytes>>(pattern));
   }
   for (int64_t y = 0; y < shape.height; ++y) {
     std::byte* row = reinterpret_cast<std::byte*>(destination) + y * shape.pitch * kBytes;
@@ -69,8 +72,8 @@ FillStatus FillRegion(Element* destination, FillShape shape, Element value,
   return FillStatus::Elements;
 }
 
-// Bits count from the least significant one of each word. The rectangle starts at `bitOffset`, below 32, and its
-// pitch is a whole number of words.
+// Bits count from the least significant one of each word. The rectangle starts at `bitOffset`, below 32, and
+// its pitch is a whole number of words.
 FillStatus FillBitRegion(uint32_t* destination, FillShape shape, int64_t bitOffset, bool value,
                          VectorStores vectorStores = VectorStores::Allowed);
 
@@ -93,7 +96,9 @@ struct FillJob<bool> {
   bool value = false;
   VectorStores vectorStores = VectorStores::Allowed;
 
-  void operator()(int64_t /*thread*/) const { FillBitRegion(destination, shape, bitOffset, value, vectorStores); }
+  void operator()(int64_t /*thread*/) const {
+    FillBitRegion(destination, shape, bitOffset, value, vectorStores);
+  }
 };
 
 }  // namespace qvl::cal::grid

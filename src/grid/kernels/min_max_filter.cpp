@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/system/cpu_description.h"
 #include "grid/kernels/min_max_vector.h"
 #include "grid/temporary_image.h"
-#include "platform/core/processor.h"
 #include "platform/image/arithmetic.h"
 #include "platform/image/morphology.h"
 #include "platform/image/threshold.h"
@@ -36,8 +36,8 @@ bool MinMaxFilter::RunMinMaxFilter(const core::ImageBufferInfo& source, std::opt
 
 MinMaxRoute MinMaxFilter::ChooseRoute(const core::ImageBufferInfo& source) const {
   constexpr int64_t kNarrowestForVectors = 16;
-  const bool hasVectors = core::GetProcessorInformation().features & core::ProcessorInformation::kByteVectors;
-  return hasVectors && source.width >= std::max(2 * radius_, kNarrowestForVectors) && source.height >= 2 * radius_
+  return HasCpuFeature16() && source.width >= std::max(2 * radius_, kNarrowestForVectors) &&
+                 source.height >= 2 * radius_
              ? MinMaxRoute::Vector
              : MinMaxRoute::ImageOperations;
 }

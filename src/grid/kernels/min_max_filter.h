@@ -17,8 +17,8 @@ enum class Residual : int64_t {
 // Both give the same pixels.
 enum class MinMaxRoute { Vector, ImageOperations };
 
-// How far each pixel of an 8-bit image lies from the middle of the grey range around it, as a signed 8-bit image.
-// Unlike a local mean, that middle does not depend on how much of the window is ink.
+// How far each pixel of an 8-bit image lies from the middle of the grey range around it, as a signed 8-bit
+// image. Unlike a local mean, that middle does not depend on how much of the window is ink.
 class MinMaxFilter {
  public:
   // The square reaches ceil(windowSize / 2) pixels to each side.

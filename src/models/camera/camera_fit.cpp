@@ -64,8 +64,9 @@ bool AreWorldPointsCollinear(FitPoints points) {
   const Point3d direction = std::max_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
                               return SquaredLength(a.world) < SquaredLength(b.world);
                             })->world;
-  return std::all_of(points.begin(), points.end(),
-                     [&](const FitPoint& point) { return Length(Cross(point.world, direction)) < kTolerance; });
+  return std::all_of(points.begin(), points.end(), [&](const FitPoint& point) {
+    return Length(Cross(point.world, direction)) < kTolerance;
+  });
 }
 
 // A negative focal length means that a plane was tilted the wrong way. Points in space have no such choice:
@@ -114,7 +115,8 @@ Status EstimateDisplacedPose(FitPoints points, bool planar, CameraEstimate& came
 }
 
 Status SolveCameraParameters(FitPoints points, bool planar, bool poseOnly, CameraEstimate& camera) {
-  const std::optional<RigidPose> pose = planar ? EstimatePoseCoplanar(points) : EstimatePoseNonCoplanar(points);
+  const std::optional<RigidPose> pose =
+      planar ? EstimatePoseCoplanar(points) : EstimatePoseNonCoplanar(points);
   if (!pose)
     return planar ? Status::NumericalFailure : Status::DegeneratePoints;
   camera.worldToCamera = *pose;
@@ -137,7 +139,8 @@ bool IsPlausible(const CameraEstimate& camera, const FitPoint& point) {
 std::optional<Point2d> ImageCentre(const CalibrationPointRecord& record) {
   if (record.imageSizeX == Q_DEFAULT || record.imageSizeY == Q_DEFAULT)
     return std::nullopt;
-  return 0.5 * Point2d{static_cast<double>(record.imageSizeX) - 1, static_cast<double>(record.imageSizeY) - 1};
+  return 0.5 *
+         Point2d{static_cast<double>(record.imageSizeX) - 1, static_cast<double>(record.imageSizeY) - 1};
 }
 
 CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& settings,
@@ -149,13 +152,15 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
   if (!principalPoint || record.pointCount == 0)
     return Status::NumericalFailure;
 
-  const double pixelPitchX = kPixelPitch * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);
+  const double pixelPitchX =
+      kPixelPitch * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);
   std::vector<FitPoint> points = LoadSensorCoordinates(record, *principalPoint, pixelPitchX);
   const WorldScale scale = NormaliseWorld(points);
   if (AreWorldPointsCollinear(points))
     return Status::DegeneratePoints;
 
-  const double focalScale = parameters.Has(CameraValue::FocalScale) ? parameters.focalScale : kAssumedFocalScale;
+  const double focalScale =
+      parameters.Has(CameraValue::FocalScale) ? parameters.focalScale : kAssumedFocalScale;
   CameraEstimate camera{.focalLength = focalScale * pixelPitchX};
   if (parameters.Has(CameraValue::Distortion))
     camera.kappa = parameters.distortion / Square(camera.focalLength);

@@ -131,7 +131,8 @@ std::optional<Matrix3x3> RotationFromMotions(std::span<const MotionPair> pairs) 
   Matrix3x3 transposed{};
   for (const MotionPair& pair : pairs)
     AddOuterProduct(pair.robot.turn, pair.camera.turn, transposed);
-  const auto normaliser = EigenMatrixPower(MultiplyMatrix3x3(transposed, TransposeMatrix3x3(transposed)), -0.5);
+  const auto normaliser =
+      EigenMatrixPower(MultiplyMatrix3x3(transposed, TransposeMatrix3x3(transposed)), -0.5);
   return normaliser ? std::optional(MultiplyMatrix3x3(*normaliser, transposed)) : std::nullopt;
 }
 

@@ -14,18 +14,31 @@ namespace {
 using System = CoordinateSystemValue;
 
 // Where each group of parameters begins.
-enum Parameter { kRobotTurn = 0, kRobotShift = 3, kCameraTurn = 6, kCameraShift = 9, kFocalScale = 12, kDistortion };
+enum Parameter {
+  kRobotTurn = 0,
+  kRobotShift = 3,
+  kCameraTurn = 6,
+  kCameraShift = 9,
+  kFocalScale = 12,
+  kDistortion
+};
 
 EulerRotation TurnAt(ConstVectorView p, int first) { return {p[first], p[first + 1], p[first + 2]}; }
 Point3d ShiftAt(ConstVectorView p, int first) { return {p[first], p[first + 1], p[first + 2]}; }
-RigidPose RobotCorrection(ConstVectorView p) { return {TurnAt(p, kRobotTurn).matrix, ShiftAt(p, kRobotShift)}; }
-RigidPose CameraCorrection(ConstVectorView p) { return {TurnAt(p, kCameraTurn).matrix, ShiftAt(p, kCameraShift)}; }
+RigidPose RobotCorrection(ConstVectorView p) {
+  return {TurnAt(p, kRobotTurn).matrix, ShiftAt(p, kRobotShift)};
+}
+RigidPose CameraCorrection(ConstVectorView p) {
+  return {TurnAt(p, kCameraTurn).matrix, ShiftAt(p, kCameraShift)};
+}
 
 RigidPose CorrectedCameraPose(ConstVectorView parameters, const RigidPose& recordPose) {
   return ComposePoses(ComposePoses(CameraCorrection(parameters), recordPose), RobotCorrection(parameters));
 }
 
-RigidPose Rescaled(const RigidPose& pose, double factor) { return {pose.rotation, factor * pose.translation}; }
+RigidPose Rescaled(const RigidPose& pose, double factor) {
+  return {pose.rotation, factor * pose.translation};
+}
 
 Point3d ViewingRay(ConstVectorView parameters, Point2d centred) {
   const Point2d undistorted = (1 + parameters[kDistortion] * SquaredLength(centred)) * centred;
@@ -126,7 +139,8 @@ void CRoboticsLeastSquaresProblem::Residuals(ConstVectorView parameters, CTable1
 
 bool CRoboticsLeastSquaresProblem::Jacobian(ConstVectorView parameters, CDenseMatrix& jacobian,
                                             ParameterMask /*mask*/) {
-  const EulerRotation robotTurn = TurnAt(parameters, kRobotTurn), cameraTurn = TurnAt(parameters, kCameraTurn);
+  const EulerRotation robotTurn = TurnAt(parameters, kRobotTurn),
+                      cameraTurn = TurnAt(parameters, kCameraTurn);
   const Point3d robotShift = ShiftAt(parameters, kRobotShift);
   int64_t row = 0;
   for (size_t j = 0; j < records_.size(); ++j) {

@@ -12,10 +12,10 @@ namespace qvl::cal {
 
 // Refines a hand-eye calibration on the points of all its records.
 //
-// Record j starts with the camera pose N_j: its tool pose, followed by the mean pose of the camera on the tool.
-// The problem corrects that to A N_j B, where A moves the robot as a whole and B the camera on the tool. Each
-// point has two residuals: where its viewing ray meets the grid's plane, less its world position. The
-// parameters are the angles and the translation of A, those of B, the focal scale, and the distortion per
+// Record j starts with the camera pose N_j: its tool pose, followed by the mean pose of the camera on the
+// tool. The problem corrects that to A N_j B, where A moves the robot as a whole and B the camera on the
+// tool. Each point has two residuals: where its viewing ray meets the grid's plane, less its world position.
+// The parameters are the angles and the translation of A, those of B, the focal scale, and the distortion per
 // square pixel. Lengths are in thousandths of the grid's size, so that the caller's unit does not matter.
 class CRoboticsLeastSquaresProblem final : public LevenbergMarquardtSolver {
  public:

@@ -71,9 +71,12 @@ std::optional<PoseRows> ChooseCandidate(FitPoints points, std::span<const PoseRo
   if (!best)
     return std::nullopt;
 
-  const auto clearance = [](const FitPoint& p) { return std::min(std::abs(p.sensor.x), std::abs(p.sensor.y)); };
-  const FitPoint& signPoint = *std::max_element(
-      points.begin(), points.end(), [&](const FitPoint& a, const FitPoint& b) { return clearance(a) < clearance(b); });
+  const auto clearance = [](const FitPoint& p) {
+    return std::min(std::abs(p.sensor.x), std::abs(p.sensor.y));
+  };
+  const FitPoint& signPoint =
+      *std::max_element(points.begin(), points.end(),
+                        [&](const FitPoint& a, const FitPoint& b) { return clearance(a) < clearance(b); });
   const Point2d seen = best->Apply(signPoint.world);
   const bool agrees = (seen.x > 0) == (signPoint.sensor.x > 0) && (seen.y > 0) == (signPoint.sensor.y > 0);
   return agrees ? *best : best->Scaled(-1);

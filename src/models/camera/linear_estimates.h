@@ -1,8 +1,8 @@
 #pragma once
 
-// The first estimates of a camera, after Tsai. Radial distortion leaves a point's direction from the principal
-// point alone, so the ratio of its two sensor coordinates gives linear equations for the rotation, tx and ty.
-// With those known, the focal length and the depth tz are linear too.
+// The first estimates of a camera, after Tsai. Radial distortion leaves a point's direction from the
+// principal point alone, so the ratio of its two sensor coordinates gives linear equations for the rotation,
+// tx and ty. With those known, the focal length and the depth tz are linear too.
 
 #include <optional>
 

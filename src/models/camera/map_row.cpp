@@ -38,7 +38,8 @@ void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
     const auto x = hn::Mul(hn::MulAdd(column, hn::Set(d, step.x), hn::Set(d, start.x)), inverseZ);
     const auto y = hn::Mul(hn::MulAdd(column, hn::Set(d, step.y), hn::Set(d, start.y)), inverseZ);
     const auto radiusSquared = hn::MulAdd(x, x, hn::Mul(y, y));
-    const auto seen = hn::And(hn::Gt(z, hn::Zero(d)), hn::Lt(hn::MulAdd(radiusSquared, grazing, grazing), one));
+    const auto seen =
+        hn::And(hn::Gt(z, hn::Zero(d)), hn::Lt(hn::MulAdd(radiusSquared, grazing, grazing), one));
     hn::Store(hn::IfThenElse(seen, x, unseen), d, block.x + i);
     hn::Store(y, d, block.y + i);
     hn::Store(hn::IfThenElseZero(seen, hn::Mul(distortion, radiusSquared)), d, block.c + i);
@@ -86,8 +87,10 @@ void StorePositions(const CameraIntrinsics& intrinsics, const Block& block, int3
   const Point2d focal = intrinsics.focal, centre = intrinsics.principalPoint;
   for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
     const auto s = hn::Load(d, block.s + i);
-    const auto x = hn::MulAdd(hn::Mul(hn::Load(d, block.x + i), hn::Set(d, focal.x)), s, hn::Set(d, centre.x));
-    const auto y = hn::MulAdd(hn::Mul(hn::Load(d, block.y + i), hn::Set(d, focal.y)), s, hn::Set(d, centre.y));
+    const auto x =
+        hn::MulAdd(hn::Mul(hn::Load(d, block.x + i), hn::Set(d, focal.x)), s, hn::Set(d, centre.x));
+    const auto y =
+        hn::MulAdd(hn::Mul(hn::Load(d, block.y + i), hn::Set(d, focal.y)), s, hn::Set(d, centre.y));
     const auto fits =
         hn::And(hn::And(hn::Gt(x, lowest), hn::Lt(x, marker)), hn::And(hn::Gt(y, lowest), hn::Lt(y, marker)));
     hn::StoreU(hn::DemoteTo(integers, hn::IfThenElse(fits, x, marker)), integers, mapX + i);

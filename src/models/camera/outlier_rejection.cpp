@@ -51,7 +51,8 @@ std::vector<double> MeasureErrors(std::span<const Sighting> sightings, const Rig
   return errors;
 }
 
-double ComputeOutlierThreshold(std::vector<double> errors, const Model3dSettings& settings, double focalScale) {
+double ComputeOutlierThreshold(std::vector<double> errors, const Model3dSettings& settings,
+                               double focalScale) {
   // The errors of exact data are rounding, or zero, and no multiple of them is a fair threshold.
   constexpr double kRoundingLevel = 1e-14;
   const double value = settings.outlierThreshold;
@@ -83,7 +84,8 @@ RigidPose MirroredAlongSight(const RigidPose& pose) {
 }
 
 std::optional<RigidPose> EstimatePoseLinearly(FitPoints points, bool planar, CameraEstimate camera) {
-  const std::optional<RigidPose> pose = planar ? EstimatePoseCoplanar(points) : EstimatePoseNonCoplanar(points);
+  const std::optional<RigidPose> pose =
+      planar ? EstimatePoseCoplanar(points) : EstimatePoseNonCoplanar(points);
   if (!pose)
     return std::nullopt;
   camera.worldToCamera = *pose;
@@ -91,9 +93,9 @@ std::optional<RigidPose> EstimatePoseLinearly(FitPoints points, bool planar, Cam
   return camera.worldToCamera;
 }
 
-// Under weak perspective a small, noisy sample misjudges the distance, or takes the target for its mirror image
-// in depth, and the refinement does not find its way from there. So it also starts from the linear estimate
-// of all inliers and from a plane's opposite tilt, and the best fit is kept.
+// Under weak perspective a small, noisy sample misjudges the distance, or takes the target for its mirror
+// image in depth, and the refinement does not find its way from there. So it also starts from the linear
+// estimate of all inliers and from a plane's opposite tilt, and the best fit is kept.
 void RefinePoseOnInliers(FitPoints inliers, bool planar, CameraEstimate& camera) {
   double lowestCost = RefineCamera(inliers, CameraProblemMode::Pose, camera);
   const auto tryStart = [&](const RigidPose& start) {
@@ -112,8 +114,8 @@ void RefinePoseOnInliers(FitPoints inliers, bool planar, CameraEstimate& camera)
 
 }  // namespace
 
-CalibrationStatus RejectOutliers(FitPoints points, bool planar, const Model3dSettings& settings, double focalScale,
-                                 CameraEstimate& camera) {
+CalibrationStatus RejectOutliers(FitPoints points, bool planar, const Model3dSettings& settings,
+                                 double focalScale, CameraEstimate& camera) {
   const bool allowsOutliers = settings.outlierCount > 0;
   if (allowsOutliers && !CheckOutlierThreshold(settings))
     return CalibrationStatus::InvalidThreshold;

@@ -7,7 +7,7 @@ namespace qvl::cal {
 
 // Finds the pose of a camera with known intrinsics by the robust search, and refines it on the points that
 // agree with it. `focalScale` is the focal length in pixels. Reports a threshold that makes no sense.
-CalibrationStatus RejectOutliers(FitPoints points, bool planar, const Model3dSettings& settings, double focalScale,
-                                 CameraEstimate& camera);
+CalibrationStatus RejectOutliers(FitPoints points, bool planar, const Model3dSettings& settings,
+                                 double focalScale, CameraEstimate& camera);
 
 }  // namespace qvl::cal

@@ -26,7 +26,8 @@ struct PoseHypothesis {
 // The distance between two points is linear in the products x_ij of their unknown depths:
 // x_ii + x_jj - 2 (r_i . r_j) x_ij = |P_i - P_j|^2 rho, with rho = 1. That leaves x in a null space of k + 1
 // dimensions. Since x_ij x_kl = x_ik x_jl, its coefficients y there satisfy equations that are linear in
-// their own products. The depths place the points in the camera's frame, and Horn's method aligns the two sets.
+// their own products. The depths place the points in the camera's frame, and Horn's method aligns the two
+// sets.
 class RobustPoseSolver {
  public:
   explicit RobustPoseSolver(int64_t sampleSize);

@@ -15,7 +15,8 @@ namespace {
 constexpr int64_t kSmallestSampleSize = 4;
 
 // The draws after which a sample without outliers has come up with the given confidence.
-double RequiredIterations(int64_t pointCount, int64_t outliers, int64_t sampleSize, double confidencePercent) {
+double RequiredIterations(int64_t pointCount, int64_t outliers, int64_t sampleSize,
+                          double confidencePercent) {
   double cleanChance = 1;
   for (int64_t i = 0; i < sampleSize; ++i)
     cleanChance *= static_cast<double>(pointCount - outliers - i) / static_cast<double>(pointCount - i);
@@ -29,9 +30,11 @@ int64_t ToIterationCount(double iterations) {
 
 SamplingPlan PlanWithinBudget(const Model3dSettings& settings, int64_t pointCount) {
   // Four points always agree with some pose, so samples that small are a last resort.
-  const int64_t fewestInliers = pointCount > kSmallestSampleSize + 1 ? kSmallestSampleSize + 1 : kSmallestSampleSize;
+  const int64_t fewestInliers =
+      pointCount > kSmallestSampleSize + 1 ? kSmallestSampleSize + 1 : kSmallestSampleSize;
   const int64_t mostOutliers = std::min(settings.outlierCount, pointCount - fewestInliers);
-  const int64_t largestSample = std::min({settings.maxSampleSize, pointCount - mostOutliers, kLargestSampleSize});
+  const int64_t largestSample =
+      std::min({settings.maxSampleSize, pointCount - mostOutliers, kLargestSampleSize});
 
   for (int64_t outliers = mostOutliers; outliers >= 1; --outliers) {
     const int64_t smallestSample = outliers == 1 ? kSmallestSampleSize : kSmallestSampleSize + 1;
@@ -79,7 +82,8 @@ class Sampler {
     double bestSpread = -1;
     for (int attempt = 0; attempt < kTries && bestSpread <= enoughSpread; ++attempt) {
       const int64_t candidate = DrawFrom(first);
-      const double spread = SquaredLength(Cross(sightings_[order_[candidate]].world - sample_[0].world, baseline));
+      const double spread =
+          SquaredLength(Cross(sightings_[order_[candidate]].world - sample_[0].world, baseline));
       if (spread > bestSpread) {
         bestSpread = spread;
         best = candidate;

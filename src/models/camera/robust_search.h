@@ -19,7 +19,6 @@ struct SamplingPlan {
   int64_t sampleSize = 0;
   int64_t iterations = 0;
   int64_t outliers = 0;  // how many the plan allows for, which the budget may keep below those asked for
-
 };
 
 // The most outliers, and then the largest sample, for which the budget affords enough draws to hit a clean
