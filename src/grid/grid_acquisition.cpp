@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/bindings/blob_binding.h"
+#include "foundation/bindings/code_binding.h"
 #include "foundation/bindings/edge_binding.h"
 #include "foundation/error_report.h"
 #include "grid/grid_finder.h"
@@ -22,6 +23,8 @@ bool BindSiblingModules() {
     return Refuse(nullptr, ErrorCode::CalibrationError, u"Cannot load qvlblob dynamic library.");
   if (EnsureEdgeFinderBinding() == nullptr)
     return Refuse(nullptr, ErrorCode::CalibrationError, u"Cannot load qvledge dynamic library.");
+  if (EnsureCodeReaderBinding() == nullptr)
+    return Refuse(nullptr, ErrorCode::CalibrationError, u"Cannot load qvlcode dynamic library.");
   return true;
 }
 

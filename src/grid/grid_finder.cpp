@@ -5,6 +5,7 @@
 
 #include "grid/chessboard/locate_chessboard.h"
 #include "grid/dots/locate_dots.h"
+#include "grid/fiducial/fiducial_reader.h"
 #include "grid/grid_image.h"
 #include "grid/lattice_orientation.h"
 
@@ -18,6 +19,23 @@ std::optional<PointTable2D> LocateGrid(const core::ImageBufferInfo& image, const
   return LocateBlobGrid(image, search.rows, search.columns, search.plainMode, settings.polarity);
 }
 
+// Gives the finder the fiducial's content and origin, and returns the turn that it asks for. A failure is
+// reported.
+std::optional<LatticeTurn> ReadFiducial(CGridFinder& finder, const core::ImageBufferInfo& image,
+                                        const GridDetectionSettings& settings) {
+  CGridFiducialReader reader(settings, image, finder.lattice);
+  for (const FiducialCandidate& block : ListFiducialCandidates(finder.lattice)) {
+    reader.ReadFiducialAtBlock(block);
+    if (reader.status() == FiducialStatus::Read) {
+      finder.fiducialContent = reader.content();
+      finder.origin = reader.originCorner();
+      return reader.orientation();
+    }
+  }
+  ReportGridFiducialError(reader.status());
+  return std::nullopt;
+}
+
 GridFinderStatus RunSearch(CGridFinder& finder, QVL_ID image, const GridSearch& search,
                            const GridDetectionSettings& settings) {
   const CBufferIdHolder prepared = PrepareGridImage(image);
@@ -29,7 +47,12 @@ GridFinderStatus RunSearch(CGridFinder& finder, QVL_ID image, const GridSearch& 
     return GridFinderStatus::GridNotFound;
   finder.lattice = std::move(*lattice);
 
-  OrientGridLattice(finder, settings, *prepared, LatticeTurn::None);
+  const std::optional<LatticeTurn> fiducialTurn =
+      settings.fiducial == FiducialType::None ? LatticeTurn::None : ReadFiducial(finder, *prepared, settings);
+  if (!fiducialTurn)
+    return GridFinderStatus::FiducialNotRead;
+
+  OrientGridLattice(finder, settings, *prepared, *fiducialTurn);
   return GridFinderStatus::Found;
 }
 

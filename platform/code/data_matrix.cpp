@@ -1,0 +1,77 @@
+// ZXing wants a dark symbol in a clean quiet zone, so it is shown black-and-white pages made from the image,
+// one after another, until it reads one.
+#include "platform/code/data_matrix.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/code/page.h"
+#include "platform/image/threshold.h"
+
+namespace qvl::code {
+namespace {
+
+using ZXing::PointF;
+
+// A transposed page shows a mirrored symbol unmirrored. ZXing needs that for the oblong ones.
+enum class Presentation { Straight, Transposed };
+
+ZXing::Result Decode(const Page& page, Presentation presentation) {
+  const ZXing::DecodeHints hints = ZXing::DecodeHints()
+                                       .setFormats(ZXing::BarcodeFormat::DataMatrix)
+                                       .setBinarizer(ZXing::Binarizer::BoolCast)
+                                       .setTryDownscale(false);
+  const int width = page.width();
+  const int height = page.height();
+  if (presentation == Presentation::Straight)
+    return ZXing::ReadBarcode({page.pixels(), width, height, ZXing::ImageFormat::Lum}, hints);
+  return ZXing::ReadBarcode({page.pixels(), height, width, ZXing::ImageFormat::Lum, 1, width}, hints);
+}
+
+Symbol Describe(const ZXing::Result& result, Presentation presentation) {
+  const bool transposed = presentation == Presentation::Transposed;
+  const auto inImage = [&](ZXing::PointI onPage) {
+    return (transposed ? PointF(onPage.y, onPage.x) : PointF(onPage)) - PointF(Page::kMargin, Page::kMargin);
+  };
+  // ZXing names the corners as if the solid sides were left and bottom.
+  const PointF top = inImage(result.position().topLeft());
+  const PointF elbow = inImage(result.position().bottomLeft());
+  const PointF right = inImage(result.position().bottomRight());
+  const PointF centre = (top + right) / 2;
+  const PointF bisector = normalized(top - elbow) + normalized(right - elbow);
+  const double bisectorAngle = std::atan2(-bisector.y, bisector.x) * 180 / std::numbers::pi;
+  return {.text = result.text(),
+          .mirroring = result.isMirrored() != transposed ? Mirroring::Mirrored : Mirroring::Unmirrored,
+          .centreX = centre.x,
+          .centreY = centre.y,
+          .angle = std::fmod(bisectorAngle - 45 + 360, 360)};
+}
+
+std::optional<Symbol> ReadPage(const Page& page) {
+  for (const Presentation presentation : {Presentation::Straight, Presentation::Transposed}) {
+    if (const ZXing::Result result = Decode(page, presentation); result.isValid())
+      return Describe(result, presentation);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Symbol> ReadDataMatrix(const core::ImageBufferInfo& image, Foreground foreground) {
+  const int64_t level = image::AutomaticThreshold(image);
+  for (const Foreground ink : {Foreground::Dark, Foreground::Bright}) {
+    if (foreground != ink && foreground != Foreground::Any)
+      continue;
+    Page page(image, level, ink);
+    if (auto symbol = ReadPage(page))
+      return symbol;
+    if (page.EraseInkAtBorder())
+      if (auto symbol = ReadPage(page))
+        return symbol;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qvl::code
