@@ -1,6 +1,26 @@
 #include "persist/stream/stream_sequences.h"
 
+#include "numeric/dense_matrix.h"
+
 namespace qvl::cal {
+namespace {
+
+bool ReadMatrix(CExchangeStream& stream, CDenseMatrix& matrix, StreamTag tag) {
+  const std::optional<int64_t> length = stream.FindItem(tag);
+  if (!length)
+    return false;
+  const int64_t elementBytes = *length - 2 * stream.fieldWidth();
+  const int64_t rows = elementBytes >= 0 ? stream.ReadField().value_or(-1) : -1;
+  const int64_t columns = rows >= 0 ? stream.ReadField().value_or(-1) : -1;
+  if (columns < 0 || (rows > 0 && columns > 0 && elementBytes / rows / columns != sizeof(double))) {
+    stream.SetError(StreamError::BadLength);
+    return false;
+  }
+  matrix.SetMatrixSize(rows, columns);
+  return stream.Read(matrix.Elements().data(), matrix.Elements().size_bytes());
+}
+
+}  // namespace
 
 bool detail::WriteCountedItem(CExchangeStream& stream, const void* elements, int64_t count,
                               int64_t elementSize, StreamTag tag, StreamDirection direction) {
@@ -48,6 +68,17 @@ bool StreamInt32Array(CExchangeStream& stream, std::vector<int32_t>& values, Str
 bool StreamInt64Array(CExchangeStream& stream, std::vector<int64_t>& values, StreamTag tag,
                       StreamDirection direction) {
   return detail::StreamWidenedList(stream, values, tag, direction);
+}
+
+bool StreamMatrix(CExchangeStream& stream, CDenseMatrix& matrix, StreamTag tag, StreamDirection direction) {
+  if (stream.Resolve(direction) != StreamDirection::Read) {
+    const std::span<const double> elements = matrix.Elements();
+    return stream.WriteItem(tag, {matrix.rows(), matrix.cols()}, elements.data(), elements.size_bytes(), direction);
+  }
+  if (ReadMatrix(stream, matrix, tag))
+    return true;
+  matrix = {};
+  return false;
 }
 
 std::optional<std::span<const std::byte>> BorrowByteArray(CExchangeStream& stream, StreamTag tag) {

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "foundation/id_holder.h"
 #include "foundation/wide_string.h"
+#include "numeric/dense_matrix.h"
+#include "persist/stream/stream_images.h"
 #include "persist/stream/stream_items.h"
 #include "persist/stream/stream_sequences.h"
 #include "stream_bytes.h"
@@ -116,6 +119,14 @@ TEST(StreamItems, AnItemOfTheWrongShapeFailsTheStreamForGood) {
   const Reader real = [](CExchangeStream& stream) { return ReadDouble(stream, 1).has_value(); };
   const Reader text = [](CExchangeStream& stream) { return ReadNarrowString(stream, 1).has_value(); };
   const Reader list = [](CExchangeStream& stream) { return ReadDoubleArray(stream, 1).has_value(); };
+  const Reader matrix = [](CExchangeStream& stream) {
+    CDenseMatrix value;
+    return StreamMatrix(stream, value, 1);
+  };
+  const Reader buffer = [](CExchangeStream& stream) {
+    QVL_ID id = Q_NULL;
+    return StreamImageBuffer(stream, id, 1);
+  };
   const struct {
     const char* damage;
     Reader read;
@@ -128,6 +139,9 @@ TEST(StreamItems, AnItemOfTheWrongShapeFailsTheStreamForGood) {
       {"negative count", list, StreamBytes().Put(-1L).Put(1.0).bytes},
       {"count beyond the length", list, StreamBytes().Put(2L).Put(1.0).bytes},
       {"count whose size wraps round", list, StreamBytes().Put((1L << 61) + 1).Put(1.0).bytes},
+      {"shape whose product wraps round", matrix, StreamBytes().Put(1L << 32).Put(1L << 32).Put(1.0).bytes},
+      {"image larger than its bytes", buffer,
+       StreamBytes().Put(std::array<int64_t, 8>{4, 1000, 1000, 1, 8, 0, Q_IMAGE, 1}).Put('x').bytes},
   };
   for (auto item : cases) {
     const Bytes block = WriteStream(kWide, [&](CExchangeStream& stream) {
@@ -138,6 +152,40 @@ TEST(StreamItems, AnItemOfTheWrongShapeFailsTheStreamForGood) {
     EXPECT_FALSE(item.read(stream)) << item.damage;
     EXPECT_EQ(stream.error(), StreamError::BadLength) << item.damage;
     EXPECT_EQ(ReadInteger(stream, 2), std::nullopt) << item.damage;
+  }
+}
+
+TEST(StreamItems, AMatrixKeepsItsShape) {
+  const std::array elements = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+  CDenseMatrix matrix(elements, 2, 3);
+  const Bytes block = WriteStream(kNarrow, [&](CExchangeStream& stream) { StreamMatrix(stream, matrix, 1); });
+  CMemoryExchangeStream stream = ReadStream(block);
+  CDenseMatrix restored;
+  ASSERT_TRUE(StreamMatrix(stream, restored, 1));
+  EXPECT_EQ(restored.rows(), 2);
+  EXPECT_TRUE(std::ranges::equal(restored.Elements(), elements));
+}
+
+TEST(StreamItems, ABufferComesBackWithItsKindTypeAndSamples) {
+  for (const StreamFormat& format : {kNarrow, kWide}) {
+    for (const int64_t type : {1 + Q_UNSIGNED, 16 + Q_SIGNED, 32 + Q_FLOAT}) {
+      Bytes samples(5 * 3 * 3 * core::BytesPerSample(core::SampleType{type}));
+      for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i * i % 7 % 2;
+      const CBufferIdHolder original(QbufCreate(Q_ARRAY, 5, 3, 3, type));
+      QVL_ID id = original.heldId();
+      QbufWrite(id, samples.data());
+
+      const Bytes block = WriteStream(format, [&](CExchangeStream& stream) { StreamImageBuffer(stream, id, 1); });
+      CMemoryExchangeStream stream = ReadStream(block);
+      ASSERT_TRUE(StreamImageBuffer(stream, id, 1));
+      const CBufferIdHolder restored(id);
+      ASSERT_EQ(std::tie(restored->kind, restored->type, restored->width, restored->height, restored->bands),
+                std::tie(original->kind, original->type, original->width, original->height, original->bands));
+      Bytes restoredSamples(samples.size());
+      QbufRead(id, restoredSamples.data());
+      EXPECT_EQ(restoredSamples, samples);
+    }
   }
 }
 
