@@ -1,0 +1,95 @@
+// The tags of a context's stream, for its writer and its reader. Records and models have their own.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "api/context/camera_parameters.h"
+#include "api/context/types.h"
+
+namespace qvl::cal {
+
+inline constexpr std::string_view kContextTypeName = "QVLCAL EXCHANGE STREAM";
+
+enum class ContextItem : int32_t {
+  TypeName = 1,
+  Calibrated = 31,
+  Mode = 32,
+  NameLength = 45,
+  Name = 46,
+  WorldPointSystem = 59,
+  Status = 62,
+
+  // Left out wherever a reader that does not know them arrives at the same value.
+  Accumulating = 7000,
+  ImageOffsetX = 7001,
+  ImageOffsetY = 7002,
+  ZReference = 7003,
+  ExtraValue = 7004,
+};
+
+inline constexpr int32_t kSystemsTagBase = 7936;
+inline constexpr int32_t kOldSystemsTagBase = 0;
+
+// The tags of record k of a table start at the table's base plus k strides.
+inline constexpr int32_t kCalibrationRecordsTagBase = 0;
+inline constexpr int32_t kDisplacementRecordsTagBase = 8192;
+inline constexpr int32_t kRecordTagStride = 0x10000;
+inline constexpr int32_t kMostRecords = INT32_MAX / kRecordTagStride;
+
+// A setting that travels through the context's own controls, and so passes their checks.
+struct SettingItem {
+  enum Kind { Integer, Double };
+
+  int32_t tag;
+  int64_t controlType;
+  Kind kind = Integer;
+};
+
+inline constexpr SettingItem kSettingItems[] = {
+    {17, Q_STORED_CHOICE_2},
+    {18, Q_STORED_SWITCH_2},
+    {20, Q_KEEP_WARP_MAPS},
+    {21, Q_CORRECTION_MODE},
+    {22, Q_STORED_SWITCH_1},
+    {23, Q_WARP_MAP_FORMAT},
+    {30, Q_STORED_CHOICE_1},
+    {58, Q_TOOL_LINK},
+    {65, Q_GRID_HINT_PIXEL_X, SettingItem::Double},
+    {66, Q_GRID_HINT_PIXEL_Y, SettingItem::Double},
+    {67, Q_USER_OFFSET_X, SettingItem::Double},
+    {68, Q_USER_OFFSET_Y, SettingItem::Double},
+    {69, Q_USER_SCALE_X, SettingItem::Double},
+    {70, Q_USER_SCALE_Y, SettingItem::Double},
+    {19, Q_GRID_DOT_POLARITY},
+    {72, Q_RELATIVE_ANGLE_CCW},
+    {87, Q_GRID_PARTIAL},
+    {88, Q_GRID_FIDUCIAL},
+    {89, Q_GRID_HINT_ANGLE_X, SettingItem::Double},
+    {90, Q_GRID_SHAPE},
+};
+
+// An intrinsic, which is stored as it is held, and only while it is present.
+struct CameraItem {
+  int32_t tag;
+  CameraValue presence;
+  double CameraParameterRecord::*value;
+};
+
+inline constexpr CameraItem kCameraItems[] = {
+    {50, CameraValue::FocalScale, &CameraParameterRecord::focalScale},
+    {51, CameraValue::AspectRatio, &CameraParameterRecord::aspectRatio},
+    {24, CameraValue::PrincipalX, &CameraParameterRecord::principalX},
+    {25, CameraValue::PrincipalY, &CameraParameterRecord::principalY},
+    {52, CameraValue::Slant, &CameraParameterRecord::slant},
+    {53, CameraValue::Distortion, &CameraParameterRecord::distortion},
+    {54, CameraValue::Spare1, &CameraParameterRecord::spare1},
+    {55, CameraValue::Spare2, &CameraParameterRecord::spare2},
+    {56, CameraValue::SparePair, &CameraParameterRecord::sparePair1},
+    {57, CameraValue::SparePair, &CameraParameterRecord::sparePair2},
+};
+
+// What a reader assumes without ContextItem::Accumulating.
+constexpr bool ImpliesAccumulation(CalibrationStatus status) { return status == CalibrationStatus::InProgress; }
+
+}  // namespace qvl::cal

@@ -1,0 +1,195 @@
+// An absent item takes its default. One that is damaged, or values that make no calibration, fail the load.
+#include <algorithm>
+#include <cmath>
+
+#include "api/context/completion.h"
+#include "api/context/parameter_route.h"
+#include "api/context/record_stream.h"
+#include "numeric/point_set.h"
+#include "persist/context/context_items.h"
+#include "persist/context/context_stream.h"
+#include "persist/stream/stream_items.h"
+
+namespace qvl::cal {
+namespace {
+
+struct StoredState {
+  CalibrationMode mode;
+  bool calibrated;
+  CalibrationStatus status;
+  bool accumulating;
+  CoordinateSystemValue worldPointSystem;
+};
+
+bool IsContextStream(CExchangeStream& stream) {
+  return CheckTypeNameItem(stream, kContextTypeName, ContextItem::TypeName);
+}
+
+std::optional<bool> ReadFlag(CExchangeStream& stream, ContextItem item, bool fallback) {
+  const int64_t value = ReadInteger(stream, item).value_or(fallback);
+  return value == 0 || value == 1 ? std::optional(value == 1) : std::nullopt;
+}
+
+std::optional<StoredState> ReadState(CExchangeStream& stream) {
+  int64_t mode = ReadInteger(stream, ContextItem::Mode).value_or(Q_DEFAULT);
+  if (mode == Q_DEFAULT)
+    mode = Q_LINEAR_INTERPOLATION;
+  const std::optional<bool> calibrated = ReadFlag(stream, ContextItem::Calibrated, false);
+  const CalibrationStatus status{
+      ReadInteger(stream, ContextItem::Status).value_or(calibrated == true ? Q_STATUS_CALIBRATED : Q_STATUS_NOT_CALIBRATED)};
+  const std::optional<bool> accumulating = ReadFlag(stream, ContextItem::Accumulating, ImpliesAccumulation(status));
+  const CoordinateSystemValue system{
+      ReadInteger(stream, ContextItem::WorldPointSystem).value_or(Q_ABSOLUTE_COORDINATE_SYSTEM)};
+
+  if (!IsCalibrationMode(mode) || !calibrated || !accumulating ||
+      (system != CoordinateSystemValue::Absolute && !IsStoredSystem(system)))
+    return std::nullopt;
+  return StoredState{CalibrationMode{mode}, *calibrated, status, *accumulating, system};
+}
+
+// A value that the control refuses leaves the default.
+void ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
+  for (const SettingItem& item : kSettingItems) {
+    const double value = item.kind == SettingItem::Integer
+                             ? static_cast<double>(ReadInteger(stream, item.tag).value_or(Q_DEFAULT))
+                             : ReadDouble(stream, item.tag).value_or(kDefaultValue);
+    if (SetContextParameter(context, item.controlType, value) == ParameterResult::InvalidValue)
+      SetContextParameter(context, item.controlType, kDefaultValue);
+  }
+}
+
+void ReadName(CCalibrationContext& context, CExchangeStream& stream) {
+  if (ReadInteger(stream, ContextItem::NameLength) < 1)
+    return;
+  if (const std::optional<std::string> name = ReadNarrowString(stream, ContextItem::Name))
+    context.name.AssignNarrowString(name->c_str());
+}
+
+// A presence bit that two values share needs both.
+void ReadCameraParameters(CameraParameterRecord& parameters, CExchangeStream& stream) {
+  for (const CameraItem& item : kCameraItems)
+    parameters.Mark(item.presence);
+  for (const CameraItem& item : kCameraItems) {
+    if (!parameters.Has(item.presence) || !StreamDouble(stream, parameters.*item.value, item.tag))
+      parameters.Unmark(item.presence);
+  }
+}
+
+bool HasFinitePoints(const CalibrationPointRecord& record) {
+  return AreAllFinite(record.pixelPoints) && AreAllFinite(record.worldPoints) &&
+         std::ranges::all_of(record.worldZ, [](double z) { return std::isfinite(z); });
+}
+
+bool ReadRecords(CalibrationPointRecordTable& records, CExchangeStream& stream, int32_t tagBase) {
+  for (int32_t index = 0; index < kMostRecords; ++index) {
+    CalibrationPointRecord record;
+    const RecordRestoreStatus status = RestorePointRecord(record, stream, tagBase + index * kRecordTagStride);
+    if (status == RecordRestoreStatus::Absent)
+      break;
+    if (status == RecordRestoreStatus::Damaged || !HasFinitePoints(record))
+      return false;
+    records.push_back(std::move(record));
+  }
+  return true;
+}
+
+bool CanProject(const CameraParameterRecord& camera) {
+  return std::isnormal(camera.focalScale) && std::isnormal(camera.AspectRatioInForce()) &&
+         IsFinite(camera.PrincipalPointInForce()) && std::isfinite(camera.distortion);
+}
+
+// The model is restored in the coordinate systems that it was calibrated in.
+bool RestoreCalibration(CCalibrationContext& context, CExchangeStream& stream) {
+  const CCalibrationModel& model = *context.model;
+  const CalibrationPointRecord* const record = context.LastRecord();
+  if (record == nullptr || (model.Supports3d() && !CanProject(context.cameraParameters)))
+    return false;
+  // Only a uniform calibration can be made without points.
+  if (model.GetMode() != CalibrationMode::Uniform &&
+      !model.HasEnoughPoints(record->pointCount, RunOperation::FullCalibration, record->hasWorldZ))
+    return false;
+
+  const StoredSettings settings = context.storedSettings;
+  context.descriptor.Block() = record->coordinateSystems;
+  CompleteCalibration(context, RunOperation::FullCalibration, &stream);
+  context.storedSettings = settings;
+  return model.calibrated;
+}
+
+bool ReadDescriptor(CCalibrationContext& context, CExchangeStream& stream) {
+  ImageCalibrationDescriptor& descriptor = context.descriptor;
+  StreamInteger(stream, descriptor.imageOffsetX, ContextItem::ImageOffsetX);
+  StreamInteger(stream, descriptor.imageOffsetY, ContextItem::ImageOffsetY);
+  StreamDouble(stream, descriptor.zReference, ContextItem::ZReference);
+  StreamDouble(stream, descriptor.extraValue, ContextItem::ExtraValue);
+
+  const bool needsCamera = context.model->calibrated && context.model->Supports3d();
+  return HasValidImageOffsets(descriptor) &&
+         LoadCoordinateSystems(descriptor, stream, kSystemsTagBase, kOldSystemsTagBase, context.axisFlipped) &&
+         (!needsCamera || descriptor.IsDefined(CoordinateSystemValue::Camera));
+}
+
+}  // namespace
+
+void DiscardCalibration(CCalibrationContext& context, CalibrationMode mode) {
+  context.calibrationRecords.clear();
+  context.displacementRecords.clear();
+  context.activeRecords = &context.calibrationRecords;
+  context.accumulateState = AccumulateState::None;
+  context.cameraParameters = {};
+  context.axisFlipped = false;
+  context.pixelsPerUnitX = context.pixelsPerUnitY = kNotSet;
+  context.errorValidityFlags = 0;
+  context.linkPose = context.inverseLinkPose = {};
+  context.warpMapCache.ReleaseWarpMaps();
+
+  const QVL_ID id = context.Id();
+  context.descriptor = {};
+  SetDescriptorContextId(context.descriptor, id);
+  context.model.reset();
+  RecreateCalibrationModel(context, mode);
+}
+
+std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchangeStream& stream) {
+  const std::optional<StoredState> state = IsContextStream(stream) ? ReadState(stream) : std::nullopt;
+  if (!state)
+    return std::nullopt;
+
+  DiscardCalibration(context, state->mode);
+  ReadSettings(context, stream);
+  ReadName(context, stream);
+  ReadCameraParameters(context.cameraParameters, stream);
+  context.model->RestoreSettings(stream);
+  context.worldPointSystem = state->worldPointSystem;
+
+  const bool whole = ReadRecords(context.calibrationRecords, stream, kCalibrationRecordsTagBase) &&
+                     (!state->calibrated || RestoreCalibration(context, stream)) &&
+                     ReadRecords(context.displacementRecords, stream, kDisplacementRecordsTagBase) &&
+                     ReadDescriptor(context, stream);
+  if (!whole || stream.failed())
+    return std::nullopt;
+
+  if (!context.displacementRecords.empty())
+    context.activeRecords = &context.displacementRecords;
+  context.accumulateState = state->accumulating ? AccumulateState::Accumulating : AccumulateState::None;
+  context.model->status = state->status;
+  CaptureToolLink(context, context.descriptor);
+  MarkDescriptorChanged(context, context.descriptor);
+  return stream.GetStreamSize();
+}
+
+std::optional<int64_t> LoadContextStream(CCalibrationContext& context, CExchangeStream& stream) {
+  if (context.model) {
+    CCalibrationContext scratch(context.ownerSystemId);
+    if (!ReadContextStream(scratch, stream))
+      return std::nullopt;
+  }
+  return ReadContextStream(context, stream);
+}
+
+std::optional<CalibrationMode> ReadStoredMode(CExchangeStream& stream) {
+  const int64_t mode = IsContextStream(stream) ? ReadInteger(stream, ContextItem::Mode).value_or(0) : 0;
+  return IsCalibrationMode(mode) ? std::optional(CalibrationMode{mode}) : std::nullopt;
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,106 @@
+#include "persist/context/image_file_restore.h"
+
+#include <span>
+
+#include "api/context/descriptor_record.h"
+#include "persist/context/context_stream.h"
+#include "persist/imagefile/image_file.h"
+#include "persist/imagefile/libtiff_handler.h"
+#include "platform/core/application.h"
+
+namespace qvl::cal {
+namespace {
+
+using imagefile::TiffPrivateHeader;
+
+struct ImageFileCalibration {
+  ImageCalibrationDescriptor descriptor;
+  imagefile::ByteTable contextStream;  // empty when the file has none
+
+  bool BecomesUniform(ImageFileContent content) const {
+    return descriptor.constantPixelSize && content != ImageFileContent::EmbeddedContext;
+  }
+};
+
+std::optional<TiffPrivateHeader> ReadPrivateBlock(const std::filesystem::path& path) {
+  if (core::SelectedTiffReader() == core::TiffReader::Family) {
+    imagefile::CQVLImageFile file(path);
+    return file.ReadImageDirectory() ? file.ReadImageFilePrivateHeader() : std::nullopt;
+  }
+  imagefile::QLibTiffHandler tiff(path);
+  return tiff.ReadImageHeader() == imagefile::Status::Ok ? tiff.ReadPrivateHeader() : std::nullopt;
+}
+
+std::optional<ImageFileCalibration> ReadImageFileCalibration(const std::filesystem::path& path) {
+  const std::optional<TiffPrivateHeader> block = ReadPrivateBlock(path);
+  ImageFileCalibration calibration;
+  if (!block || !ReadDescriptorRecord(calibration.descriptor, std::as_bytes(std::span(block->table2))))
+    return std::nullopt;
+  if (block->streamOffset != 0)
+    calibration.contextStream.assign(block->table2.begin() + block->streamOffset, block->table2.end());
+  return calibration;
+}
+
+void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibrationDescriptor& image) {
+  SetDescriptorImageOffsets(descriptor, image.imageOffsetX, image.imageOffsetY);
+}
+
+void TakeCoordinateSystems(CCalibrationContext& context, const ImageCalibrationDescriptor& image) {
+  for (const CoordinateSystemValue system : kStoredSystems) {
+    if (image.IsDefined(system)) {
+      context.descriptor.Slot(system) = {image.Pose(system), image.InversePose(system)};
+      context.descriptor.Define(system);
+    }
+  }
+  TakeImageOffsets(context.descriptor, image);
+  CaptureToolLink(context, context.descriptor);
+  MarkDescriptorChanged(context, context.descriptor);
+}
+
+StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibrationDescriptor& image) {
+  constexpr CoordinateSystemValue kRelative = CoordinateSystemValue::Relative;
+  const RigidPose& relative = image.Pose(kRelative);
+  if (relative.rotation.back() != 1 || relative.translation.z != 0)
+    return StreamResult::RelativeSystemIs3d;
+
+  DiscardCalibration(context, CalibrationMode::Uniform);
+  ImageCalibrationDescriptor& descriptor = context.descriptor;
+  TakeImageOffsets(descriptor, image);
+  descriptor.Slot(kRelative) = {relative, image.InversePose(kRelative)};
+  ResetCalibrationPointRecords(context);
+  context.model->SetPlanarTransforms(image.inversePlanarTransform, image.planarTransform, descriptor);
+  descriptor.zReference = image.zReference;
+  descriptor.extraValue = image.extraValue;
+  context.model->calibrated = context.model->status == CalibrationStatus::Calibrated;
+  MarkDescriptorChanged(context, descriptor);
+  return StreamResult::Done;
+}
+
+}  // namespace
+
+StreamResult RestoreContextFromImageFile(CCalibrationContext& context, const std::filesystem::path& path,
+                                         ImageFileContent content) {
+  const std::optional<ImageFileCalibration> calibration = ReadImageFileCalibration(path);
+  if (!calibration)
+    return StreamResult::Failed;
+  if (calibration->BecomesUniform(content))
+    return RestoreUniform(context, calibration->descriptor);
+
+  const imagefile::ByteTable& stream = calibration->contextStream;
+  const StreamOutcome outcome = RestoreContextFromMemory(context, stream.data(), stream.size());
+  if (outcome.done() && content != ImageFileContent::EmbeddedContext)
+    TakeCoordinateSystems(context, calibration->descriptor);
+  return outcome.result;
+}
+
+std::optional<CalibrationMode> InquireImageFileCalibrationType(const std::filesystem::path& path,
+                                                               ImageFileContent content) {
+  const std::optional<ImageFileCalibration> calibration = ReadImageFileCalibration(path);
+  if (!calibration)
+    return std::nullopt;
+  if (calibration->BecomesUniform(content))
+    return CalibrationMode::Uniform;
+  return InquireStreamObjectType(calibration->contextStream.data(), calibration->contextStream.size());
+}
+
+}  // namespace qvl::cal
