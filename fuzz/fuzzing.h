@@ -25,7 +25,8 @@ inline void Require(bool condition, const char* what) {
 class InputFile {
  public:
   explicit InputFile(std::span<const uint8_t> contents)
-      : descriptor_(memfd_create("input", MFD_CLOEXEC)), path_("/proc/self/fd/" + std::to_string(descriptor_)) {
+      : descriptor_(memfd_create("input", MFD_CLOEXEC)),
+        path_("/proc/self/fd/" + std::to_string(descriptor_)) {
     Require(write(descriptor_, contents.data(), contents.size()) == std::ssize(contents), "a stored input");
   }
   ~InputFile() { close(descriptor_); }

@@ -15,7 +15,8 @@ void ReadWith(std::span<const uint8_t> input, Reader read) {
       !tiff.HasPlausibleSize())
     return;
   const ImageHeader& header = tiff.header();
-  read(tiff, PlaneShape{header.width, header.length, BytesForBits(int64_t{header.width} * header.bitsPerSample)});
+  read(tiff,
+       PlaneShape{header.width, header.length, BytesForBits(int64_t{header.width} * header.bitsPerSample)});
 }
 
 }  // namespace

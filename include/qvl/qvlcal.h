@@ -496,6 +496,45 @@ QVL_API void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offse
 #define Q_INQUIRE_CALIBRATION_MODE 32
 #define Q_STORE 256
 
+/* Control flag of QcalRestore. */
+#define Q_EMBEDDED_CONTEXT 1
+
+/* The A forms take a file name in UTF-8, and the W forms in UTF-16. While parameter checking is on, a null
+ * name makes them ask for one on the terminal. docs/file-formats.md describes the files. */
+
+/* Saves a context with its settings, coordinate systems and calibration points, even half-way through an
+ * accumulation. An earlier file is replaced only by a complete new one; any failure leaves it and gives
+ * Q_ERROR_INVALID_STREAM. The flag must be Q_DEFAULT. */
+QVL_API void QcalSaveA(const char* fileName, QVL_ID context, int64_t controlFlag);
+QVL_API void QcalSaveW(const QVL_WCHAR* fileName, QVL_ID context, int64_t controlFlag);
+
+/* Makes a new context from a saved one, or from a TIFF image that was exported with its calibration. Returns
+ * the ID, and also stores it when the pointer is not null. A missing or damaged file gives Q_NULL and
+ * Q_ERROR_INVALID_STREAM.
+ *
+ * With the flag Q_DEFAULT, an image gives a context that converts points as the image does: a uniform one if
+ * the image has a constant pixel size. With Q_EMBEDDED_CONTEXT it gives the context that it was associated
+ * with, in that context's own coordinate systems. */
+QVL_API QVL_ID QcalRestoreA(const char* fileName, QVL_ID system, int64_t controlFlag, QVL_ID* idPtr);
+QVL_API QVL_ID QcalRestoreW(const QVL_WCHAR* fileName, QVL_ID system, int64_t controlFlag, QVL_ID* idPtr);
+
+/* Does one of the following with a file (Q_FILE) or a block of memory (Q_MEMORY):
+ *
+ *   Q_INQUIRE_SIZE_BYTE         the size that saving *idPtr takes; memoryOrFileName must be null
+ *   Q_STORE                     saves *idPtr; a block must have at least that size
+ *   Q_RESTORE                   makes a new context on the system, and stores its ID in *idPtr
+ *   Q_LOAD                      replaces the contents of *idPtr, whose mode may change; a failure leaves it
+ * as it was Q_INQUIRE_CALIBRATION_MODE  the stored mode, or 0 if there is none, in place of a size; idPtr
+ * must be null
+ *
+ * The size in bytes goes to *sizePtr unless that is null. The first two take a version from 8.0 to 10.2 to
+ * write an older format, from 9.0 for a 3D context; otherwise it is Q_DEFAULT, as is the flag. Reading stays
+ * within the size that a block's own header gives, so the block must not have been cut short. */
+QVL_API void QcalStreamA(void* memoryOrFileName, QVL_ID system, int64_t operation, int64_t streamType,
+                         double version, int64_t controlFlag, QVL_ID* idPtr, int64_t* sizePtr);
+QVL_API void QcalStreamW(void* memoryOrFileName, QVL_ID system, int64_t operation, int64_t streamType,
+                         double version, int64_t controlFlag, QVL_ID* idPtr, int64_t* sizePtr);
+
 /* ==== Call records ===================================================================================== */
 
 /* For the core, not for applications. While parameter checking is on, each function packs its arguments into

@@ -63,6 +63,14 @@ void SetDescriptorSimilarity(ImageCalibrationDescriptor& descriptor, const Plana
 // Moves the image offsets, as for a region of the image, and the planar transforms with them.
 void SetDescriptorImageOffsets(ImageCalibrationDescriptor& descriptor, int64_t x, int64_t y);
 
+// Whether offsets from a file are such as a control accepts, so that adding to them cannot overflow.
+inline bool HasValidImageOffsets(const ImageCalibrationDescriptor& descriptor) {
+  const auto fits = [](int64_t offset) {
+    return offset >= -kLargestExactInteger && offset <= kLargestExactInteger;
+  };
+  return fits(descriptor.imageOffsetX) && fits(descriptor.imageOffsetY);
+}
+
 // Recomputes the planar transforms from the offsets, scales, angle and image offsets.
 void UpdateDescriptorTransform(ImageCalibrationDescriptor& descriptor);
 

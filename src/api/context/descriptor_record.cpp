@@ -160,11 +160,13 @@ void ReadUntagged(RecordReader reader, ImageCalibrationDescriptor& descriptor) {
 }
 
 // Sums of image offsets must not overflow.
+bool IsFiniteTransform(const PlanarTransform2x3& transform) {
+  return std::ranges::all_of(ElementsOf(transform), [](double element) { return std::isfinite(element); });
+}
+
 bool IsUsable(const ImageCalibrationDescriptor& descriptor) {
-  const auto fits = [](int64_t offset) {
-    return offset >= -kLargestExactInteger && offset <= kLargestExactInteger;
-  };
-  return fits(descriptor.imageOffsetX) && fits(descriptor.imageOffsetY) &&
+  return HasValidImageOffsets(descriptor) && IsFiniteTransform(descriptor.planarTransform) &&
+         IsFiniteTransform(descriptor.inversePlanarTransform) &&
          std::ranges::all_of(descriptor.systems, [](const PosePair& pair) { return IsFinite(pair.pose); });
 }
 
@@ -198,9 +200,9 @@ bool ReadDescriptorRecord(ImageCalibrationDescriptor& descriptor, std::span<cons
     ReadTagged(RecordReader(record), read, layout);
   else
     ReadUntagged(RecordReader(record), read);
+  UpdateDescriptorTransform(read);
   if (!IsUsable(read))
     return false;
-  UpdateDescriptorTransform(read);
   descriptor = read;
   return true;
 }

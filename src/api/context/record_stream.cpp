@@ -203,7 +203,7 @@ class RecordItems {
       return count == 0;
     record.worldPointSystem = static_cast<CoordinateSystemValue>(
         Integer(RecordItem::WorldPointSystem).value_or(Q_ABSOLUTE_COORDINATE_SYSTEM));
-    if (record.worldPointSystem != Absolute && record.worldPointSystem != Relative)
+    if (record.worldPointSystem != Absolute && !IsStoredSystem(record.worldPointSystem))
       return false;
 
     const std::array lists = {Array(RecordItem::PixelX), Array(RecordItem::PixelY), Array(RecordItem::WorldX),

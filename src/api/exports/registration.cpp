@@ -2,6 +2,7 @@
 
 #include "api/context/descriptor_record.h"
 #include "api/context/resolve.h"
+#include "persist/context/save_restore.h"
 #include "platform/core/calibration_service.h"
 
 namespace qvl::cal {
@@ -40,13 +41,26 @@ void GetDescriptorOffsets(const Descriptor& descriptor, double& x, double& y) {
   y = descriptor.offsetY;
 }
 
-int64_t GetDescriptorRecordSizeAtVersion(const Descriptor&, double version, core::RecordContent) {
-  return GetDescriptorRecordSize(version);
+// The context whose stream follows the record, if any. The default uniform calibration has nothing to save.
+CCalibrationContext* ContextToAppend(const Descriptor& descriptor, core::RecordContent content) {
+  if (content == core::RecordContent::DescriptorOnly || descriptor.contextId == Q_DEFAULT_UNIFORM_CALIBRATION)
+    return nullptr;
+  return GetCalibrationContextById(descriptor.contextId);
+}
+
+int64_t GetDescriptorRecordSizeAtVersion(const Descriptor& descriptor, double version,
+                                         core::RecordContent content) {
+  CCalibrationContext* const context = ContextToAppend(descriptor, content);
+  return GetDescriptorRecordSize(version) + (context ? MeasureContextStream(*context, version).size : 0);
 }
 
 bool WriteDescriptorToBuffer(const Descriptor& descriptor, std::span<std::byte> buffer, double version,
-                             core::RecordContent) {
-  return WriteDescriptorRecord(descriptor, buffer, version);
+                             core::RecordContent content) {
+  if (!WriteDescriptorRecord(descriptor, buffer, version))
+    return false;
+  CCalibrationContext* const context = ContextToAppend(descriptor, content);
+  const std::span<std::byte> rest = buffer.subspan(GetDescriptorRecordSize(version));
+  return !context || SaveContextToMemory(*context, rest.data(), rest.size(), version).done();
 }
 
 bool ReadDescriptorFromRecord(Descriptor& descriptor, std::span<const std::byte> record,
@@ -70,6 +84,7 @@ void RegisterCalibrationServices() {
   table.associate = QcalAssociate;
   table.inquire = InquireForCore;
   table.free = FreeForCore;
+  table.stream = StreamForCore;
   table.relativeOrigin = QcalRelativeOrigin;
   table.setCoordinateSystem = QcalSetCoordinateSystem;
   table.getCoordinateSystem = QcalGetCoordinateSystem;

@@ -12,5 +12,7 @@ bool IsModuleRegistered();
 // The core's own ways into the exports. With forceRecord a call takes the record road in any case.
 int64_t InquireForCore(QVL_ID id, int64_t inquireType, void* userVariable, bool forceRecord);
 void FreeForCore(QVL_ID id, bool forceRecord);
+void StreamForCore(void* memoryOrFileName, QVL_ID system, int64_t operation, int64_t streamType,
+                   double version, int64_t controlFlag, QVL_ID* id, int64_t* size, bool forceRecord);
 
 }  // namespace qvl::cal

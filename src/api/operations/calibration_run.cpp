@@ -9,6 +9,7 @@
 #include "grid/grid_acquisition.h"
 #include "models/model_3d.h"
 #include "numeric/point_set.h"
+#include "persist/context/save_restore.h"
 
 namespace qvl::cal {
 namespace {
@@ -62,6 +63,17 @@ void FinishCalibrationCall(CCalibrationContext& context, RunOperation operation,
   } else if (state == AccumulateState::Completed || (state == AccumulateState::None && recordCreated)) {
     CompleteCalibration(context, operation, nullptr);
   }
+}
+
+// A failed displacement leaves the calibration as it was, but for the status that says why it failed.
+void EndCalibrationRun(CCalibrationContext& context, RunOperation operation) {
+  if (IsDisplacement(operation) && !context.model->calibrated &&
+      context.accumulateState == AccumulateState::None) {
+    const CalibrationStatus failure = context.model->status;
+    RollBackSessionSnapshot(context);
+    context.model->status = failure;
+  }
+  context.runSnapshot.ResetTable();
 }
 
 bool IsUsable(CCalibrationContext& context, const CalibrationPointRecord& record) {
@@ -160,14 +172,17 @@ void UpdateCameraSystems(CCalibrationContext& context, CCalibrationModel3d& mode
 
 void CalibrateFromPointList(CCalibrationContext& context, const CalibrationPointList& points,
                             RunOperation operation) {
+  TakeSessionSnapshot(context, operation);
   const bool hasInput = points.count != 0;
   const RunOperation effective = BeginCalibrationRun(context, operation, hasInput);
   FinishCalibrationCall(context, effective,
                         hasInput && StoreCalibrationPointList(context, points, effective));
+  EndCalibrationRun(context, effective);
 }
 
 void CalibrateFromGrid(CCalibrationContext& context, QVL_ID image, const GridDescription& grid,
                        RunOperation operation) {
+  TakeSessionSnapshot(context, operation);
   RunOperation effective = operation;
   bool gridFound = false;
   {
@@ -178,6 +193,7 @@ void CalibrateFromGrid(CCalibrationContext& context, QVL_ID image, const GridDes
   }
   if (gridFound && context.model->calibrated)
     AssociateContext(context, context.Id(), image);
+  EndCalibrationRun(context, effective);
 }
 
 void CompleteCalibration(CCalibrationContext& context, RunOperation operation,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "api/context/completion.h"
 #include "api/context/context.h"
 #include "api/context/grid_description.h"
 
@@ -24,10 +25,5 @@ void CalibrateFromPointList(CCalibrationContext& context, const CalibrationPoint
                             RunOperation operation);
 void CalibrateFromGrid(CCalibrationContext& context, QVL_ID image, const GridDescription& grid,
                        RunOperation operation);
-
-// Fits the model to the active records, or takes its parameters from a stream when one is given, and brings
-// the rest of the context up to date. The operation is FullCalibration or a displacement.
-void CompleteCalibration(CCalibrationContext& context, RunOperation operation,
-                         CExchangeStream* savedParameters);
 
 }  // namespace qvl::cal

@@ -8,6 +8,7 @@
 #include "api/context/parameter_route.h"
 #include "api/operations/accuracy.h"
 #include "numeric/scalar.h"
+#include "persist/context/save_restore.h"
 #include "transform/points/point_list.h"
 
 namespace qvl::cal {
@@ -89,6 +90,8 @@ ParameterResult DispatchState(const ResolvedCalibration& object, const Parameter
     case Q_CONTEXT_NAME_LENGTH: return answer(GetContextNameLength(context));
     case Q_RECORD_COUNT: return answer(context.activeRecords->size());
     case Q_ALLOCATED_ON: return answer(context.ownerSystemId);
+    case Q_STREAM_SIZE:
+      return AnswerReadOnlyWith(request, [&] { request.Answer(MeasureContextStream(context).size); });
     case Q_OVERALL_MEAN_PIXEL_ERROR: return answerError(CalibrationErrorKind::Pixel, &ErrorSummary::mean);
     case Q_OVERALL_MAX_PIXEL_ERROR: return answerError(CalibrationErrorKind::Pixel, &ErrorSummary::maximum);
     case Q_OVERALL_MEAN_WORLD_ERROR: return answerError(CalibrationErrorKind::World, &ErrorSummary::mean);

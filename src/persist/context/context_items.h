@@ -90,6 +90,8 @@ inline constexpr CameraItem kCameraItems[] = {
 };
 
 // What a reader assumes without ContextItem::Accumulating.
-constexpr bool ImpliesAccumulation(CalibrationStatus status) { return status == CalibrationStatus::InProgress; }
+constexpr bool ImpliesAccumulation(CalibrationStatus status) {
+  return status == CalibrationStatus::InProgress;
+}
 
 }  // namespace qvl::cal

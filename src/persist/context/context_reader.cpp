@@ -36,8 +36,10 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
     mode = Q_LINEAR_INTERPOLATION;
   const std::optional<bool> calibrated = ReadFlag(stream, ContextItem::Calibrated, false);
   const CalibrationStatus status{
-      ReadInteger(stream, ContextItem::Status).value_or(calibrated == true ? Q_STATUS_CALIBRATED : Q_STATUS_NOT_CALIBRATED)};
-  const std::optional<bool> accumulating = ReadFlag(stream, ContextItem::Accumulating, ImpliesAccumulation(status));
+      ReadInteger(stream, ContextItem::Status)
+          .value_or(calibrated == true ? Q_STATUS_CALIBRATED : Q_STATUS_NOT_CALIBRATED)};
+  const std::optional<bool> accumulating =
+      ReadFlag(stream, ContextItem::Accumulating, ImpliesAccumulation(status));
   const CoordinateSystemValue system{
       ReadInteger(stream, ContextItem::WorldPointSystem).value_or(Q_ABSOLUTE_COORDINATE_SYSTEM)};
 
@@ -125,7 +127,8 @@ bool ReadDescriptor(CCalibrationContext& context, CExchangeStream& stream) {
 
   const bool needsCamera = context.model->calibrated && context.model->Supports3d();
   return HasValidImageOffsets(descriptor) &&
-         LoadCoordinateSystems(descriptor, stream, kSystemsTagBase, kOldSystemsTagBase, context.axisFlipped) &&
+         LoadCoordinateSystems(descriptor, stream, kSystemsTagBase, kOldSystemsTagBase,
+                               context.axisFlipped) &&
          (!needsCamera || descriptor.IsDefined(CoordinateSystemValue::Camera));
 }
 

@@ -86,7 +86,8 @@ std::optional<int64_t> WriteContextStream(CCalibrationContext& context, CExchang
   WriteDescriptor(context, stream);
   const bool written =
       WriteRecords(context.calibrationRecords, EmptyRecords::Keep, stream, kCalibrationRecordsTagBase) &&
-      WriteRecords(context.displacementRecords, EmptyRecords::LeaveOut, stream, kDisplacementRecordsTagBase) &&
+      WriteRecords(context.displacementRecords, EmptyRecords::LeaveOut, stream,
+                   kDisplacementRecordsTagBase) &&
       SaveModelToStream(context.model.get(), context.model->calibrated, stream);
   context.model->SaveSettings(stream);
 

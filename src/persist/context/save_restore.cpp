@@ -34,7 +34,8 @@ bool SupportsVersion(const CCalibrationContext& context, double version) {
   return version >= (context.model->Supports3d() ? kStreamVersion9 : kOldestSaveVersion);
 }
 
-StreamOutcome SaveContextToFile(CCalibrationContext& context, const std::filesystem::path& path, double version) {
+StreamOutcome SaveContextToFile(CCalibrationContext& context, const std::filesystem::path& path,
+                                double version) {
   if (version < kOldestSaveVersion)
     core::ReportError(nullptr, ErrorCode::InvalidStream, u"Unable to save to version prior to QVL 7.5.");
   if (!SupportsVersion(context, version))
@@ -70,7 +71,8 @@ StreamOutcome RestoreContextFromMemory(CCalibrationContext& context, const void*
   return OutcomeOf(LoadContextStream(context, stream), kNoSize);
 }
 
-std::optional<CalibrationMode> InquireStreamObjectType(const std::filesystem::path& path, ImageFileContent content) {
+std::optional<CalibrationMode> InquireStreamObjectType(const std::filesystem::path& path,
+                                                       ImageFileContent content) {
   CFileExchangeStream stream(path, StreamAccessMode::Read, ContextStreamFormat());
   return stream.failed() ? InquireImageFileCalibrationType(path, content) : ReadStoredMode(stream);
 }

@@ -34,7 +34,8 @@ enum class ImageFileContent : int64_t {
 bool SupportsVersion(const CCalibrationContext& context, double version);
 
 // A failure leaves an earlier file as it was.
-StreamOutcome SaveContextToFile(CCalibrationContext& context, const std::filesystem::path& path, double version);
+StreamOutcome SaveContextToFile(CCalibrationContext& context, const std::filesystem::path& path,
+                                double version);
 
 // A block whose size is not given must hold what MeasureContextStream says for the same version.
 StreamOutcome SaveContextToMemory(CCalibrationContext& context, void* block, std::optional<int64_t> blockSize,
@@ -49,7 +50,8 @@ StreamOutcome RestoreContextFromMemory(CCalibrationContext& context, const void*
                                        std::optional<int64_t> blockSize);
 
 // The mode of the context that a restore would give.
-std::optional<CalibrationMode> InquireStreamObjectType(const std::filesystem::path& path, ImageFileContent content);
+std::optional<CalibrationMode> InquireStreamObjectType(const std::filesystem::path& path,
+                                                       ImageFileContent content);
 std::optional<CalibrationMode> InquireStreamObjectType(const void* block, std::optional<int64_t> blockSize);
 
 // The undo of a displacement run. Other operations take no snapshot, and without one nothing is rolled back.

@@ -15,7 +15,8 @@ constexpr uint8_t kFirstBit = 0x80;
 
 CodeWord MakeUpWord(const RunCodeWords& words, int64_t runLength) {
   const size_t index = runLength / kMakeUpStep - 1;
-  return index < words.makeUp.size() ? words.makeUp[index] : kExtendedMakeUpWords[index - words.makeUp.size()];
+  return index < words.makeUp.size() ? words.makeUp[index]
+                                     : kExtendedMakeUpWords[index - words.makeUp.size()];
 }
 
 class BitWriter {
@@ -53,7 +54,8 @@ void EncodeRun(BitWriter& writer, const RunCodeWords& words, int64_t length) {
 void EncodeRow(BitWriter& writer, std::span<const uint8_t> row) {
   bool black = false;
   for (auto start = row.begin(); start != row.end(); black = !black) {
-    const auto end = std::find_if(start, row.end(), [=](uint8_t pixel) { return (pixel != kWhite) != black; });
+    const auto end =
+        std::find_if(start, row.end(), [=](uint8_t pixel) { return (pixel != kWhite) != black; });
     EncodeRun(writer, black ? kBlackCodeWords : kWhiteCodeWords, end - start);
     start = end;
   }
@@ -92,7 +94,8 @@ const FaxCodec::DecodingTree::Node* FaxCodec::DecodingTree::Step(const Node& nod
   return node.child[bit] == 0 ? nullptr : &nodes_[node.child[bit]];
 }
 
-FaxCodec::FaxCodec(FaxCoding coding) : coding_(coding), whiteTree_(kWhiteCodeWords), blackTree_(kBlackCodeWords) {}
+FaxCodec::FaxCodec(FaxCoding coding)
+    : coding_(coding), whiteTree_(kWhiteCodeWords), blackTree_(kBlackCodeWords) {}
 
 FaxStrips FaxCodec::Encode(std::span<const uint8_t> image, uint32_t width, uint32_t rowsPerStrip) const {
   FaxStrips strips = {.rowsPerStrip = rowsPerStrip};

@@ -99,8 +99,8 @@ bool CQVLImageFile::ReadDirectoryChain() {
     return Fail(Status::NotTiff);
 
   const TiffStructure structure(
-      [this](int64_t offset, void* bytes, int64_t count) { return Read(offset, bytes, count); }, file_->size(),
-      ByteOrder::LittleEndian, /*bigTiff=*/false);
+      [this](int64_t offset, void* bytes, int64_t count) { return Read(offset, bytes, count); },
+      file_->size(), ByteOrder::LittleEndian, /*bigTiff=*/false);
   std::optional<std::vector<DirectoryPlace>> directories = structure.ListDirectories();
   if (!directories)
     return Fail(Status::ReadFailed);
@@ -123,7 +123,8 @@ int64_t CQVLImageFile::GetEntryValueSize(FieldType type, uint32_t count) const {
   }
 }
 
-void CQVLImageFile::AddDirectoryEntry(Tag tag, FieldType type, uint32_t count, std::span<const uint8_t> value) {
+void CQVLImageFile::AddDirectoryEntry(Tag tag, FieldType type, uint32_t count,
+                                      std::span<const uint8_t> value) {
   DirectoryEntry entry = {type, count};
   if (const int64_t size = GetEntryValueSize(type, count); size <= kFieldSize || !IsSkipped(tag)) {
     entry.value.assign(value.begin(), value.end());
@@ -140,7 +141,8 @@ bool CQVLImageFile::AddSkippedTagRange(Tag first, Tag last) {
 }
 
 bool CQVLImageFile::IsSkipped(Tag tag) const {
-  return std::ranges::any_of(skippedRanges_, [=](TagRange range) { return tag >= range.first && tag <= range.last; });
+  return std::ranges::any_of(skippedRanges_,
+                             [=](TagRange range) { return tag >= range.first && tag <= range.last; });
 }
 
 ByteTable CQVLImageFile::GetDirectoryEntryValue(Tag tag) {
@@ -201,7 +203,8 @@ double CQVLImageFile::InquireImageFileValue(Inquiry inquiry) {
     return IsNotLzw();
   if (const std::optional<double> answer = InquireHeader(header_, inquiry))
     return *answer;
-  return InquirePrivateBlock(GetDirectoryEntryValue(Tag::Software), inquiry, PlainFileFormat(header_.compression));
+  return InquirePrivateBlock(GetDirectoryEntryValue(Tag::Software), inquiry,
+                             PlainFileFormat(header_.compression));
 }
 
 }  // namespace qvl::cal::imagefile

@@ -99,7 +99,8 @@ class CQVLImageFile {
   bool hasWideType6() const { return options_.wideType6; }
   bool IsNotLzw() const { return header_.compression != Compression::Lzw; }
 
-  // Replaces any entry of that tag. The value is cut, or filled with zeros, to the size of its type and count.
+  // Replaces any entry of that tag. The value is cut, or filled with zeros, to the size of its type and
+  // count.
   void AddDirectoryEntry(Tag tag, FieldType type, uint32_t count, std::span<const uint8_t> value = {});
   void RemoveDirectoryEntry(Tag tag) { entries_.erase(tag); }
   // The values of these tags stay in the file until they are asked for.

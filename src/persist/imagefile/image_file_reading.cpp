@@ -6,7 +6,7 @@ namespace qvl::cal::imagefile {
 namespace {
 
 constexpr size_t kMaximumToleratedTags = 7;
-constexpr uint32_t kHighBitFirst = 1;         // FillOrder
+constexpr uint32_t kHighBitFirst = 1;          // FillOrder
 constexpr uint32_t kOneDimensionalCoding = 0;  // T4Options
 
 // Entries may share a value, but thousands that each claim the whole file must not each get a copy.
@@ -50,7 +50,8 @@ bool CQVLImageFile::ReadImageDirectory() {
        offset < directory.linkOffset && Read(offset, &entry, sizeof entry); offset += sizeof entry) {
     if (entry.tag != Tag::ResolutionUnit)
       LoadDirectoryEntry(entry, offset + offsetof(StoredEntry, field));
-    InterpretEntry(entry.tag, entry.type == FieldType::Short ? static_cast<uint16_t>(entry.field) : entry.field);
+    InterpretEntry(entry.tag,
+                   entry.type == FieldType::Short ? static_cast<uint16_t>(entry.field) : entry.field);
   }
   ComputeResolution();
   PrepareStripTables();
@@ -78,7 +79,9 @@ void CQVLImageFile::InterpretEntry(Tag tag, uint32_t value) {
     case Tag::ImageWidth: header_.width = value; break;
     case Tag::ImageLength: header_.length = value; break;
     case Tag::BitsPerSample: header_.bitsPerSample = value; break;
-    case Tag::PhotometricInterpretation: header_.photometric = Photometric{static_cast<uint16_t>(value)}; break;
+    case Tag::PhotometricInterpretation:
+      header_.photometric = Photometric{static_cast<uint16_t>(value)};
+      break;
     case Tag::Orientation: header_.orientation = Orientation{value}; break;
     case Tag::ResolutionUnit: resolutionUnit_ = ResolutionUnit{value}; break;
     case Tag::ColorMap: header_.hasColormap = true; break;
@@ -115,8 +118,9 @@ void CQVLImageFile::CheckSamples() {
   Require(samples >= 1 && samples <= kMaximumSamplesPerPixel, Tag::SamplesPerPixel, Status::TooManySamples);
 
   const Photometric photometric = header_.photometric;
-  const bool singleChannel = photometric == Photometric::MinIsWhite || photometric == Photometric::MinIsBlack ||
-                             photometric == Photometric::Palette || photometric == Photometric::Unset;
+  const bool singleChannel = photometric == Photometric::MinIsWhite ||
+                             photometric == Photometric::MinIsBlack || photometric == Photometric::Palette ||
+                             photometric == Photometric::Unset;
   Require(samples == 1 ? singleChannel : photometric == Photometric::Rgb, Tag::PhotometricInterpretation,
           Status::UnsupportedPhotometric);
 
@@ -127,7 +131,8 @@ void CQVLImageFile::CheckSamples() {
   depths.resize(std::min<size_t>(depths.size(), 3));
   if (!depths.empty())
     header_.bitsPerSample = depths.front();
-  Require(IsSupportedBitDepth(header_.bitsPerSample, samples), Tag::BitsPerSample, Status::UnsupportedBitDepth);
+  Require(IsSupportedBitDepth(header_.bitsPerSample, samples), Tag::BitsPerSample,
+          Status::UnsupportedBitDepth);
   Require(std::ranges::count(depths, header_.bitsPerSample) == std::ssize(depths), Tag::BitsPerSample,
           Status::MixedBitDepths);
 }
@@ -194,7 +199,8 @@ bool CQVLImageFile::FaxDecodeImage(std::span<uint8_t> image) {
     strips.resize(start + stripByteCounts_[strip]);
     Read(stripOffsets_[strip], strips.data() + start, stripByteCounts_[strip]);
   }
-  const FaxCodec codec(header_.compression == Compression::Group3 ? FaxCoding::Group3 : FaxCoding::ModifiedHuffman);
+  const FaxCodec codec(header_.compression == Compression::Group3 ? FaxCoding::Group3
+                                                                  : FaxCoding::ModifiedHuffman);
   return (ok() && codec.Decode(strips, stripByteCounts_, header_.width, image)) || Fail(Status::ReadFailed);
 }
 

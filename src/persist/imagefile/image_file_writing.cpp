@@ -25,8 +25,8 @@ ImageHeader DescribeImage(const WriterOptions& options) {
       .samplesPerPixel = options.bands,
       .compression = compression,
       .photometric = fax ? Photometric::MinIsWhite : plain,
-      .planarConfiguration =
-          options.kind == LayoutKind::Planes ? PlanarConfiguration::Separate : PlanarConfiguration::Contiguous,
+      .planarConfiguration = options.kind == LayoutKind::Planes ? PlanarConfiguration::Separate
+                                                                : PlanarConfiguration::Contiguous,
       .xResolution = static_cast<double>(options.xResolution),
       .yResolution = static_cast<double>(options.yResolution),
   };
@@ -52,7 +52,8 @@ bool CQVLImageFile::SetImageTags(const WriterOptions& options) {
     return Fail(Status::SizeMismatch);
 
   if (header_.compression == Compression::None) {
-    const int64_t rowBytes = BytesForBits(int64_t{header_.width} * header_.bitsPerSample * header_.interleavedSamples());
+    const int64_t rowBytes =
+        BytesForBits(int64_t{header_.width} * header_.bitsPerSample * header_.interleavedSamples());
     const int64_t stripCount = int64_t{header_.length} * (header_.hasSeparatePlanes() ? options.bands : 1);
     if (rowBytes > kLargestFile / stripCount)
       return Fail(Status::WriteFailed);
@@ -64,14 +65,17 @@ bool CQVLImageFile::SetImageTags(const WriterOptions& options) {
   const auto addShort = [this](Tag tag, auto value) {
     AddEntryValues(tag, FieldType::Short, std::vector{static_cast<uint16_t>(value)});
   };
-  const auto addLong = [this](Tag tag, uint32_t value) { AddEntryValues(tag, FieldType::Long, std::vector{value}); };
+  const auto addLong = [this](Tag tag, uint32_t value) {
+    AddEntryValues(tag, FieldType::Long, std::vector{value});
+  };
   const auto addRational = [this](Tag tag, uint32_t whole) {
     AddEntryValues(tag, FieldType::Rational, std::vector<std::array<uint32_t, 2>>(1, {whole, 1}));
   };
   addLong(Tag::NewSubfileType, 0);
   addLong(Tag::ImageWidth, header_.width);
   addLong(Tag::ImageLength, header_.length);
-  AddEntryValues(Tag::BitsPerSample, FieldType::Short, std::vector<uint16_t>(options.bands, header_.bitsPerSample));
+  AddEntryValues(Tag::BitsPerSample, FieldType::Short,
+                 std::vector<uint16_t>(options.bands, header_.bitsPerSample));
   addShort(Tag::Compression, header_.compression);
   addShort(Tag::PhotometricInterpretation, header_.photometric);
   AddDirectoryEntry(Tag::StripOffsets, FieldType::Long, stripByteCounts_.size());
@@ -146,7 +150,8 @@ bool CQVLImageFile::WriteImageDirectory() {
   for (auto& [tag, entry] : entries_) {
     const int64_t size = GetEntryValueSize(entry.type, entry.count);
     const bool inField = size <= kFieldSize;
-    const StoredEntry stored = {tag, entry.type, entry.count, inField ? 0 : static_cast<uint32_t>(valueOffset)};
+    const StoredEntry stored = {tag, entry.type, entry.count,
+                                inField ? 0 : static_cast<uint32_t>(valueOffset)};
     entry.fileOffset = inField ? entryOffset + offsetof(StoredEntry, field) : valueOffset;
     Write(entryOffset, &stored, sizeof stored);
     Write(*entry.fileOffset, entry.value.data(), std::ssize(entry.value));
@@ -179,8 +184,8 @@ void CQVLImageFile::FinishWrittenImage() {
     Write(imageEnd_ - 1, &kPadding, sizeof kPadding);
 
   const auto link = static_cast<uint32_t>(newDirectoryOffset_);
-  const int64_t linkOffset =
-      directories_.empty() ? offsetof(StoredFileHeader, firstDirectoryOffset) : directories_.back().linkOffset;
+  const int64_t linkOffset = directories_.empty() ? offsetof(StoredFileHeader, firstDirectoryOffset)
+                                                  : directories_.back().linkOffset;
   Write(linkOffset, &link, sizeof link);
 }
 

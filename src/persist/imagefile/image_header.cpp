@@ -46,7 +46,8 @@ PixelFormat GetPixelFormatCode(const ImageHeader& header) {
   using enum PixelFormat;
   const uint32_t bits = header.bitsPerSample;
   const uint32_t samples = header.samplesPerPixel;
-  const bool grey = header.photometric == Photometric::MinIsWhite || header.photometric == Photometric::MinIsBlack;
+  const bool grey =
+      header.photometric == Photometric::MinIsWhite || header.photometric == Photometric::MinIsBlack;
   if (grey && samples == 1)
     return ByBitDepth(bits, {{1, Mono1}, {8, Mono8}, {16, Mono16}, {32, Mono32}, {64, Mono64}});
   if (header.photometric == Photometric::Palette && samples == 1)

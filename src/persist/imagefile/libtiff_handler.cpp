@@ -60,14 +60,16 @@ std::string ModeText(const AdapterOptions& options) {
     return "a";
   if (options.byteOrder != ByteOrder::LittleEndian && options.byteOrder != ByteOrder::BigEndian)
     return {};
-  return std::string(options.byteOrder == ByteOrder::BigEndian ? "wb" : "wl") + (options.largeFile ? "8" : "");
+  return std::string(options.byteOrder == ByteOrder::BigEndian ? "wb" : "wl") +
+         (options.largeFile ? "8" : "");
 }
 
 bool TransferRaw(TIFF* handle, TIFFReadWriteProc transfer, int64_t offset, void* bytes, int64_t count) {
   const thandle_t file = TIFFClientdata(handle);
   const TIFFSeekProc seek = TIFFGetSeekProc(handle);
   const toff_t position = seek(file, 0, SEEK_CUR);
-  const bool done = seek(file, offset, SEEK_SET) == static_cast<toff_t>(offset) && transfer(file, bytes, count) == count;
+  const bool done =
+      seek(file, offset, SEEK_SET) == static_cast<toff_t>(offset) && transfer(file, bytes, count) == count;
   seek(file, position, SEEK_SET);
   return done;
 }

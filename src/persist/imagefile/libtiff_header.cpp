@@ -37,7 +37,8 @@ void GetField(TIFF* handle, uint32_t tag, Field& field, decltype(&TIFFGetField) 
 
 bool IsSupported(Compression compression) {
   using enum Compression;
-  return IsOneOf(compression, {Unset, None, ModifiedHuffman, Group3, Group4, Lzw, PackBits, LogLuv, PixarLog, Deflate});
+  return IsOneOf(compression,
+                 {Unset, None, ModifiedHuffman, Group3, Group4, Lzw, PackBits, LogLuv, PixarLog, Deflate});
 }
 
 bool CanDecompress(Compression compression) {
@@ -133,14 +134,17 @@ Status QLibTiffHandler::CheckSamples() const {
   using enum Photometric;
   const Photometric photometric = header_.photometric;
   if (header_.colorSamples() == 1) {
-    if (!IsOneOf(photometric, {MinIsWhite, MinIsBlack, Palette}) && !(photometric == LogL && UseRgbaInterface()))
+    if (!IsOneOf(photometric, {MinIsWhite, MinIsBlack, Palette}) &&
+        !(photometric == LogL && UseRgbaInterface()))
       return Status::UnsupportedPhotometric;
-    if (header_.extraSamples > 0 && (header_.hasSeparatePlanes() || header_.bitsPerSample == 1 || TIFFIsTiled(handle_)))
+    if (header_.extraSamples > 0 &&
+        (header_.hasSeparatePlanes() || header_.bitsPerSample == 1 || TIFFIsTiled(handle_)))
       return Status::UnsupportedLayout;
   } else if (photometric != Rgb && !UseRgbaInterface()) {
     return Status::UnsupportedPhotometric;
   }
-  return IsSupportedBitDepth(header_.bitsPerSample, header_.samplesPerPixel) ? Status::Ok : Status::UnsupportedBitDepth;
+  return IsSupportedBitDepth(header_.bitsPerSample, header_.samplesPerPixel) ? Status::Ok
+                                                                             : Status::UnsupportedBitDepth;
 }
 
 bool QLibTiffHandler::UseRgbaInterface() const {
@@ -169,7 +173,8 @@ bool QLibTiffHandler::HasPlausibleSize() const {
   const double chunkBytes = tiled ? TIFFTileSize64(handle_) : TIFFStripSize64(handle_);
   const double decodedBytes = chunkBytes * (tiled ? TIFFNumberOfTiles(handle_) : TIFFNumberOfStrips(handle_));
   const double pixelBytes = 1.0 * header_.width * header_.length * header_.bitsPerSample / 8;
-  return decodedBytes > 0 && std::max(decodedBytes, pixelBytes) <= MostDecodedBytes(FileSize(), header_.compression);
+  return decodedBytes > 0 &&
+         std::max(decodedBytes, pixelBytes) <= MostDecodedBytes(FileSize(), header_.compression);
 }
 
 double QLibTiffHandler::InquireImageFile(Inquiry inquiry) {
@@ -200,13 +205,16 @@ bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {
       .samplesPerPixel = image.samplesPerPixel,
       .compression = image.compression,
       .photometric = PhotometricFor(image),
-      .planarConfiguration = image.samplesPerPixel == 1 ? PlanarConfiguration::Contiguous : image.planarConfiguration,
+      .planarConfiguration =
+          image.samplesPerPixel == 1 ? PlanarConfiguration::Contiguous : image.planarConfiguration,
       .sampleFormat = SampleFormatOf(image.dataType),
       .byteOrder = header_.byteOrder,
       .xResolution = static_cast<double>(image.xResolution),
       .yResolution = static_cast<double>(image.yResolution),
   };
-  const auto set = [this](uint32_t tag, auto value) { TIFFSetField(handle_, tag, static_cast<uint32_t>(value)); };
+  const auto set = [this](uint32_t tag, auto value) {
+    TIFFSetField(handle_, tag, static_cast<uint32_t>(value));
+  };
   set(TIFFTAG_SUBFILETYPE, 0);
   set(TIFFTAG_IMAGEWIDTH, header_.width);
   set(TIFFTAG_IMAGELENGTH, header_.length);

@@ -20,9 +20,11 @@ struct Channel {
 };
 
 template <typename Sample>
-void CopyEvery(const uint8_t* source, int64_t sourceStride, uint8_t* target, int64_t targetStride, int64_t count) {
+void CopyEvery(const uint8_t* source, int64_t sourceStride, uint8_t* target, int64_t targetStride,
+               int64_t count) {
   for (int64_t i = 0; i < count; ++i)
-    std::memcpy(target + i * targetStride * sizeof(Sample), source + i * sourceStride * sizeof(Sample), sizeof(Sample));
+    std::memcpy(target + i * targetStride * sizeof(Sample), source + i * sourceStride * sizeof(Sample),
+                sizeof(Sample));
 }
 
 // Strides are in samples.
@@ -42,7 +44,8 @@ void CopySamples(const uint8_t* source, int64_t sourceStride, uint8_t* target, i
 
 void ExtractChannel(const uint8_t* chunkRow, Channel channel, uint8_t* planeRow, int64_t count) {
   if (channel.bits > 1)
-    return CopySamples(chunkRow + channel.first * channel.bits / 8, channel.stride, planeRow, 1, count, channel.bits);
+    return CopySamples(chunkRow + channel.first * channel.bits / 8, channel.stride, planeRow, 1, count,
+                       channel.bits);
   std::fill_n(planeRow, BytesForBits(count), 0);
   for (int64_t x = 0; x < count; ++x) {
     const int64_t bit = channel.IndexOf(x);
@@ -53,7 +56,8 @@ void ExtractChannel(const uint8_t* chunkRow, Channel channel, uint8_t* planeRow,
 // Into a row of zeros.
 void InsertChannel(const uint8_t* planeRow, Channel channel, uint8_t* chunkRow, int64_t count) {
   if (channel.bits > 1)
-    return CopySamples(planeRow, 1, chunkRow + channel.first * channel.bits / 8, channel.stride, count, channel.bits);
+    return CopySamples(planeRow, 1, chunkRow + channel.first * channel.bits / 8, channel.stride, count,
+                       channel.bits);
   for (int64_t x = 0; x < count; ++x) {
     const int64_t bit = channel.IndexOf(x);
     chunkRow[bit / 8] |= BitReversalTable[(planeRow[x / 8] >> x % 8 & 1) << bit % 8];
@@ -110,7 +114,8 @@ class ChunkReader {
   }
 
  private:
-  bool Transfer(int64_t x, int64_t y, int64_t sample, std::span<uint8_t* const> planes, const PlaneShape& shape) {
+  bool Transfer(int64_t x, int64_t y, int64_t sample, std::span<uint8_t* const> planes,
+                const PlaneShape& shape) {
     const int64_t rows = std::min<int64_t>(height_, shape.height - y);
     const int64_t columns = std::min<int64_t>(width_, shape.width - x);
     const int64_t needed = rows * rowBytes_;
@@ -172,7 +177,8 @@ bool QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width) 
   if (width < header_.width || raster.size() / width < header_.length)
     return Fail(Status::SizeMismatch);
   constexpr int kGoOnAfterErrors = 0;
-  if (!TIFFReadRGBAImageOriented(handle_, width, header_.length, raster.data(), ORIENTATION_TOPLEFT, kGoOnAfterErrors))
+  if (!TIFFReadRGBAImageOriented(handle_, width, header_.length, raster.data(), ORIENTATION_TOPLEFT,
+                                 kGoOnAfterErrors))
     Fail(Status::ReadFailed);
   return ok();
 }
@@ -199,7 +205,8 @@ bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const 
   if (planes.empty())
     return true;
 
-  ByteTable strip(BytesForBits(int64_t{header_.width} * header_.interleavedSamples() * header_.bitsPerSample));
+  ByteTable strip(
+      BytesForBits(int64_t{header_.width} * header_.interleavedSamples() * header_.bitsPerSample));
   const int64_t columns = ColumnsWithinPitch(shape, header_.bitsPerSample);
   const int64_t passes = header_.hasSeparatePlanes() ? header_.samplesPerPixel : 1;
   for (int64_t sample = 0; sample < passes; ++sample) {

@@ -49,8 +49,10 @@ constexpr TypeMarks kBufferMarks = {Q_FLOAT, Q_SIGNED};
 
 // Bits that older libraries stored for what is now another, in the order in which they are replaced.
 constexpr std::pair<uint32_t, uint32_t> kFormerAttributeBits[] = {
-    {0x100, attribute::kLookupTable}, {0x200, attribute::kKernel},
-    {0x800, attribute::kArray},       {0x10000000, attribute::kArray},
+    {0x100, attribute::kLookupTable},
+    {0x200, attribute::kKernel},
+    {0x800, attribute::kArray},
+    {0x10000000, attribute::kArray},
     {0x400, attribute::kStructuringElement},
 };
 

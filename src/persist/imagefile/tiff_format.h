@@ -67,7 +67,14 @@ enum class Compression : int64_t {
   LogLuv = 34676,
 };
 
-enum class Photometric : int32_t { Unset = -1, MinIsWhite = 0, MinIsBlack = 1, Rgb = 2, Palette = 3, LogL = 32844 };
+enum class Photometric : int32_t {
+  Unset = -1,
+  MinIsWhite = 0,
+  MinIsBlack = 1,
+  Rgb = 2,
+  Palette = 3,
+  LogL = 32844
+};
 enum class PlanarConfiguration : uint32_t { Contiguous = 1, Separate = 2 };
 enum class SampleFormat : int64_t { Unset = -1, Unsigned = 1, Signed = 2, Float = 3 };
 enum class ResolutionUnit : uint32_t { Unset = 0, Inch = 2, Centimetre = 3 };

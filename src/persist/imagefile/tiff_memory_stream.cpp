@@ -8,7 +8,8 @@ namespace qvl::cal::imagefile {
 
 TIFF* TiffMemoryStream::Open(const char* mode, TIFFOpenOptions* options) {
   const auto close = [](thandle_t) { return 0; };
-  return TIFFClientOpenExt("MemStream", mode, this, Read, Write, Seek, close, Size, nullptr, nullptr, options);
+  return TIFFClientOpenExt("MemStream", mode, this, Read, Write, Seek, close, Size, nullptr, nullptr,
+                           options);
 }
 
 tmsize_t TiffMemoryStream::Read(thandle_t stream, void* bytes, tmsize_t count) {
@@ -42,6 +43,8 @@ toff_t TiffMemoryStream::Seek(thandle_t stream, toff_t offset, int origin) {
   return self.position_ = base + offset;
 }
 
-toff_t TiffMemoryStream::Size(thandle_t stream) { return static_cast<TiffMemoryStream*>(stream)->contents_.size(); }
+toff_t TiffMemoryStream::Size(thandle_t stream) {
+  return static_cast<TiffMemoryStream*>(stream)->contents_.size();
+}
 
 }  // namespace qvl::cal::imagefile

@@ -32,7 +32,9 @@ constexpr uint32_t ReplaceBit(uint32_t word, uint32_t bit, uint32_t replacement)
 }
 
 // Bands follow one another. Binary samples lie eight to a byte, the first in its lowest bit.
-int64_t BandBytes(int64_t sampleCount, core::SampleType type) { return (sampleCount * core::BitDepth(type) + 7) / 8; }
+int64_t BandBytes(int64_t sampleCount, core::SampleType type) {
+  return (sampleCount * core::BitDepth(type) + 7) / 8;
+}
 
 std::vector<uint8_t> PackSamples(const core::ImageBufferInfo& buffer) {
   const int64_t perBand = buffer.width * buffer.height;
@@ -107,8 +109,8 @@ std::optional<BufferFields> ReadBufferFields(CExchangeStream& stream, int64_t le
 // Empty unless the shape accounts for exactly the bytes that came with it.
 std::optional<core::SampleType> CheckedSampleType(const BufferFields& fields) {
   const std::optional<core::SampleType> type = core::ToSampleType(fields.dataType | fields.bitDepth);
-  const bool fits = type && (fields.bands == 1 || fields.bands == 3) && fields.width > 0 && fields.height > 0 &&
-                    fields.width <= fields.byteCount * 8 / fields.height &&
+  const bool fits = type && (fields.bands == 1 || fields.bands == 3) && fields.width > 0 &&
+                    fields.height > 0 && fields.width <= fields.byteCount * 8 / fields.height &&
                     BandBytes(fields.width * fields.height, *type) * fields.bands == fields.byteCount;
   return fits ? type : std::nullopt;
 }
@@ -140,7 +142,8 @@ bool ReadBuffer(CExchangeStream& stream, QVL_ID& id, StreamTag tag) {
   std::vector<uint8_t> packed(fields->byteCount);
   if (!stream.Read(packed.data(), fields->byteCount))
     return false;
-  id = core::AllocateBuffer(BufferKind(fields->attribute), fields->width, fields->height, fields->bands, *type);
+  id = core::AllocateBuffer(BufferKind(fields->attribute), fields->width, fields->height, fields->bands,
+                            *type);
   if (id == Q_NULL)
     stream.SetError(StreamError::NoMemory);
   else
@@ -164,8 +167,8 @@ bool ReadCalibration(CExchangeStream& stream, QVL_ID image, StreamTag tag, QVL_I
     return false;
   std::vector<std::byte> record(recordSize);
   const core::CalibrationServiceTable* services = core::CalibrationServices();
-  return services && stream.Read(record.data(), recordSize) && services->setRecordContextId(record, calibration) &&
-         core::AttachCalibrationRecord(image, record);
+  return services && stream.Read(record.data(), recordSize) &&
+         services->setRecordContextId(record, calibration) && core::AttachCalibrationRecord(image, record);
 }
 
 }  // namespace
@@ -180,7 +183,8 @@ bool StreamImageCalibration(CExchangeStream& stream, QVL_ID image, StreamTag tag
                             QVL_ID calibration) {
   if (stream.Resolve(StreamDirection::OwnMode) != StreamDirection::Read)
     return WriteCalibration(stream, image, tag);
-  return ReadCalibration(stream, image, tag, useCalibration ? calibration : core::AttachedCalibrationId(image));
+  return ReadCalibration(stream, image, tag,
+                         useCalibration ? calibration : core::AttachedCalibrationId(image));
 }
 
 }  // namespace qvl::cal

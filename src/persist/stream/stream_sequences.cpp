@@ -73,7 +73,8 @@ bool StreamInt64Array(CExchangeStream& stream, std::vector<int64_t>& values, Str
 bool StreamMatrix(CExchangeStream& stream, CDenseMatrix& matrix, StreamTag tag, StreamDirection direction) {
   if (stream.Resolve(direction) != StreamDirection::Read) {
     const std::span<const double> elements = matrix.Elements();
-    return stream.WriteItem(tag, {matrix.rows(), matrix.cols()}, elements.data(), elements.size_bytes(), direction);
+    return stream.WriteItem(tag, {matrix.rows(), matrix.cols()}, elements.data(), elements.size_bytes(),
+                            direction);
   }
   if (ReadMatrix(stream, matrix, tag))
     return true;

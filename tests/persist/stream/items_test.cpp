@@ -176,7 +176,8 @@ TEST(StreamItems, ABufferComesBackWithItsKindTypeAndSamples) {
       QVL_ID id = original.heldId();
       QbufWrite(id, samples.data());
 
-      const Bytes block = WriteStream(format, [&](CExchangeStream& stream) { StreamImageBuffer(stream, id, 1); });
+      const Bytes block =
+          WriteStream(format, [&](CExchangeStream& stream) { StreamImageBuffer(stream, id, 1); });
       CMemoryExchangeStream stream = ReadStream(block);
       ASSERT_TRUE(StreamImageBuffer(stream, id, 1));
       const CBufferIdHolder restored(id);
