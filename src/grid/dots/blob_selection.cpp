@@ -43,6 +43,19 @@ constexpr double kMostElongation = 5;
 // Of the ellipse with the same spread. It admits a ring whose hole is half as wide as itself.
 constexpr double kLeastEllipseFill = 0.6;
 
+// Beyond this many blobs, the smallest are noise.
+constexpr int64_t kMostCandidates = 3000;
+constexpr int64_t kMostCandidatesPerDot = 10;
+
+void KeepLargest(int64_t count, BlobAnalysis& blobs) {
+  if (blobs.Count() <= count)
+    return;
+  std::vector<double> areas = blobs.Values(Feature::Area);
+  const auto smallestKept = areas.end() - count;
+  std::nth_element(areas.begin(), smallestKept, areas.end());
+  blobs.Exclude(Feature::Area, Condition::Less, *smallestKept);
+}
+
 void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) {
   blobs.Calculate(binary);
   blobs.Exclude(Feature::Area, Condition::Less, kMinimumBlobSize);
@@ -95,6 +108,7 @@ std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int
   FindBlobs(binary, blobs);
   if (blobs.Count() < target)
     return {};
+  KeepLargest(kMostCandidates + kMostCandidatesPerDot * target, blobs);
   blobs.Calculate(binary, {Feature::Elongation});
   blobs.Exclude(Feature::Elongation, Condition::Greater, kMostElongation);
   std::vector<GridDot> dots = DescribeDots(blobs);

@@ -25,6 +25,7 @@ constexpr double kSquaredOffsetPerSize = 0.2;
 constexpr double kSmoothingPerRadius = 0.06;
 constexpr double kLeastSmoothing = 0.8;
 constexpr double kMostSmoothing = 2.5;
+constexpr double kSecondTrySmoothing = 2.5;  // times the first, for contours that noise has broken
 
 constexpr size_t kFewestRuns = 5;
 
@@ -75,6 +76,24 @@ class Contours {
   const EdgeFinderBinding& module_ = *EnsureEdgeFinderBinding();
   Holder<edge::Result> result_{module_.QedgeAllocResult(), module_.QedgeFree};
 };
+
+// The strongest contours must be the dots'.
+std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, std::span<const GridDot> dots) {
+  const std::vector<double> x = contours.Values(edge::Feature::CentreX);
+  const std::vector<double> y = contours.Values(edge::Feature::CentreY);
+  const std::vector<double> qualities = contours.Values(edge::Feature::FitQuality);
+  const std::vector<double> sizes = contours.Values(edge::Feature::MajorAxis);
+  if (x.size() < dots.size())
+    return std::nullopt;
+
+  std::vector<MeasuredCentre> centres;
+  for (size_t i = 0; i < dots.size(); ++i) {
+    if (qualities[i] < kLeastFitQuality)
+      return std::nullopt;
+    centres.push_back({{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0))});
+  }
+  return MatchToDots(centres, dots);
+}
 
 double ChooseSmoothing(std::span<const GridDot> dots) {
   double radius = dots.front().Radius();
@@ -139,21 +158,9 @@ std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBuffer
                                                          const BlobAnalysis& blobs,
                                                          std::span<const GridDot> dots) {
   blobs.Draw(mask, blob::Foreground::Zero, kMaskMargin);
-  const Contours contours(mask, grey, ChooseSmoothing(dots));
-  const std::vector<double> x = contours.Values(edge::Feature::CentreX);
-  const std::vector<double> y = contours.Values(edge::Feature::CentreY);
-  const std::vector<double> qualities = contours.Values(edge::Feature::FitQuality);
-  const std::vector<double> sizes = contours.Values(edge::Feature::MajorAxis);
-  if (x.size() < dots.size())
-    return std::nullopt;
-
-  std::vector<MeasuredCentre> centres;
-  for (size_t i = 0; i < dots.size(); ++i) {
-    if (qualities[i] < kLeastFitQuality)
-      return std::nullopt;
-    centres.push_back({{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0))});
-  }
-  return MatchToDots(centres, dots);
+  const double smoothing = ChooseSmoothing(dots);
+  std::optional<std::vector<Point2d>> centres = MatchContours(Contours(mask, grey, smoothing), dots);
+  return centres ? centres : MatchContours(Contours(mask, grey, kSecondTrySmoothing * smoothing), dots);
 }
 
 std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,

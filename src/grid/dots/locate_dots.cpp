@@ -1,5 +1,7 @@
 #include "grid/dots/locate_dots.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/bindings/blob_analysis.h"
@@ -21,8 +23,15 @@ namespace {
 // Fewer blobs than this lie on a lattice by chance in most cluttered scenes.
 constexpr int64_t kFewestDotsToGrow = 9;
 
-// For a second search, in an image whose noise breaks the dots up: a standard deviation of 2 pixels.
-constexpr int kNoiseSmoothingLevel = 80;
+// The windows of the last resort, in pixels. Each doubles the one before.
+constexpr double kSmallestWindow = 12;
+
+// Its smoothing grows with the window, from a standard deviation of 0.75 pixels to one of 2.5.
+constexpr double kSmoothingLevelPerWindow = 2.5;
+constexpr double kHighestSmoothingLevel = 100;
+
+// A residual of 1 comes from rounding alone.
+constexpr int64_t kFaintestResidual = 2;
 
 class CBlobGridLocator {
  public:
@@ -35,15 +44,34 @@ class CBlobGridLocator {
   std::optional<PointTable2D> FindGridBlobs() const {
     CBlobThresholdSearch thresholds(image_, search_);
     while (const std::optional<blob::Foreground> foreground = thresholds.NextBinarisation(binary_)) {
-      if (std::optional<PointTable2D> centres = FindByLikeness(*foreground))
+      if (std::optional<PointTable2D> centres = FindInBinaryImage(*foreground))
         return centres;
-      if (std::optional<PointTable2D> centres = FindByPosition(*foreground))
+    }
+    return std::nullopt;
+  }
+
+  // Takes every pixel beyond the middle of the grey range around it for ink, however faintly. Near the dots that is
+  // right under any light, if the window is wider than they are; elsewhere it turns the noise into strays.
+  std::optional<PointTable2D> FindFaintBlobs(double window) const {
+    MinMaxFilter filter(window);
+    if (!filter.RunMinMaxFilter(image_, std::nullopt, MinMaxRoute::ImageOperations))
+      return std::nullopt;
+    for (const Residual residual : {Residual::Dark, Residual::Bright}) {
+      if (search_.polarity == (residual == Residual::Dark ? DotPolarity::Bright : DotPolarity::Dark))
+        continue;
+      filter.ThresholdFilterResidual(binary_, kFaintestResidual, residual);
+      if (std::optional<PointTable2D> centres = FindInBinaryImage(blob::Foreground::NonZero))
         return centres;
     }
     return std::nullopt;
   }
 
  private:
+  std::optional<PointTable2D> FindInBinaryImage(blob::Foreground foreground) const {
+    std::optional<PointTable2D> centres = FindByLikeness(foreground);
+    return centres ? centres : FindByPosition(foreground);
+  }
+
   // The dots are the blobs that look most alike.
   std::optional<PointTable2D> FindByLikeness(blob::Foreground foreground) const {
     BlobAnalysis blobs(foreground);
@@ -55,15 +83,14 @@ class CBlobGridLocator {
     return lattice && IsPlausible(*lattice) ? MeasureCentres(*lattice, blobs) : std::nullopt;
   }
 
-  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that
-  // does not, and with views so oblique that the triangulation does not follow the rows.
+  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that does
+  // not, and with views so oblique that the triangulation does not follow the rows.
   std::optional<PointTable2D> FindByPosition(blob::Foreground foreground) const {
     if (search_.Target() < kFewestDotsToGrow)
       return std::nullopt;
     BlobAnalysis blobs(foreground);
-    const auto lattice =
-        GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows, search_.columns,
-                       [&](const DotLattice& grown) { return IsPlausible(grown); });
+    const auto lattice = GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows,
+                                        search_.columns, [&](const DotLattice& grown) { return IsPlausible(grown); });
     if (!lattice)
       return std::nullopt;
     KeepOnlyDots(*lattice, blobs);
@@ -124,13 +151,19 @@ std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, i
   if (std::optional<PointTable2D> centres = CBlobGridLocator(image, search, *binary, *mask).FindGridBlobs())
     return centres;
 
+  if (plainMode)
+    return ReportNotFound();
+
+  // The last resort, for deep shadows and heavy noise. No dot is wider than its share of the image.
   const CBufferIdHolder smoothed = AllocateTemporaryImage(image, core::SampleType::UInt8);
   if (!smoothed)
     return std::nullopt;
-  image::Smooth(image, *smoothed, kNoiseSmoothingLevel);
-  if (std::optional<PointTable2D> centres =
-          CBlobGridLocator(*smoothed, search, *binary, *mask).FindGridBlobs())
-    return centres;
+  const double widestDot = std::sqrt(static_cast<double>(image.width * image.height / search.Target()));
+  for (double window = kSmallestWindow; window < 2 * widestDot; window *= 2) {
+    image::Smooth(image, *smoothed, static_cast<int>(std::min(kSmoothingLevelPerWindow * window, kHighestSmoothingLevel)));
+    if (auto centres = CBlobGridLocator(*smoothed, search, *binary, *mask).FindFaintBlobs(window))
+      return centres;
+  }
   return ReportNotFound();
 }
 
