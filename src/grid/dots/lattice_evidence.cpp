@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "grid/lattice_turn.h"
 
@@ -15,51 +16,30 @@ constexpr std::array<Point2d, 8> kAround = {
 // Where a dot's ink is sampled, as a share of its radius: clear of its rim, and of a mark in its middle.
 constexpr double kInkRadius = 0.6;
 
-// Shares of a dot's contrast. Below the first, the ground beside it is more ink; above the second, the place
-// one step beyond the lattice holds another dot.
-constexpr double kLeastGapContrast = 0.2;
+// Pixels outside a blob at which the dot's edge must be under way.
+constexpr double kEdgeDistance = 2;
+
+// Shares of a dot's contrast.
+constexpr double kLeastGapContrast = 0.25;
+constexpr double kLeastEdgeContrast = 0.3;
 constexpr double kLeastFurtherDotContrast = 0.4;
+
+// A dot of the usual size covers the same share of its cell as the median dot, within this factor.
+constexpr double kUsualAreaRatio = 1.6;
+
+// Strays and marks may spoil one dot, and one gap, in this many. A line of dots between two others spoils one
+// gap in five at least.
+constexpr int64_t kDotsPerFlaw = 5;
+constexpr int64_t kGapsPerFlaw = 8;
+
+// The longer step over the shorter one: spacings of 1 to 3, seen at 70 degrees.
+constexpr double kLongestCell = 9;
 
 // A place where a dot is, or would be, and the lattice steps there.
 struct Place {
   Point2d centre, alongRow, alongColumn;
   Spread spread;
 };
-
-// By how much the ground half a step away, in each direction of kAround, is brighter than the dot's ink.
-using Contrasts = std::array<double, kAround.size()>;
-
-bool IsInside(const core::ImageBufferInfo& grey, Point2d p) {
-  return p.x >= 0 && p.y >= 0 && p.x <= static_cast<double>(grey.width - 1) &&
-         p.y <= static_cast<double>(grey.height - 1);
-}
-
-double Sample(const core::ImageBufferInfo& grey, Point2d p) {
-  const auto nearest = [](double value, int64_t size) {
-    return std::lround(std::clamp(value, 0.0, static_cast<double>(size - 1)));
-  };
-  return grey.Row<uint8_t>(nearest(p.y, grey.height))[nearest(p.x, grey.width)];
-}
-
-// Negated for bright dots, whose `sign` is -1.
-Contrasts MeasureContrasts(const core::ImageBufferInfo& grey, const Place& place, double sign) {
-  double ink = 0;
-  for (const Point2d direction : kAround)
-    ink += Sample(grey, place.centre + kInkRadius * place.spread.RimOffset(direction / Length(direction)));
-  ink /= kAround.size();
-
-  Contrasts contrasts;
-  std::transform(kAround.begin(), kAround.end(), contrasts.begin(), [&](Point2d direction) {
-    const Point2d offset = direction.x * place.alongRow + direction.y * place.alongColumn;
-    return sign * (Sample(grey, place.centre + offset / 2) - ink);
-  });
-  return contrasts;
-}
-
-double Median(Contrasts contrasts) {
-  std::sort(contrasts.begin(), contrasts.end());
-  return (contrasts[contrasts.size() / 2 - 1] + contrasts[contrasts.size() / 2]) / 2;
-}
 
 Place PlaceOf(const DotLattice& lattice, int64_t row, int64_t column) {
   const int64_t r = std::min(row, lattice.Rows() - 2);
@@ -68,46 +48,118 @@ Place PlaceOf(const DotLattice& lattice, int64_t row, int64_t column) {
           lattice[r + 1][column].centre - lattice[r][column].centre, lattice[row][column].spread};
 }
 
-// 1 for dark dots and -1 for bright ones.
-double ContrastSign(const core::ImageBufferInfo& grey, const DotLattice& lattice) {
-  double sum = 0;
-  for (int64_t row = 0; row < lattice.Rows(); ++row) {
-    for (int64_t column = 0; column < lattice.Columns(); ++column)
-      sum += Median(MeasureContrasts(grey, PlaceOf(lattice, row, column), 1));
+// The grey image, negated for bright dots so that the ink is always the darker.
+class Picture {
+ public:
+  Picture(const core::ImageBufferInfo& grey, DotPolarity polarity)
+      : grey_(grey),
+        last_{static_cast<double>(grey.width - 1), static_cast<double>(grey.height - 1)},
+        sign_(polarity == DotPolarity::Bright ? -1 : 1) {}
+
+  bool Contains(Point2d p) const { return p == Clamp(p); }
+
+  double Ink(const Place& place) const { return MeanOnEllipse(place, kInkRadius, 0); }
+  double JustOutside(const Place& place) const { return MeanOnEllipse(place, 1, kEdgeDistance); }
+
+  // How much brighter than the ink the ground is, half a step away in each of the directions that are wanted.
+  // Ascending.
+  template <typename Wanted>
+  std::vector<double> GapContrasts(const Place& place, Wanted wanted) const {
+    const double ink = Ink(place);
+    std::vector<double> contrasts;
+    for (const Point2d direction : kAround) {
+      if (wanted(direction))
+        contrasts.push_back(
+            At(place.centre + (direction.x * place.alongRow + direction.y * place.alongColumn) / 2) - ink);
+    }
+    std::sort(contrasts.begin(), contrasts.end());
+    return contrasts;
   }
-  return sum < 0 ? -1 : 1;
+
+ private:
+  Point2d Clamp(Point2d p) const { return {std::clamp(p.x, 0.0, last_.x), std::clamp(p.y, 0.0, last_.y)}; }
+
+  double At(Point2d p) const {
+    p = Clamp(p);
+    return sign_ * grey_.Row<uint8_t>(std::lround(p.y))[std::lround(p.x)];
+  }
+
+  double MeanOnEllipse(const Place& place, double scale, double margin) const {
+    double sum = 0;
+    for (const Point2d direction : kAround) {
+      const Point2d rim = place.spread.RimOffset(direction / Length(direction));
+      sum += At(place.centre + (scale + margin / Length(rim)) * rim);
+    }
+    return sum / kAround.size();
+  }
+
+  const core::ImageBufferInfo& grey_;
+  Point2d last_;
+  double sign_;
+};
+
+// Towards the other dots only: beyond the rim the paper may end.
+std::vector<double> InnerContrasts(const Picture& picture, const DotLattice& lattice, int64_t row,
+                                   int64_t column) {
+  return picture.GapContrasts(PlaceOf(lattice, row, column), [&](Point2d direction) {
+    return lattice.Contains(row + std::lround(direction.y), column + std::lround(direction.x));
+  });
 }
 
-// Whether most cells have bare ground in the middle of their top side, of their left side, and of themselves.
-bool AreGapsClear(const core::ImageBufferInfo& grey, const DotLattice& lattice, double sign) {
-  std::array<int64_t, 3> inked = {};  // the first three directions of kAround
-  for (int64_t row = 0; row + 1 < lattice.Rows(); ++row) {
-    for (int64_t column = 0; column + 1 < lattice.Columns(); ++column) {
-      const Contrasts contrasts = MeasureContrasts(grey, PlaceOf(lattice, row, column), sign);
-      const double fullContrast = *std::max_element(contrasts.begin(), contrasts.begin() + inked.size());
-      for (size_t gap = 0; gap < inked.size(); ++gap)
-        inked[gap] += contrasts[gap] <= kLeastGapContrast * std::abs(fullContrast);
+// Whether the gaps between the dots are bare, and the blobs reach their dots' edges. One that is merely the
+// flat middle of a dot would give a poor centre.
+bool StandOutFromGround(const Picture& picture, const DotLattice& lattice) {
+  int64_t gaps = 0;
+  int64_t inkedGaps = 0;
+  int64_t shrunkenBlobs = 0;
+  for (int64_t row = 0; row < lattice.Rows(); ++row) {
+    for (int64_t column = 0; column < lattice.Columns(); ++column) {
+      const std::vector<double> contrasts = InnerContrasts(picture, lattice, row, column);
+      gaps += std::ssize(contrasts);
+      for (const double contrast : contrasts)
+        inkedGaps += contrast <= kLeastGapContrast * std::abs(contrasts.back());
+      const Place place = PlaceOf(lattice, row, column);
+      shrunkenBlobs += picture.JustOutside(place) - picture.Ink(place) <=
+                       kLeastEdgeContrast * contrasts[contrasts.size() / 2];
     }
   }
-  return 3 * *std::max_element(inked.begin(), inked.end()) <= (lattice.Rows() - 1) * (lattice.Columns() - 1);
+  return inkedGaps * kGapsPerFlaw <= gaps && shrunkenBlobs * kDotsPerFlaw <= std::ssize(lattice.Elements());
+}
+
+// Printed dots shrink with their cells as they recede.
+bool AreSizedLikeTheirCells(const DotLattice& lattice) {
+  std::vector<double> coverages;
+  for (int64_t row = 0; row < lattice.Rows(); ++row) {
+    for (int64_t column = 0; column < lattice.Columns(); ++column) {
+      const Place place = PlaceOf(lattice, row, column);
+      const double aspect = Length(place.alongRow) / Length(place.alongColumn);
+      if (std::max(aspect, 1 / aspect) > kLongestCell)
+        return false;
+      coverages.push_back(lattice[row][column].area / Cross(place.alongRow, place.alongColumn));
+    }
+  }
+  std::sort(coverages.begin(), coverages.end());
+  const double median = coverages[coverages.size() / 2];
+  const auto flaws = std::count_if(coverages.begin(), coverages.end(), [&](double coverage) {
+    return std::max(coverage / median, median / coverage) > kUsualAreaRatio;
+  });
+  return flaws * kDotsPerFlaw <= std::ssize(coverages);
 }
 
 // Whether most of the visible places in the line above row 0 hold a dot.
-bool ContinuesUpwards(const core::ImageBufferInfo& grey, const DotLattice& lattice, double sign) {
+bool ContinuesUpwards(const Picture& picture, const DotLattice& lattice) {
   int64_t visible = 0;
   int64_t dots = 0;
   for (int64_t column = 0; column < lattice.Columns(); ++column) {
-    const Place rim = PlaceOf(lattice, 0, column);
-    Place beyond = rim;
+    Place beyond = PlaceOf(lattice, 0, column);
     if (lattice.Rows() > 2)
-      beyond.alongColumn = 2 * rim.alongColumn - PlaceOf(lattice, 1, column).alongColumn;
+      beyond.alongColumn = 2 * beyond.alongColumn - PlaceOf(lattice, 1, column).alongColumn;
     beyond.centre -= beyond.alongColumn;
-    if (!IsInside(grey, beyond.centre))
+    if (!picture.Contains(beyond.centre))
       continue;
-    Contrasts contrasts = MeasureContrasts(grey, beyond, sign);
-    std::sort(contrasts.begin(), contrasts.end());
     ++visible;
-    dots += contrasts[1] > kLeastFurtherDotContrast * Median(MeasureContrasts(grey, rim, sign));
+    const double secondLeast = picture.GapContrasts(beyond, [](Point2d) { return true; })[1];
+    dots += secondLeast > kLeastFurtherDotContrast * InnerContrasts(picture, lattice, 0, column).back();
   }
   return dots > 1 && 2 * dots > visible;
 }
@@ -115,12 +167,14 @@ bool ContinuesUpwards(const core::ImageBufferInfo& grey, const DotLattice& latti
 }  // namespace
 
 bool ShowsWholeGrid(const core::ImageBufferInfo& grey, const DotLattice& lattice, DotPolarity polarity) {
-  const double sign = ContrastSign(grey, lattice);
-  if (polarity == (sign > 0 ? DotPolarity::Bright : DotPolarity::Dark) || !AreGapsClear(grey, lattice, sign))
-    return false;
-  return std::none_of(kLatticeTurns.begin(), kLatticeTurns.end(), [&](LatticeTurn turn) {
-    return ContinuesUpwards(grey, TurnLattice(lattice, turn), sign);
-  });
+  if (polarity == DotPolarity::Automatic)
+    return ShowsWholeGrid(grey, lattice, DotPolarity::Dark) ||
+           ShowsWholeGrid(grey, lattice, DotPolarity::Bright);
+  const Picture picture(grey, polarity);
+  return AreSizedLikeTheirCells(lattice) && StandOutFromGround(picture, lattice) &&
+         std::none_of(kLatticeTurns.begin(), kLatticeTurns.end(), [&](LatticeTurn turn) {
+           return ContinuesUpwards(picture, TurnLattice(lattice, turn));
+         });
 }
 
 }  // namespace qvl::cal::grid

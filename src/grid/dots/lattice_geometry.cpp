@@ -8,24 +8,25 @@
 namespace qvl::cal::grid {
 namespace {
 
-// The largest differences of order two and three, in lattice steps. A grid of few dots that fills a wide-angle view
-// comes near them; a dot in the wrong cell gives at least 1.
+// The largest differences of order two and three, in lattice steps. A grid of few dots that fills a
+// wide-angle view comes near them; a dot in the wrong cell gives at least 1.
 constexpr double kLargestSecondDifference = 0.7;
 constexpr double kLargestThirdDifference = 0.35;
 
-// A third difference stands out when it exceeds both of these: lattice steps, and a multiple of the median of its
-// kind. A median takes more samples than one point can spoil.
+// A third difference stands out when it exceeds both of these: lattice steps, and a multiple of the median of
+// its kind. A median takes more samples than one point can spoil.
 constexpr double kNegligibleThirdDifference = 0.06;
 constexpr double kOutlierMedians = 6;
 constexpr size_t kFewestForMedian = 12;
 
-// The difference of neighbouring points, taken `down` times along the columns and `across` times along the rows.
-// Each time shortens the lattice by a line.
+// The difference of neighbouring points, taken `down` times along the columns and `across` times along the
+// rows. Each time shortens the lattice by a line.
 PointTable2D Differences(PointTable2D points, int down, int across) {
   for (int order = 0; order < down + across; ++order) {
     const int64_t rowStep = order < down ? 1 : 0;
     const int64_t columnStep = 1 - rowStep;
-    PointTable2D next(std::max<int64_t>(points.Rows() - rowStep, 0), std::max<int64_t>(points.Columns() - columnStep, 0));
+    PointTable2D next(std::max<int64_t>(points.Rows() - rowStep, 0),
+                      std::max<int64_t>(points.Columns() - columnStep, 0));
     for (int64_t row = 0; row < next.Rows(); ++row) {
       for (int64_t column = 0; column < next.Columns(); ++column)
         next[row][column] = points[row + rowStep][column + columnStep] - points[row][column];
@@ -63,8 +64,8 @@ bool AreAllWithin(const std::vector<double>& values, double limit) {
 bool AreCellsConvex(const PointTable2D& lattice) {
   for (int64_t row = 0; row + 1 < lattice.Rows(); ++row) {
     for (int64_t column = 0; column + 1 < lattice.Columns(); ++column) {
-      const std::array corners = {lattice[row][column], lattice[row][column + 1], lattice[row + 1][column + 1],
-                                  lattice[row + 1][column]};
+      const std::array corners = {lattice[row][column], lattice[row][column + 1],
+                                  lattice[row + 1][column + 1], lattice[row + 1][column]};
       for (size_t i = 0; i < corners.size(); ++i) {
         if (!(Cross(corners[(i + 1) % 4] - corners[i], corners[(i + 3) % 4] - corners[i]) > 0))
           return false;
@@ -74,13 +75,15 @@ bool AreCellsConvex(const PointTable2D& lattice) {
   return true;
 }
 
-// The first and second derivatives of the map from lattice coordinates (u along a row, v along a column) to pixels.
+// The first and second derivatives of the map from lattice coordinates (u along a row, v along a column) to
+// pixels.
 struct LocalMap {
   Point2d u, v, uu, uv, vv;
 };
 
-// From the 3 x 3 points around the cell, or at the rim from the nearest such block. Across two lines the curvature
-// cannot be seen, and is taken to be that of a perspective: p_uv = b p_u + a p_v, p_uu = 2 a p_u, p_vv = 2 b p_v.
+// From the 3 x 3 points around the cell, or at the rim from the nearest such block. Across two lines the
+// curvature cannot be seen, and is taken to be that of a perspective: p_uv = b p_u + a p_v, p_uu = 2 a p_u,
+// p_vv = 2 b p_v.
 LocalMap MapAround(const PointTable2D& points, int64_t row, int64_t column) {
   const int64_t height = std::min<int64_t>(points.Rows() - 1, 2);
   const int64_t width = std::min<int64_t>(points.Columns() - 1, 2);
@@ -104,8 +107,8 @@ LocalMap MapAround(const PointTable2D& points, int64_t row, int64_t column) {
 }
 
 // The centroid of a symmetric shape's image less the image of its centre, to second order. With S the shape's
-// spread in lattice coordinates and J the map's Jacobian, the map's curvature gives sum S_ij p_ij / 2, and its
-// growing magnification gives J S grad(log det J).
+// spread in lattice coordinates and J the map's Jacobian, the map's curvature gives sum S_ij p_ij / 2, and
+// its growing magnification gives J S grad(log det J).
 Point2d Eccentricity(const LocalMap& map, const Spread& spread) {
   const double determinant = Cross(map.u, map.v);
   const Point2d toU = Point2d{map.v.y, -map.v.x} / determinant;  // the rows of J's inverse
@@ -150,7 +153,7 @@ bool IsFreeOfOutliers(const PointTable2D& lattice) {
 PointTable2D ProjectedCentres(const DotLattice& lattice) {
   const PointTable2D measured = CentresOf(lattice);
   PointTable2D corrected = measured;
-  for (int64_t row = 0; row < lattice.Rows() ; ++row) {
+  for (int64_t row = 0; row < lattice.Rows(); ++row) {
     for (int64_t column = 0; column < lattice.Columns(); ++column)
       corrected[row][column] -= Eccentricity(MapAround(measured, row, column), lattice[row][column].spread);
   }

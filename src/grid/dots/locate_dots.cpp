@@ -23,6 +23,9 @@ namespace {
 // Fewer blobs than this lie on a lattice by chance in most cluttered scenes.
 constexpr int64_t kFewestDotsToGrow = 9;
 
+// Fewer than this still do in a woven or tiled texture, so they must also prove to be ellipses.
+constexpr int64_t kFewestDotsOfAnyShape = 25;
+
 // The windows of the last resort, in pixels. Each doubles the one before.
 constexpr double kSmallestWindow = 12;
 
@@ -32,6 +35,8 @@ constexpr double kHighestSmoothingLevel = 100;
 
 // A residual of 1 comes from rounding alone.
 constexpr int64_t kFaintestResidual = 2;
+
+enum class DotShape { Any, Ellipse };
 
 class CBlobGridLocator {
  public:
@@ -50,8 +55,9 @@ class CBlobGridLocator {
     return std::nullopt;
   }
 
-  // Takes every pixel beyond the middle of the grey range around it for ink, however faintly. Near the dots that is
-  // right under any light, if the window is wider than they are; elsewhere it turns the noise into strays.
+  // Takes every pixel beyond the middle of the grey range around it for ink, however faintly. Near the dots
+  // that is right under any light, if the window is wider than they are; elsewhere it turns the noise into
+  // strays.
   std::optional<PointTable2D> FindFaintBlobs(double window) const {
     MinMaxFilter filter(window);
     if (!filter.RunMinMaxFilter(image_, std::nullopt, MinMaxRoute::ImageOperations))
@@ -80,21 +86,23 @@ class CBlobGridLocator {
     if (!found || ArePointsCollinear(blobs.Centres()))
       return std::nullopt;
     const auto lattice = OrderBlobCentresAsGrid(DescribeDots(blobs), search_.rows, search_.columns);
-    return lattice && IsPlausible(*lattice) ? MeasureCentres(*lattice, blobs) : std::nullopt;
+    return lattice && IsPlausible(*lattice) ? MeasureCentres(*lattice, blobs, DotShape::Any) : std::nullopt;
   }
 
-  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that does
-  // not, and with views so oblique that the triangulation does not follow the rows.
+  // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that
+  // does not, and with views so oblique that the triangulation does not follow the rows.
   std::optional<PointTable2D> FindByPosition(blob::Foreground foreground) const {
     if (search_.Target() < kFewestDotsToGrow)
       return std::nullopt;
     BlobAnalysis blobs(foreground);
-    const auto lattice = GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows,
-                                        search_.columns, [&](const DotLattice& grown) { return IsPlausible(grown); });
+    const auto lattice =
+        GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows, search_.columns,
+                       [&](const DotLattice& grown) { return IsPlausible(grown); });
     if (!lattice)
       return std::nullopt;
     KeepOnlyDots(*lattice, blobs);
-    return MeasureCentres(*lattice, blobs);
+    return MeasureCentres(*lattice, blobs,
+                          search_.Target() < kFewestDotsOfAnyShape ? DotShape::Ellipse : DotShape::Any);
   }
 
   bool IsPlausible(const DotLattice& lattice) const {
@@ -102,11 +110,15 @@ class CBlobGridLocator {
   }
 
   // By the best method that works; the last resort is the blobs' own centres.
-  std::optional<PointTable2D> MeasureCentres(DotLattice lattice, const BlobAnalysis& blobs) const {
+  std::optional<PointTable2D> MeasureCentres(DotLattice lattice, const BlobAnalysis& blobs,
+                                             DotShape shape) const {
     const std::span<GridDot> dots = lattice.Elements();
     std::optional<std::vector<Point2d>> refined;
-    if (!search_.plainMode)
+    if (!search_.plainMode) {
       refined = RefineCentresByEdges(mask_, image_, blobs, dots);
+      if (!refined && shape == DotShape::Ellipse)
+        return std::nullopt;
+    }
     if (!refined)
       refined = RefineCentresByGradients(mask_, image_, blobs, dots);
     for (size_t i = 0; refined && i < dots.size(); ++i)
@@ -160,7 +172,8 @@ std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, i
     return std::nullopt;
   const double widestDot = std::sqrt(static_cast<double>(image.width * image.height / search.Target()));
   for (double window = kSmallestWindow; window < 2 * widestDot; window *= 2) {
-    image::Smooth(image, *smoothed, static_cast<int>(std::min(kSmoothingLevelPerWindow * window, kHighestSmoothingLevel)));
+    image::Smooth(image, *smoothed,
+                  static_cast<int>(std::min(kSmoothingLevelPerWindow * window, kHighestSmoothingLevel)));
     if (auto centres = CBlobGridLocator(*smoothed, search, *binary, *mask).FindFaintBlobs(window))
       return centres;
   }

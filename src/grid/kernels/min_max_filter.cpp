@@ -36,7 +36,8 @@ bool MinMaxFilter::RunMinMaxFilter(const core::ImageBufferInfo& source, std::opt
 
 MinMaxRoute MinMaxFilter::ChooseRoute(const core::ImageBufferInfo& source) const {
   constexpr int64_t kNarrowestForVectors = 16;
-  return HasCpuFeature16() && source.width >= std::max(2 * radius_, kNarrowestForVectors) && source.height >= 2 * radius_
+  return HasCpuFeature16() && source.width >= std::max(2 * radius_, kNarrowestForVectors) &&
+                 source.height >= 2 * radius_
              ? MinMaxRoute::Vector
              : MinMaxRoute::ImageOperations;
 }
