@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "numeric/scalar.h"
@@ -22,6 +23,7 @@ constexpr double kLargestFinalStep = 1;
 
 constexpr image::Kernel3x3 kColumnDerivative = {-1, 0, 1, -2, 0, 2, -1, 0, 1};
 constexpr image::Kernel3x3 kRowDerivative = {-1, -2, -1, 0, 0, 0, 1, 2, 1};
+constexpr float kDerivativeGain = 8;  // what both answer to one grey level per pixel
 
 // r exp(-r^2), for r^2 from 0 to 1.
 const auto& RadialWeightTable() {
@@ -45,17 +47,17 @@ IndexRange GradientsInsideImage(double shift, int64_t windowSize, int64_t imageS
   return {begin, pixel(std::floor(shift) + static_cast<double>(imageSize - 1)) - begin};
 }
 
+// The step s that minimises the weighted sum of (slope . s - target)^2.
 struct CornerEquations {
   float xx = 0, xy = 0, yy = 0;  // the matrix
   float x = 0, y = 0;            // the right-hand side
 
-  void Add(float weight, float gradientX, float gradientY, float offsetX, float offsetY) {
-    const float along = gradientX * offsetX + gradientY * offsetY;
-    xx += weight * gradientX * gradientX;
-    xy += weight * gradientX * gradientY;
-    yy += weight * gradientY * gradientY;
-    x += weight * gradientX * along;
-    y += weight * gradientY * along;
+  void Add(float weight, float slopeX, float slopeY, float target) {
+    xx += weight * slopeX * slopeX;
+    xy += weight * slopeX * slopeY;
+    yy += weight * slopeY * slopeY;
+    x += weight * slopeX * target;
+    y += weight * slopeY * target;
   }
 
   std::optional<Point2d> Solve() const {
@@ -76,11 +78,27 @@ bool Covers(const core::Rectangle& window, Point2d point) {
 
 }  // namespace
 
+static double E(const char* n, double d) { return getenv(n) ? atof(getenv(n)) : d; }
 CornerRefinementResult CornerRefiner::RefineCorner(Point2d start, const CornerAxes& axes) {
-  return RefineWithin(kOuterRadius, start, axes);
+  static const double soft = E("SOFT", 0.1), px = E("PX", 6), lo = E("LO", .3), hi = E("HI", .5);
+  const CornerRefinementResult crisp = Refine(&CornerRefiner::CornerNewtonStep, kOuterRadius, start, axes);
+  if (crisp.status == RefinementStatus::NearBorder || crisp.status == RefinementStatus::DegenerateAxes) return crisp;
+  const double share = crisp.status == RefinementStatus::Converged ? RadialShare() : 1;
+  static const double ca = E("CA", .01);
+  if (share < soft && Asymmetry() < ca)
+    return crisp;
+  static const double sm = E("SM", 2), asym = E("ASYM", .04), ok = E("OK", .15);
+  const double side = std::abs(Cross(axes.column, axes.row)) / std::max(Length(axes.column), Length(axes.row));
+  smoothing_ = std::min(side * sm, 100.);
+  auto r = Refine(&CornerRefiner::SymmetryStep, std::clamp(px / side, lo, hi), share < ok && getenv("FROM") ? crisp.position : start, axes);
+  smoothing_ = 0;
+  const double a = r.status == RefinementStatus::Converged ? Asymmetry() : 1;
+  if (getenv("SHOW")) printf("%.2f/%.3f ", share, a);
+  if (a < asym) return r;
+  return share < ok ? crisp : CornerRefinementResult{RefinementStatus::NoConvergence};
 }
 
-CornerRefinementResult CornerRefiner::RefineWithin(double radius, Point2d start, const CornerAxes& axes) {
+CornerRefinementResult CornerRefiner::Refine(Step step, double radius, Point2d start, const CornerAxes& axes) {
   const auto clipped = ClipCornerWindow(image_, start, axes, radius, kMargin);
   if (!clipped)
     return {RefinementStatus::NearBorder};
@@ -89,19 +107,20 @@ CornerRefinementResult CornerRefiner::RefineWithin(double radius, Point2d start,
     return {RefinementStatus::DegenerateAxes};
   const core::Rectangle window = CentreWindowOnCorner(*clipped, start);
   BuildRefinementWeights(window, *toLattice, radius);
-  return Iterate(start, window);
+  return Iterate(step, start, window);
 }
 
 // One step that is no shorter than the best so far, or that leaves the window, is forgiven; two in a row are
 // not.
-CornerRefinementResult CornerRefiner::Iterate(Point2d start, const core::Rectangle& window) {
+CornerRefinementResult CornerRefiner::Iterate(Step takeStep, Point2d start, const core::Rectangle& window) {
   Point2d position = start;
   Point2d best = start;
   double shortestStep = std::numeric_limits<double>::max();
   int stalls = 0;
   int stepsOutside = 0;
   for (int i = 0; i < kMostSteps; ++i) {
-    const auto step = CornerNewtonStep(position);
+    Resample(position);
+    const auto step = (this->*takeStep)();
     if (!step)
       return {RefinementStatus::Singular};
     position += *step;
@@ -141,29 +160,83 @@ void CornerRefiner::BuildRefinementWeights(const core::Rectangle& window, const 
   }
 }
 
-std::optional<Point2d> CornerRefiner::CornerNewtonStep(Point2d position) {
+void CornerRefiner::Resample(Point2d centre) {
   const int64_t width = weights_.Columns();
   const int64_t height = weights_.Rows();
-  const Point2d shift = Point2d{static_cast<double>(width / 2), static_cast<double>(height / 2)} - position;
-
+  const Point2d shift = Point2d{static_cast<double>(width / 2), static_cast<double>(height / 2)} - centre;
   const core::ImageBufferInfo& window = window_.Resize(width, height);
-  const core::ImageBufferInfo& gradientX = columnGradient_.Resize(width, height);
-  const core::ImageBufferInfo& gradientY = rowGradient_.Resize(width, height);
-  image::Translate(image_, window, shift.x, shift.y);
-  image::Correlate(window, gradientX, kColumnDerivative);
-  image::Correlate(window, gradientY, kRowDerivative);
+  if (smoothing_ > 0) {
+    const core::ImageBufferInfo& sharp = sharpWindow_.Resize(width, height);
+    image::Translate(image_, sharp, shift.x, shift.y);
+    image::Smooth(sharp, window, smoothing_);
+  } else {
+    image::Translate(image_, window, shift.x, shift.y);
+  }
+  image::Correlate(window, columnGradient_.Resize(width, height), kColumnDerivative);
+  image::Correlate(window, rowGradient_.Resize(width, height), kRowDerivative);
+  columns_ = GradientsInsideImage(shift.x, width, image_.width);
+  rows_ = GradientsInsideImage(shift.y, height, image_.height);
+}
 
-  const IndexRange columns = GradientsInsideImage(shift.x, width, image_.width);
-  const IndexRange rows = GradientsInsideImage(shift.y, height, image_.height);
-  CornerEquations equations;
-  for (int64_t y = rows.start; y < rows.start + rows.length; ++y) {
-    for (int64_t x = columns.start; x < columns.start + columns.length; ++x) {
-      if (const float weight = weights_[y][x]; weight > 0) {
-        equations.Add(weight, gradientX.Row<int16_t>(y)[x], gradientY.Row<int16_t>(y)[x],
-                      static_cast<float>(x - width / 2), static_cast<float>(y - height / 2));
-      }
+template <typename Visit>
+void CornerRefiner::ForEachRingPixel(const Visit& visit) const {
+  for (int64_t y = rows_.start; y < rows_.start + rows_.length; ++y) {
+    for (int64_t x = columns_.start; x < columns_.start + columns_.length; ++x) {
+      if (const float weight = weights_[y][x]; weight > 0)
+        visit(x, y, weight);
     }
   }
+}
+
+CornerRefiner::Sample CornerRefiner::SampleAt(int64_t x, int64_t y) const {
+  return {static_cast<float>(x - weights_.Columns() / 2), static_cast<float>(y - weights_.Rows() / 2),
+          static_cast<float>(window_->Row<uint8_t>(y)[x]), static_cast<float>(columnGradient_->Row<int16_t>(y)[x]),
+          static_cast<float>(rowGradient_->Row<int16_t>(y)[x])};
+}
+
+std::optional<Point2d> CornerRefiner::CornerNewtonStep() const {
+  CornerEquations equations;
+  ForEachRingPixel([&](int64_t x, int64_t y, float weight) {
+    const Sample pixel = SampleAt(x, y);
+    equations.Add(weight, pixel.gradientX, pixel.gradientY, pixel.RadialGradient());
+  });
+  return equations.Solve();
+}
+
+double CornerRefiner::RadialShare() const {
+  double radial = 0;
+  double whole = 0;
+  ForEachRingPixel([&](int64_t x, int64_t y, float weight) {
+    const Sample pixel = SampleAt(x, y);
+    radial += weight * Square(pixel.RadialGradient());
+    whole += weight * SquaredLength(Point2d{pixel.gradientX, pixel.gradientY}) * SquaredLength(Point2d{pixel.x, pixel.y});
+  });
+  return radial / whole;
+}
+
+double CornerRefiner::Asymmetry() const {
+  double w = 0, s = 0, ss = 0, d = 0;
+  ForEachRingPixel([&](int64_t x, int64_t y, float weight) {
+    const double grey = SampleAt(x, y).grey;
+    w += weight; s += weight * grey; ss += weight * grey * grey;
+    d += weight * Square(grey - SampleAt(weights_.Columns() - 1 - x, weights_.Rows() - 1 - y).grey) / 4;
+  });
+  return d / (ss - s * s / w);
+}
+
+std::optional<Point2d> CornerRefiner::SymmetryStep() const {
+  const auto holds = [](IndexRange range, int64_t i) { return i >= range.start && i < range.start + range.length; };
+  CornerEquations equations;
+  ForEachRingPixel([&](int64_t x, int64_t y, float weight) {
+    const int64_t mirrorX = weights_.Columns() - 1 - x;
+    const int64_t mirrorY = weights_.Rows() - 1 - y;
+    if (!holds(columns_, mirrorX) || !holds(rows_, mirrorY))
+      return;
+    const Sample pixel = SampleAt(x, y);
+    const Sample mirror = SampleAt(mirrorX, mirrorY);
+    equations.Add(weight, pixel.gradientX - mirror.gradientX, pixel.gradientY - mirror.gradientY,
+                  kDerivativeGain * (mirror.grey - pixel.grey));
+  });
   return equations.Solve();
 }
 

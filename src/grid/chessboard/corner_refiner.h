@@ -5,6 +5,7 @@
 #include "foundation/table2d.h"
 #include "grid/chessboard/corner_window.h"
 #include "grid/chessboard/work_image.h"
+#include "numeric/scalar.h"
 #include "platform/core/buffer.h"
 
 namespace qvl::cal::grid {
@@ -37,16 +38,38 @@ class CornerRefiner {
   CornerRefinementResult RefineCorner(Point2d start, const CornerAxes& axes);
 
  private:
-  CornerRefinementResult RefineWithin(double radius, Point2d start, const CornerAxes& axes);
-  CornerRefinementResult Iterate(Point2d start, const core::Rectangle& window);
+  // A pixel of the resampled window, at (x, y) from its centre.
+  struct Sample {
+    float x, y, grey, gradientX, gradientY;
+
+    float RadialGradient() const { return gradientX * x + gradientY * y; }  // times the radius
+  };
+
+  // From the centre of the resampled window towards the corner; nothing when the equations are singular.
+  using Step = std::optional<Point2d> (CornerRefiner::*)() const;
+  std::optional<Point2d> CornerNewtonStep() const;
+  std::optional<Point2d> SymmetryStep() const;
+
+  CornerRefinementResult Refine(Step takeStep, double radius, Point2d start, const CornerAxes& axes);
+  CornerRefinementResult Iterate(Step takeStep, Point2d start, const core::Rectangle& window);
   void BuildRefinementWeights(const core::Rectangle& window, const InverseAxes& toLattice, double radius);
-  std::optional<Point2d> CornerNewtonStep(Point2d position);
+  void Resample(Point2d centre);
+  double RadialShare() const;
+  double Asymmetry() const;
+  Sample SampleAt(int64_t x, int64_t y) const;
+
+  template <typename Visit>
+  void ForEachRingPixel(const Visit& visit) const;
 
   const core::ImageBufferInfo& image_;
   WorkImage window_{core::SampleType::UInt8};
   WorkImage columnGradient_{core::SampleType::Int16};
   WorkImage rowGradient_{core::SampleType::Int16};
+  WorkImage sharpWindow_{core::SampleType::UInt8};
+  int smoothing_ = 0;
   Table2D<float> weights_;
+  IndexRange columns_;  // the part of the window whose gradients are sound
+  IndexRange rows_;
 };
 
 }  // namespace qvl::cal::grid

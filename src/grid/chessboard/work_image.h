@@ -22,6 +22,8 @@ class WorkImage {
     return buffers_.childBuffer();
   }
 
+  const core::ImageBufferInfo* operator->() const { return &buffers_.childBuffer(); }
+
  private:
   WorkBufferSet buffers_;
 };
