@@ -3,8 +3,9 @@
 //   photographs FOLDER [OVERLAY_FOLDER]
 //
 // FOLDER holds chess/, dots/ and none/ with 8-bit binary PGM files. Beside each image of the first two lies a
-// .txt file: "rows columns", then "x y" for each point, row by row from any corner. The images of none/ show no
-// grid. An overlay marks the reference in blue and the result in red. The exit status is 0 when all is well.
+// .txt file: "rows columns", then "x y" for each point, row by row from any corner. The images of none/ show
+// no grid. An overlay marks the reference in blue and the result in red. The exit status is 0 when all is
+// well.
 #include <qvl/qvlcal.h>
 
 #include <algorithm>
@@ -90,7 +91,8 @@ std::vector<Point> RecordedPoints(QVL_ID context) {
 }
 
 Detection Detect(Picture& picture, const Search& search) {
-  const QVL_ID image = QbufWrap(picture.pixels.data(), picture.width, picture.height, picture.width, 8 + Q_UNSIGNED);
+  const QVL_ID image =
+      QbufWrap(picture.pixels.data(), picture.width, picture.height, picture.width, 8 + Q_UNSIGNED);
   const QVL_ID context = QcalAlloc(Q_DEFAULT, Q_PLANAR_PERSPECTIVE, Q_DEFAULT, nullptr);
   if (search.rows == Q_UNKNOWN)
     QcalControlInt64(context, Q_GRID_PARTIAL, Q_ENABLE);
@@ -123,7 +125,8 @@ Distances Compare(const Grid& found, const Grid& reference) {
       for (int64_t column = 0; column < found.columns; ++column) {
         const int64_t r = (symmetry & 1) != 0 ? found.rows - 1 - row : row;
         const int64_t c = (symmetry & 2) != 0 ? found.columns - 1 - column : column;
-        const Point offset = found.At(row, column) - ((symmetry & 4) != 0 ? reference.At(c, r) : reference.At(r, c));
+        const Point offset =
+            found.At(row, column) - ((symmetry & 4) != 0 ? reference.At(c, r) : reference.At(r, c));
         largest = std::max(largest, std::abs(offset));
         sum += std::norm(offset);
       }
@@ -150,11 +153,13 @@ double Roughness(const Grid& grid) {
   return sum;
 }
 
-// The reference has errors of its own. A result may stray from it, by less than a quarter of a step, where it is
-// the smoother of the two.
+// The reference has errors of its own. A result may stray from it, by less than a quarter of a step, where it
+// is the smoother of the two.
 bool Agrees(const Grid& found, const Grid& reference, double largestDistance, double tolerance) {
-  const double step = std::min(std::abs(reference.At(0, 1) - reference.At(0, 0)), std::abs(reference.At(1, 0) - reference.At(0, 0)));
-  return largestDistance <= tolerance || (largestDistance < step / 4 && Roughness(found) < Roughness(reference));
+  const double step = std::min(std::abs(reference.At(0, 1) - reference.At(0, 0)),
+                               std::abs(reference.At(1, 0) - reference.At(0, 0)));
+  return largestDistance <= tolerance ||
+         (largestDistance < step / 4 && Roughness(found) < Roughness(reference));
 }
 
 void WriteOverlay(const fs::path& path, const Picture& picture, const Grid& reference, const Grid& found) {
@@ -178,7 +183,9 @@ void WriteOverlay(const fs::path& path, const Picture& picture, const Grid& refe
   };
   mark(reference, {1, 1}, "\x00\x80\xFF");
   mark(found, {1, 0}, "\xFF\x00\x00");
-  std::ofstream(path, std::ios::binary) << "P6\n" << picture.width << ' ' << picture.height << "\n255\n" << colours;
+  std::ofstream(path, std::ios::binary) << "P6\n"
+                                        << picture.width << ' ' << picture.height << "\n255\n"
+                                        << colours;
 }
 
 class Survey {
@@ -204,8 +211,10 @@ class Survey {
   }
 
   bool CheckScenesWithoutGrid() const {
-    static constexpr Search kSearches[] = {{Q_CHESSBOARD_GRID, 6, 9}, {Q_CHESSBOARD_GRID, 3, 3},
-                                           {Q_CHESSBOARD_GRID, Q_UNKNOWN, Q_UNKNOWN}, {Q_DOT_GRID, 6, 7},
+    static constexpr Search kSearches[] = {{Q_CHESSBOARD_GRID, 6, 9},
+                                           {Q_CHESSBOARD_GRID, 3, 3},
+                                           {Q_CHESSBOARD_GRID, Q_UNKNOWN, Q_UNKNOWN},
+                                           {Q_DOT_GRID, 6, 7},
                                            {Q_DOT_GRID, 10, 10}};
     return CheckEach("none", [&](const fs::path& path, Picture& picture) {
       Detection worst;
@@ -226,7 +235,7 @@ class Survey {
   bool CheckEach(const std::string& kind, const Check& check) const {
     std::vector<fs::path> paths;
     std::error_code absent;
-    for (const fs::path path : fs::directory_iterator(folder_ / kind, absent)) {
+    for (const fs::path& path : fs::directory_iterator(folder_ / kind, absent)) {
       if (path.extension() == ".pgm")
         paths.push_back(path);
     }
@@ -242,7 +251,8 @@ class Survey {
     return right == paths.size();
   }
 
-  void Overlay(const fs::path& source, const Picture& picture, const Grid& reference, const Grid& found) const {
+  void Overlay(const fs::path& source, const Picture& picture, const Grid& reference,
+               const Grid& found) const {
     if (overlays_.empty())
       return;
     const fs::path folder = overlays_ / source.parent_path().filename();

@@ -3,9 +3,8 @@
 #include <optional>
 
 #include "foundation/table2d.h"
+#include "grid/chessboard/corner_ring.h"
 #include "grid/chessboard/corner_window.h"
-#include "grid/chessboard/work_image.h"
-#include "numeric/scalar.h"
 #include "platform/core/buffer.h"
 
 namespace qvl::cal::grid {
@@ -22,54 +21,37 @@ enum class RefinementStatus {
 struct CornerRefinementResult {
   RefinementStatus status;
   Point2d position = kMissingPoint;  // unless it converged
+  bool disturbed = false;  // a shadow or an object lies across the corner, and may have displaced it
 };
 
-// Moves a chessboard corner to its sub-pixel position q.
+// Moves a chessboard corner to its sub-pixel position, by steps on a ring that follows the estimate.
 //
-// At a pixel p near a corner the gradient g is either zero or at right angles to p - q. Minimising the
-// weighted sum of (g . (p - q))^2 over a ring around the estimate gives (sum w g g^T) q = sum w g g^T p. The
-// ring is then resampled around the new estimate, until the steps become negligible.
+// The directions of the gradients come first, since uneven light hardly affects them. They fail when the blur
+// is not small against the ring, or when glare has parted the dark squares; the corner's symmetry then takes
+// over.
 //
 // A refiner keeps its work buffers, and serves one thread at a time.
 class CornerRefiner {
  public:
-  explicit CornerRefiner(const core::ImageBufferInfo& image) : image_(image) {}
+  explicit CornerRefiner(const core::ImageBufferInfo& image) : image_(image), ring_(image) {}
 
   CornerRefinementResult RefineCorner(Point2d start, const CornerAxes& axes);
 
  private:
-  // A pixel of the resampled window, at (x, y) from its centre.
-  struct Sample {
-    float x, y, grey, gradientX, gradientY;
-
-    float RadialGradient() const { return gradientX * x + gradientY * y; }  // times the radius
+  struct Method {
+    std::optional<Point2d> (CornerRing::*step)() const;
+    double radius;  // lattice steps
+    int smoothing;
   };
 
-  // From the centre of the resampled window towards the corner; nothing when the equations are singular.
-  using Step = std::optional<Point2d> (CornerRefiner::*)() const;
-  std::optional<Point2d> CornerNewtonStep() const;
-  std::optional<Point2d> SymmetryStep() const;
+  static Method BySymmetry(const CornerAxes& axes);
 
-  CornerRefinementResult Refine(Step takeStep, double radius, Point2d start, const CornerAxes& axes);
-  CornerRefinementResult Iterate(Step takeStep, Point2d start, const core::Rectangle& window);
-  void BuildRefinementWeights(const core::Rectangle& window, const InverseAxes& toLattice, double radius);
-  void Resample(Point2d centre);
-  double RadialShare() const;
-  double Asymmetry() const;
-  Sample SampleAt(int64_t x, int64_t y) const;
-
-  template <typename Visit>
-  void ForEachRingPixel(const Visit& visit) const;
+  // After convergence both leave the ring on the result.
+  CornerRefinementResult Refine(const Method& method, Point2d start, const CornerAxes& axes);
+  CornerRefinementResult Iterate(const Method& method, Point2d start, const core::Rectangle& window);
 
   const core::ImageBufferInfo& image_;
-  WorkImage window_{core::SampleType::UInt8};
-  WorkImage columnGradient_{core::SampleType::Int16};
-  WorkImage rowGradient_{core::SampleType::Int16};
-  WorkImage sharpWindow_{core::SampleType::UInt8};
-  int smoothing_ = 0;
-  Table2D<float> weights_;
-  IndexRange columns_;  // the part of the window whose gradients are sound
-  IndexRange rows_;
+  CornerRing ring_;
 };
 
 }  // namespace qvl::cal::grid

@@ -8,10 +8,9 @@ constexpr int64_t kFewestNodesInParallel = 64;
 }  // namespace
 
 CornerTaskPool::CornerTaskPool(const CornerLattice& lattice)
-    : group_(tasks::Reserve(
-          tasks::SuggestThreadCount(std::ssize(lattice.nodes.Elements()), kFewestNodesInParallel))) {
-  refiners_.reserve(group_.threadCount());
-  for (int64_t thread = 0; thread < group_.threadCount(); ++thread)
+    : threads_(std::ssize(lattice.nodes.Elements()), kFewestNodesInParallel) {
+  refiners_.reserve(threads_.ReserveSuggestedThreads());
+  for (int64_t thread = 0; thread < threads_.threadCount(); ++thread)
     refiners_.emplace_back(lattice.image);
 }
 

@@ -8,8 +8,7 @@
 #include "foundation/setting_guard.h"
 #include "grid/chessboard/corner_lattice.h"
 #include "grid/chessboard/corner_refiner.h"
-#include "numeric/scalar.h"
-#include "platform/tasks/tasks.h"
+#include "transform/points/parallel_runner.h"
 
 namespace qvl::cal::grid {
 
@@ -22,8 +21,7 @@ class CornerTaskPool {
   template <typename Task>
   auto RunCornerTasks(std::span<const LatticeKey> keys, const Task& task) {
     std::vector<std::invoke_result_t<Task, CornerRefiner&, LatticeKey>> results(keys.size());
-    group_.Run([&](int64_t thread) {
-      const IndexRange block = EvenSplit(group_.threadCount(), std::ssize(keys), thread);
+    threads_.Run(std::ssize(keys), [&](int64_t thread, IndexRange block) {
       for (int64_t i = block.start; i < block.start + block.length; ++i)
         results[i] = task(refiners_[thread], keys[i]);
     });
@@ -32,7 +30,7 @@ class CornerTaskPool {
 
  private:
   ApplicationSettingEnableGuard multiProcessing_;
-  tasks::TaskGroup group_;
+  CTaskGroupHolder threads_;
   std::vector<CornerRefiner> refiners_;
 };
 

@@ -7,11 +7,13 @@
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/corner_refiner.h"
 #include "grid/chessboard/local_perspective.h"
+#include "grid/lattice_turn.h"
 
 namespace qvl::cal::grid {
 namespace {
 
 constexpr double kLowestClarity = 0.3;
+constexpr double kPredictionTolerance = 0.02;  // lattice steps
 constexpr double kLargestBend = 0.5;  // the change from one step of a line to the next, over their mean
 constexpr size_t kMostPlacementsTried = 16;
 
@@ -26,12 +28,7 @@ CornerAxes ComputeCornerAxes(const PointTable2D& corners, int64_t row, int64_t c
 }
 
 PointTable2D QuarterTurn(const PointTable2D& corners) {
-  PointTable2D turned(corners.Columns(), corners.Rows());
-  for (int64_t row = 0; row < turned.Rows(); ++row) {
-    for (int64_t column = 0; column < turned.Columns(); ++column)
-      turned[row][column] = corners[corners.Rows() - 1 - column][row];
-  }
-  return turned;
+  return TurnLattice(corners, LatticeTurn::BottomLeftFirst);
 }
 
 bool RowsAreMostlyPresent(const PointTable2D& corners) {
@@ -54,7 +51,7 @@ bool RowsAreSmooth(const PointTable2D& corners) {
   return true;
 }
 
-bool RowsAndColumns(bool (*rowsPass)(const PointTable2D&), const PointTable2D& corners) {
+bool HoldsBothWays(bool (*rowsPass)(const PointTable2D&), const PointTable2D& corners) {
   return rowsPass(corners) && rowsPass(QuarterTurn(corners));
 }
 
@@ -63,7 +60,7 @@ struct MeasuredGrid {
   int64_t hiddenCount = 0;
 };
 
-// Measures the corners of one placement.
+// Measures and judges the corners of one placement.
 class GridMeasurement {
  public:
   GridMeasurement(const core::ImageBufferInfo& image, Polarity tablePolarity, const GridPlacement& placement)
@@ -72,48 +69,63 @@ class GridMeasurement {
         originPolarity_(PolarityAfter(tablePolarity, placement.firstRow + placement.firstColumn)),
         transposed_(placement.transposed) {}
 
-  // The table has holes where the image shows no corner.
-  PointTable2D RefineAll(const PointTable2D& estimates) {
-    PointTable2D seen(estimates.Rows(), estimates.Columns());
-    for (int64_t row = 0; row < seen.Rows(); ++row) {
-      for (int64_t column = 0; column < seen.Columns(); ++column)
-        seen[row][column] =
-            Refine({estimates[row][column], ComputeCornerAxes(estimates, row, column)}, row + column);
-    }
-    return seen;
-  }
-
-  // Looks for the missing corners again from better estimates, fills the holes that remain, and judges the
-  // whole.
-  std::optional<MeasuredGrid> Complete(PointTable2D seen) {
-    PointTable2D corners = seen;
-    for (int64_t row = 0; row < seen.Rows(); ++row) {
-      for (int64_t column = 0; column < seen.Columns(); ++column) {
-        if (IsPresent(seen[row][column]))
-          continue;
-        const auto predicted = PredictFromLocalPerspective(seen, row, column);
-        if (!predicted || !IsInImage(predicted->position))
+  std::optional<MeasuredGrid> Measure(const PointTable2D& estimates) {
+    RefineEstimates(estimates);
+    PointTable2D corners = clean_;
+    for (int64_t row = 0; row < corners.Rows(); ++row) {
+      for (int64_t column = 0; column < corners.Columns(); ++column) {
+        if (!IsPresent(corners[row][column]))
+          corners[row][column] = MeasureFromNeighbours(row, column);
+        if (!IsInImage(corners[row][column]))
           return std::nullopt;
-        seen[row][column] = Refine(*predicted, row + column);
-        corners[row][column] = IsPresent(seen[row][column]) ? seen[row][column] : predicted->position;
       }
     }
-    if (!RowsAndColumns(RowsAreMostlyPresent, seen) || !RowsAndColumns(RowsAreSmooth, corners))
+    if (!HoldsBothWays(RowsAreMostlyPresent, seen_) || !HoldsBothWays(RowsAreSmooth, corners))
       return std::nullopt;
     return MeasuredGrid{transposed_ ? QuarterTurn(corners) : corners,
-                        std::ranges::count(seen.Elements(), kMissingPoint)};
+                        std::ranges::count(seen_.Elements(), kMissingPoint)};
   }
 
  private:
-  Point2d Refine(const PredictedCorner& estimate, int64_t stepsFromOrigin) {
-    const CornerRefinementResult refined = refiner_.RefineCorner(estimate.position, estimate.axes);
-    if (refined.status != RefinementStatus::Converged)
+  void RefineEstimates(const PointTable2D& estimates) {
+    clean_ = seen_ = PointTable2D(estimates.Rows(), estimates.Columns(), kMissingPoint);
+    for (int64_t row = 0; row < estimates.Rows(); ++row) {
+      for (int64_t column = 0; column < estimates.Columns(); ++column) {
+        const CornerAxes axes = ComputeCornerAxes(estimates, row, column);
+        const CornerRefinementResult refined = refiner_.RefineCorner(estimates[row][column], axes);
+        if (!ShowsCorner(refined.position, axes, row + column))
+          continue;
+        seen_[row][column] = refined.position;
+        if (!refined.disturbed)
+          clean_[row][column] = refined.position;
+      }
+    }
+  }
+
+  // A second try, from where the corners around it say that it is. Their prediction stands unless this finds
+  // a clean corner, or a disturbed one that agrees with it.
+  Point2d MeasureFromNeighbours(int64_t row, int64_t column) {
+    auto predicted = PredictFromLocalPerspective(clean_, row, column);
+    if (!predicted)
+      predicted = PredictFromLocalPerspective(seen_, row, column);
+    if (!predicted)
       return kMissingPoint;
-    const auto pattern = CornerPattern::Sample(image_, refined.position, estimate.axes);
+
+    const auto [expected, axes] = *predicted;
+    const CornerRefinementResult refined = refiner_.RefineCorner(expected, axes);
+    const double tolerance = kPredictionTolerance * std::min(Length(axes.column), Length(axes.row));
+    if (ShowsCorner(refined.position, axes, row + column) &&
+        (!refined.disturbed || Length(refined.position - expected) < tolerance))
+      return seen_[row][column] = refined.position;
+    seen_[row][column] = ShowsCorner(expected, axes, row + column) ? expected : kMissingPoint;
+    return expected;
+  }
+
+  bool ShowsCorner(Point2d position, const CornerAxes& axes, int64_t stepsFromOrigin) const {
+    const auto pattern = CornerPattern::Sample(image_, position, axes);
     const Polarity polarity = PolarityAfter(originPolarity_, stepsFromOrigin);
-    const bool isCorner = pattern && pattern->Score(polarity) > kLowestCornerScore &&
-                          pattern->Clarity(polarity) > kLowestClarity;
-    return isCorner ? refined.position : kMissingPoint;
+    return pattern && pattern->Score(polarity) > kLowestCornerScore &&
+           pattern->Clarity(polarity) > kLowestClarity;
   }
 
   bool IsInImage(Point2d point) const {
@@ -125,7 +137,28 @@ class GridMeasurement {
   CornerRefiner refiner_;
   Polarity originPolarity_;
   bool transposed_;
+  PointTable2D seen_;   // the corners that the image shows
+  PointTable2D clean_;  // those of them that the first try found undisturbed
 };
+
+std::optional<PointTable2D> PredictMissingCorners(const PointTable2D& corners) {
+  PointTable2D estimates = corners;
+  for (int64_t row = 0; row < corners.Rows(); ++row) {
+    for (int64_t column = 0; column < corners.Columns(); ++column) {
+      if (IsPresent(corners[row][column]))
+        continue;
+      const auto predicted = PredictFromLocalPerspective(corners, row, column);
+      if (!predicted)
+        return std::nullopt;
+      estimates[row][column] = predicted->position;
+    }
+  }
+  return estimates;
+}
+
+std::optional<PointTable2D> CornersOf(std::optional<MeasuredGrid> grid) {
+  return grid ? std::optional(std::move(grid->corners)) : std::nullopt;
+}
 
 }  // namespace
 
@@ -140,14 +173,14 @@ std::optional<PointTable2D> FullGridFromSquares(const core::ImageBufferInfo& ima
     const auto centres = CollectGridSquareCentres(squares.centres, placement);
     if (!centres)
       continue;
-    GridMeasurement measurement(image, squares.originPolarity, placement);
-    auto grid = measurement.Complete(measurement.RefineAll(CornersFromSquareCentres(*centres)));
+    auto grid =
+        GridMeasurement(image, squares.originPolarity, placement).Measure(CornersFromSquareCentres(*centres));
     if (grid && (!best || grid->hiddenCount < best->hiddenCount))
       best = std::move(grid);
     if (best && best->hiddenCount == 0)
       break;
   }
-  return best ? std::optional(std::move(best->corners)) : std::nullopt;
+  return CornersOf(std::move(best));
 }
 
 std::optional<PointTable2D> FullGridFromCorners(const core::ImageBufferInfo& image,
@@ -155,10 +188,10 @@ std::optional<PointTable2D> FullGridFromCorners(const core::ImageBufferInfo& ima
   const std::vector<GridPlacement> placements = ChooseGridPlacements(confirmed.corners, size);
   if (placements.size() != 1)
     return std::nullopt;
-  const GridPlacement& placement = placements.front();
-  auto grid = GridMeasurement(image, confirmed.originPolarity, placement)
-                  .Complete(CopyWindow(confirmed.corners, placement));
-  return grid ? std::optional(std::move(grid->corners)) : std::nullopt;
+  const auto estimates = PredictMissingCorners(CopyWindow(confirmed.corners, placements.front()));
+  if (!estimates)
+    return std::nullopt;
+  return CornersOf(GridMeasurement(image, confirmed.originPolarity, placements.front()).Measure(*estimates));
 }
 
 }  // namespace qvl::cal::grid

@@ -21,9 +21,9 @@ constexpr int64_t kFirstIterationCount = 3;
 constexpr double kRetryShavedShare = 0.05;  // of the first seed's diagonal
 constexpr size_t kFewestSquares = 5;
 
-// Nodes on each side of the known squares, for the corners to grow into.
-constexpr int64_t kNarrowMargin = 1;
-constexpr int64_t kWideMargin = 48;
+// Nodes on each side of the known squares, for the corners to grow into: few at first, and many if those run
+// out.
+constexpr int64_t kCornerMargins[] = {1, 48};
 
 constexpr int kMostPatchesTried = 24;
 constexpr int64_t kFewestPatchCorners = 9;
@@ -43,6 +43,14 @@ int64_t CountPresent(const PointTable2D& table) {
   return std::ssize(table.Elements()) - std::ranges::count(table.Elements(), kMissingPoint);
 }
 
+// Growing from such a patch would only find these corners again.
+bool LiesAmong(const BoardPatch& patch, const PointTable2D& corners) {
+  const double diagonal2 = SquaredLength(patch.axes.column) + SquaredLength(patch.axes.row);
+  return std::ranges::any_of(corners.Elements(), [&](Point2d corner) {
+    return IsPresent(corner) && SquaredLength(corner - patch.centre) < diagonal2;
+  });
+}
+
 class CChessboardGridLocator {
  public:
   // A partial grid has no size.
@@ -60,7 +68,7 @@ class CChessboardGridLocator {
   std::optional<ChessboardSquare> FindSeed(int64_t iterationCount, SeedChoice choice);
   std::optional<PointTable2D> LocateFromSeed(const std::optional<ChessboardSquare>& seed);
   std::optional<PointTable2D> LocateFromPatches();
-  ConfirmedCorners GrowCorners(const SquareCentreTable& squares, int64_t margin) const;
+  ConfirmedCorners GrowCorners(const SquareCentreTable& squares) const;
 
   const core::ImageBufferInfo& image_;
   std::optional<GridSize> size_;
@@ -107,47 +115,42 @@ std::optional<PointTable2D> CChessboardGridLocator::LocateFromSeed(
   if (size_)
     return FullGridFromSquares(image_, squares, *size_);
 
-  ConfirmedCorners confirmed = GrowCorners(squares, kNarrowMargin);
-  if (confirmed.reachesEdge)
-    confirmed = GrowCorners(squares, kWideMargin);
-  if (confirmed.corners.Rows() == 0)
+  ConfirmedCorners confirmed = GrowCorners(squares);
+  if (confirmed.corners.Elements().empty())
     return std::nullopt;
   return std::move(confirmed.corners);
 }
 
+// The last resort needs only one square of the board. The corners grow from there, each predicted by those
+// before it.
 std::optional<PointTable2D> CChessboardGridLocator::LocateFromPatches() {
-  std::vector<SquareCentreTable> patches = FindBoardPatches(image_, extractor_);
+  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractor_);
   for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
-    ConfirmedCorners confirmed = GrowCorners(patches.front(), kNarrowMargin);
-    if (confirmed.reachesEdge)
-      confirmed = GrowCorners(patches.front(), kWideMargin);
+    ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
     if (size_) {
       if (auto corners = FullGridFromCorners(image_, confirmed, *size_))
         return corners;
     } else if (CountPresent(confirmed.corners) >= kFewestPatchCorners) {
       return std::move(confirmed.corners);
     }
-
-    // The patches among these corners would only find them again.
     patches.erase(patches.begin());
-    std::erase_if(patches, [&](const SquareCentreTable& patch) {
-      const Point2d centre = patch.centres[1][1];
-      const double reach2 =
-          SquaredLength(patch.centres[1][2] - centre) + SquaredLength(patch.centres[2][1] - centre);
-      return std::ranges::any_of(confirmed.corners.Elements(), [&](Point2d corner) {
-        return IsPresent(corner) && SquaredLength(corner - centre) < reach2;
-      });
-    });
+    std::erase_if(patches, [&](const BoardPatch& patch) { return LiesAmong(patch, confirmed.corners); });
   }
   return std::nullopt;
 }
 
-ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares, int64_t margin) const {
-  CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
-  RunCornerPasses(lattice);
-  if (!size_ && shape_ == GridShape::Rectangle)
-    TrimLatticeToRectangle(lattice);
-  return GatherConfirmedCorners(lattice);
+ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares) const {
+  ConfirmedCorners confirmed;
+  for (const int64_t margin : kCornerMargins) {
+    CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
+    RunCornerPasses(lattice);
+    if (!size_ && shape_ == GridShape::Rectangle)
+      TrimLatticeToRectangle(lattice);
+    confirmed = GatherConfirmedCorners(lattice);
+    if (!confirmed.reachesEdge)
+      break;
+  }
+  return confirmed;
 }
 
 }  // namespace

@@ -3,106 +3,130 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
+#include "grid/bucket_grid.h"
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/work_image.h"
-#include "platform/image/arithmetic.h"
+#include "grid/kernels/min_max_filter.h"
 #include "platform/image/filter.h"
-#include "platform/image/morphology.h"
-#include "platform/image/threshold.h"
 
 namespace qvl::cal::grid {
 namespace {
 
 constexpr int64_t kSmallestImageSide = 32;
-constexpr int64_t kThresholdReach = 10;  // pixels: squares up to about twice this are found at each scale
-constexpr double kNeighbourReach = 1.5;  // diagonals
-constexpr double kSmallestAxisSine = 0.5;
+constexpr double kThresholdWindow = 20;  // pixels; each scale finds the squares up to about this size
+constexpr double kNeighbourReach = 2;    // diagonals
+constexpr double kSmallestSine = 0.5;    // between two steps that count as different directions
 constexpr double kLowestClarity = 0.5;
 
-// The steps to the nearest bright square, and to the nearest one in another direction. `bright` is sorted by
-// y.
-std::optional<CornerAxes> AxesTowardsNeighbours(const ChessboardSquare& square, const SquareList& bright) {
-  const double reach = kNeighbourReach * square.sizeB;
-  std::vector<Point2d> steps;
-  auto other = std::ranges::partition_point(bright, [&](const ChessboardSquare& candidate) {
-    return candidate.centre.y < square.centre.y - reach;
+// The steps to the nearest like square, and to the nearest one in another direction.
+std::optional<std::pair<Point2d, Point2d>> ShortestSteps(const ChessboardSquare& square,
+                                                         const SquareList& squares,
+                                                         const BucketGrid& centres) {
+  const auto nearestStep = [&](const auto& accept) -> std::optional<Point2d> {
+    const auto nearest = centres.Nearest(square.centre, kNeighbourReach * square.sizeB, [&](int64_t i) {
+      return HaveLikeSizes(square, squares[i]) && accept(squares[i].centre - square.centre);
+    });
+    return nearest ? std::optional(squares[*nearest].centre - square.centre) : std::nullopt;
+  };
+  const auto first = nearestStep([](Point2d step) { return step != Point2d{}; });
+  if (!first)
+    return std::nullopt;
+  const auto second = nearestStep([&](Point2d step) {
+    return std::abs(Cross(*first, step)) > kSmallestSine * Length(*first) * Length(step);
   });
-  for (; other != bright.end() && other->centre.y < square.centre.y + reach; ++other) {
-    const Point2d step = other->centre - square.centre;
-    if (SquaredLength(step) < reach * reach && HaveLikeSizes(square, *other))
-      steps.push_back(step);
-  }
-  std::ranges::sort(steps, {}, [](Point2d step) { return SquaredLength(step); });
-  for (const Point2d step : steps) {
-    const double area = Cross(steps.front(), step);
-    if (std::abs(area) > kSmallestAxisSine * Length(steps.front()) * Length(step))
-      return CornerAxes{steps.front(), area > 0 ? step : -step};
+  return second ? std::optional(std::pair(*first, *second)) : std::nullopt;
+}
+
+bool HasFourCorners(const core::ImageBufferInfo& image, const BoardPatch& patch) {
+  const auto isCorner = [&](Point2d side) {
+    const Point2d corner = patch.centre + 0.5 * (side.x * patch.axes.column + side.y * patch.axes.row);
+    const auto pattern = CornerPattern::Sample(image, corner, patch.axes);
+    return pattern &&
+           pattern->Clarity(side.x == side.y ? patch.polarity : Opposite(patch.polarity)) > kLowestClarity;
+  };
+  return isCorner({-1, -1}) && isCorner({1, 1}) && isCorner({1, -1}) && isCorner({-1, 1});
+}
+
+// The steps to squares of one colour run along the board's diagonals. Seen squarely these are the two
+// shortest; on a slanted board one of the two may be a double step along a row instead.
+std::optional<BoardPatch> PatchAlong(const core::ImageBufferInfo& image, const ChessboardSquare& square,
+                                     Point2d first, Point2d second) {
+  const std::pair<Point2d, Point2d> diagonals[] = {{first, second},
+                                                   {first, second + first},
+                                                   {first, second - first},
+                                                   {second, second + first},
+                                                   {second, second - first}};
+  for (auto [down, up] : diagonals) {
+    if (Cross(up, down) < 0)
+      std::swap(up, down);
+    const BoardPatch patch = {square.centre, {(down + up) / 2, (down - up) / 2}, square.polarity};
+    if (HasFourCorners(image, patch))
+      return patch;
   }
   return std::nullopt;
 }
 
-bool HasFourCorners(const core::ImageBufferInfo& image, Point2d darkCentre, const CornerAxes& axes) {
-  for (const Point2d side : {Point2d{-1, -1}, {1, 1}, {1, -1}, {-1, 1}}) {
-    const auto pattern =
-        CornerPattern::Sample(image, darkCentre + 0.5 * (side.x * axes.column + side.y * axes.row), axes);
-    if (!pattern || pattern->Clarity(side.x == side.y ? Polarity::Dark : Polarity::Bright) < kLowestClarity)
-      return false;
+void AddPatchesAmong(const SquareList& squares, const core::ImageBufferInfo& image,
+                     std::vector<BoardPatch>& patches) {
+  std::vector<Point2d> points;
+  for (const ChessboardSquare& square : squares)
+    points.push_back(square.centre);
+  if (points.empty())
+    return;
+  const BucketGrid centres(std::move(points));
+  for (const ChessboardSquare& square : squares) {
+    const auto steps = ShortestSteps(square, squares, centres);
+    if (const auto patch = steps ? PatchAlong(image, square, steps->first, steps->second) : std::nullopt)
+      patches.push_back(*patch);
   }
-  return true;
 }
 
-// In the pixels of the image that was reduced by `scale`.
-SquareCentreTable PatchAround(Point2d darkCentre, const CornerAxes& axes, double scale) {
-  constexpr Point2d kHalfPixel = {0.5, 0.5};
-  SquareCentreTable patch = {PointTable2D(3, 3), Polarity::Dark};
-  for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 3; ++column) {
-      const Point2d centre = darkCentre + (column - 1) * axes.column + (row - 1) * axes.row;
-      patch.centres[row][column] = scale * (centre + kHalfPixel) - kHalfPixel;
-    }
-  }
-  return patch;
+void ThresholdLocally(const core::ImageBufferInfo& image, const core::ImageBufferInfo& destination) {
+  MinMaxFilter filter(kThresholdWindow);
+  if (!filter.RunMinMaxFilter(image, Residual::Bright))
+    throw WorkImageUnavailable();
+  filter.ThresholdFilterResidual(destination, 1, Residual::Bright);
 }
 
-void AddPatches(const core::ImageBufferInfo& image, double scale, CChessboardSquareExtractor& extractor,
-                std::vector<SquareCentreTable>& patches) {
-  if (std::min(image.width, image.height) >= 2 * kSmallestImageSide) {
-    WorkImage half(core::SampleType::UInt8);
-    const core::ImageBufferInfo& halved = half.Resize(image.width / 2, image.height / 2);
-    image::Halve(image, halved);
-    AddPatches(halved, 2 * scale, extractor, patches);
+std::vector<BoardPatch> FindPatchesAtHalfScale(const core::ImageBufferInfo& image,
+                                               CChessboardSquareExtractor& extractor) {
+  if (std::min(image.width, image.height) < 2 * kSmallestImageSide)
+    return {};
+  WorkImage storage(core::SampleType::UInt8);
+  const core::ImageBufferInfo& halved = storage.Resize(image.width / 2, image.height / 2);
+  image::Halve(image, halved);
+  std::vector<BoardPatch> patches = FindBoardPatches(halved, extractor);
+  for (BoardPatch& patch : patches) {
+    patch.centre = 2 * patch.centre + Point2d{0.5, 0.5};
+    patch.axes = {2 * patch.axes.column, 2 * patch.axes.row};
   }
-
-  WorkImage w1(core::SampleType::UInt8), w2(core::SampleType::UInt8);
-  const auto& lo = w1.Resize(image.width, image.height);
-  const auto& binary = w2.Resize(image.width, image.height);
-  image::Erode(image, lo, kThresholdReach);
-  image::Dilate(image, binary, kThresholdReach);
-  for (int64_t y = 0; y < image.height; ++y) {
-    auto *a = lo.Row<uint8_t>(y), *b = binary.Row<uint8_t>(y), *s = image.Row<uint8_t>(y);
-    for (int64_t x = 0, n = image.width; x < n; ++x)
-      b[x] = 2 * s[x] > a[x] + b[x] ? 255 : 0;
-  }
-
-  const auto extract = [&](Polarity polarity) {
-    return extractor.ExtractSquares(binary, {}, {.polarity = polarity, .iterationCount = 1, .grey = 0});
-  };
-  SquareList bright = extract(Polarity::Bright);
-  std::ranges::sort(bright, {}, [](const ChessboardSquare& square) { return square.centre.y; });
-  for (const ChessboardSquare& square : extract(Polarity::Dark)) {
-    const auto axes = AxesTowardsNeighbours(square, bright);
-    if (axes && HasFourCorners(image, square.centre, *axes))
-      patches.push_back(PatchAround(square.centre, *axes, scale));
-  }
+  return patches;
 }
 
 }  // namespace
 
-std::vector<SquareCentreTable> FindBoardPatches(const core::ImageBufferInfo& image,
-                                                CChessboardSquareExtractor& extractor) {
-  std::vector<SquareCentreTable> patches;
-  AddPatches(image, 1, extractor, patches);
+SquareCentreTable BoardPatch::Squares() const {
+  SquareCentreTable squares = {PointTable2D(3, 3), polarity};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column)
+      squares.centres[row][column] = centre + (column - 1) * axes.column + (row - 1) * axes.row;
+  }
+  return squares;
+}
+
+std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image,
+                                         CChessboardSquareExtractor& extractor) {
+  std::vector<BoardPatch> patches = FindPatchesAtHalfScale(image, extractor);
+  WorkImage storage(core::SampleType::UInt8);
+  const core::ImageBufferInfo& twoTone = storage.Resize(image.width, image.height);
+  ThresholdLocally(image, twoTone);
+  // Glare joins the bright squares and spreading ink the dark ones, so each colour is searched alone.
+  for (const Polarity polarity : {Polarity::Dark, Polarity::Bright}) {
+    const SquareQuery query = {.polarity = polarity, .iterationCount = 1, .grey = 0};
+    AddPatchesAmong(extractor.ExtractSquares(twoTone, {}, query), image, patches);
+  }
   return patches;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "foundation/bindings/edge_binding.h"
-#include "grid/dots/bucket_grid.h"
+#include "grid/bucket_grid.h"
 #include "platform/core/buffer_copy.h"
 
 namespace qvl::cal::grid {
