@@ -437,38 +437,119 @@ QVL_API void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offse
 #define Q_REJECT_OUTSIDE 0x1000000 /* points outside the calibration points of Q_LINEAR_INTERPOLATION */
 
 /* Layouts of a point list. */
-#define Q_POINT_PAIRS 0x20000
-#define Q_POINT_ANGLE_TRIPLES 0x80000
-#define Q_POINT_PAIRS_AND_ANGLES 0x100000
+#define Q_POINT_PAIRS 0x20000             /* a side whose Y array is null has x, y pairs in its X array */
+#define Q_POINT_ANGLE_TRIPLES 0x80000     /* the X arrays hold x, y, angle; the Y arrays are not used */
+#define Q_POINT_PAIRS_AND_ANGLES 0x100000 /* the X arrays hold pairs, the Y arrays angles or null */
+
+/* Converts a point between pixels and the plane Z = 0 of the relative coordinate system. The transform type
+ * is a direction plus options. An image is converted in its own pixels and coordinate systems. An
+ * uncalibrated context returns the point unchanged; an image without a calibration is a Q_ERROR_PARAMETER. */
+QVL_API void QcalTransformCoordinate(QVL_ID contextOrImage, int64_t transformType, double x, double y,
+                                     double* resultX, double* resultY);
+
+/* The same for a list, which may be converted in place. The type may also name one layout. An angle a stands
+ * for the direction (cos a, -sin a) at its point. */
+QVL_API void QcalTransformCoordinateList(QVL_ID contextOrImage, int64_t transformType, int64_t count,
+                                         const double* sourceX, const double* sourceY, double* destinationX,
+                                         double* destinationY);
 
 /* Result types, with Q_ANGLE, and the option of result conversions. */
 #define Q_MEASURED_AREA 2
 #define Q_MEASURED_ALONG_X 3
 #define Q_MEASURED_ALONG_Y 4
 #define Q_MEASURED_LENGTH 8192
-#define Q_Y_SCALE_ONLY 0x100
+#define Q_Y_SCALE_ONLY 0x100 /* the value is measured in square pixels, as high as the image's own */
 
-/* Mode flags of 3D conversions. */
-#define Q_ONTO_PLANE 1
-#define Q_UNIT_DIRECTION_VECTOR 2
-#define Q_SKIP_NORMALIZATION 0x10000
-#define Q_DEPTH_MAP 0x800000
+/* Converts a measured area, length or angle with the calibration's mean pixel size; an angle is taken to lie
+ * in the middle of the calibration points. The transform type is a direction plus Q_Y_SCALE_ONLY or
+ * Q_REJECT_BEHIND. The result is DBL_MAX when the value cannot be converted. */
+QVL_API void QcalTransformResult(QVL_ID contextOrImage, int64_t transformType, int64_t resultType,
+                                 double value, double* result);
+
+/* The same with the pixel size in a box, given by its first and last columns and rows. */
+QVL_API void QcalTransformResultInRegion(QVL_ID contextOrImage, int64_t transformType, int64_t resultType,
+                                         int64_t minimumX, int64_t minimumY, int64_t maximumX,
+                                         int64_t maximumY, double value, double* result);
+
+/* Converts a Q_ANGLE at a position: in pixels for Q_FROM_PIXELS, in world units for Q_TO_PIXELS. */
+QVL_API void QcalTransformResultAtPosition(QVL_ID contextOrImage, int64_t transformType, int64_t resultType,
+                                           double x, double y, double value, double* result);
+
+/* Mode flags of 3D conversions: Q_DEFAULT, or at most one of the first three plus any options. */
+#define Q_ONTO_PLANE 1               /* from pixels to the relative plane Z = 0, as without a flag */
+#define Q_UNIT_DIRECTION_VECTOR 2    /* the world side holds the directions of the pixels' rays */
+#define Q_DEPTH_MAP 0x800000         /* the pixel side is a depth map, and its Z a grey level */
+#define Q_SKIP_NORMALIZATION 0x10000 /* directions come with any length, and are taken to have length 1 */
+
+/* Converts points between two coordinate systems of a calibrated context or image, also in place. One of them
+ * may be Q_PIXEL_COORDINATE_SYSTEM, whose Z array must be null unless it is a depth map. A world side's null
+ * Z array means 0, and is refused where the result could leave that plane. Only a 3D calibration has
+ * directions and can project points off the relative plane. A depth map without a Z array is read from the
+ * image, at the nearest pixel; its largest grey level means no depth. A point that cannot be converted gets
+ * DBL_MAX. */
+QVL_API void QcalTransformCoordinate3dList(QVL_ID contextOrImage, int64_t sourceSystem,
+                                           int64_t destinationSystem, int64_t count, const double* sourceX,
+                                           const double* sourceY, const double* sourceZ, double* destinationX,
+                                           double* destinationY, double* destinationZ, int64_t modeFlag);
 
 /* ==== Correcting images ================================================================================ */
 
-/* Operation types. */
-#define Q_CORRECT_ALL 1
-#define Q_CORRECT_LENS_DISTORTION_ONLY 2
+/* Interpolation types: Q_DEFAULT, which is bilinear, or one of these plus at most one border flag. */
+#define Q_INTERPOLATE_BILINEAR 8
+#define Q_INTERPOLATE_BICUBIC 16
+#define Q_INTERPOLATE_NEAREST 64
 
-/* What the destination receives. Q_FIT_INSIDE, Q_FIT_WHOLE or Q_USE_DESTINATION_CALIBRATION may be added. */
-#define Q_OUTPUT_IMAGE 1
+/* What a pixel becomes that shows nothing of the source. Without a flag it is 0. */
+#define Q_BORDER_REPLICATE                                                                                 \
+  128                          /* the nearest source pixel; 0 if it has no position, as beyond the horizon \
+                                */
+#define Q_BORDER_KEEP 0x8000   /* it stays as it was */
+#define Q_BORDER_CLEAR 0x40000 /* 0 */
+#define Q_BORDER_ANY 0x80000   /* whatever is fastest */
+
+/* Operation types. Q_DEFAULT is Q_CORRECT_ALL. */
+#define Q_CORRECT_ALL 1
+#define Q_CORRECT_LENS_DISTORTION_ONLY \
+  2 /* 3D calibrations: the perspective stays, the result has no calibration */
+
+/* What the destination receives. Q_FIT_INSIDE, Q_FIT_WHOLE or Q_USE_DESTINATION_CALIBRATION may be added, and
+ * then takes the place of the context's Q_CORRECTION_MODE. */
+#define Q_OUTPUT_IMAGE 1 /* the same as Q_DEFAULT */
 #define Q_OUTPUT_X_MAP 2
 #define Q_OUTPUT_Y_MAP 4
 #define Q_USE_DESTINATION_CALIBRATION 64
 
-/* Kinds of warp, with Q_IDENTITY. */
-#define Q_WARP_POLYNOMIAL 0x200000
-#define Q_WARP_LUT 0x400000
+/* Resamples the relative plane Z = 0 into an image of constant pixel size, and gives that image the
+ * calibration that describes it. Source and destination may differ in size and type, and may overlap. The
+ * context is Q_DEFAULT or Q_NULL for the source's own calibration, which a source that is already corrected
+ * always uses. An uncalibrated context copies the source.
+ *
+ * A map goes into a Q_LUT of the size that the corrected image would have. It holds each pixel's source
+ * coordinate, truncated: times 1024 in signed 32 bits or, with Q_MAPS_16_BIT, times 32 in signed 16 bits,
+ * which reach no further than coordinate 1023. The type's largest value means no position.
+ *
+ * The context keeps the maps of its latest correction, so that repeating it only resamples. Corrections and
+ * point conversions on one context may overlap in time. When no finite geometry exists the error is
+ * Q_ERROR_CALIBRATION, and the destination stays as it was. */
+QVL_API void QcalTransformImage(QVL_ID source, QVL_ID destination, QVL_ID context, int64_t interpolationType,
+                                int64_t operationType, int64_t controlFlag);
+
+/* Kinds of warp, with Q_IDENTITY. A warp gives the source pixel that a destination pixel shows. */
+#define Q_WARP_POLYNOMIAL 0x200000 /* a 3 x 2 or 3 x 3 Q_ARRAY of 32-bit floats, times (x, y, 1) */
+#define Q_WARP_LUT 0x400000        /* two Q_LUTs of signed 16 or 32 bits, which hold x and y */
+#define Q_FRACTION_BITS 0x4000     /* for fixed-point tables: Q_WARP_LUT + Q_FRACTION_BITS + their number */
+
+/* Control flags of a 3 x 3 warp: where it is sampled, by the sign of its denominator. Q_DEFAULT is both. */
+#define Q_POSITIVE_DENOMINATOR 1
+#define Q_NEGATIVE_DENOMINATOR 2
+
+/* Calibrates a 2D context, or gives an image a uniform calibration, for what a warp makes of a calibrated
+ * source. It fits rows x columns samples (Q_DEFAULT is 15; at most 2^24 in all) of a region in destination
+ * pixels; with tables, Q_NULL for offsets and sizes means all of them. No pixels are moved. When the samples
+ * cannot be fitted the error is Q_ERROR_CALIBRATION, and an image keeps the calibration that it had. */
+QVL_API void QcalWarp(QVL_ID source, QVL_ID destination, QVL_ID warpParameter1, QVL_ID warpParameter2,
+                      double offsetX, double offsetY, double sizeX, double sizeY, int64_t rows,
+                      int64_t columns, int64_t transformationType, int64_t controlFlag);
 
 /* ==== Fixturing ======================================================================================== */
 

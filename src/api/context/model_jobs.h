@@ -41,8 +41,8 @@ struct PointListJob {
 // both receive their type's largest value.
 struct WarpMapJob {
   CCalibrationContext* context = nullptr;
-  core::ImageBufferInfo* mapX = nullptr;
-  core::ImageBufferInfo* mapY = nullptr;
+  const core::ImageBufferInfo* mapX = nullptr;
+  const core::ImageBufferInfo* mapY = nullptr;
   int64_t mapDepth = 32;  // the maps hold int32_t, or int16_t when this is 16
   int64_t sourceSizeX = 0;
   int64_t sourceSizeY = 0;

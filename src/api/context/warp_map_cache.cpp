@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/core/objects.h"
-
 namespace qvl::cal {
 
 void WarpMapCache::Invalidate() {
@@ -18,8 +16,8 @@ void WarpMapCache::MarkStale() {
 
 void WarpMapCache::ReleaseWarpMaps() {
   const std::lock_guard guard(lock);
-  core::FreeObject(std::exchange(mapX, Q_NULL));
-  core::FreeObject(std::exchange(mapY, Q_NULL));
+  mapX.ReleaseHeldId();
+  mapY.ReleaseHeldId();
   valid = false;
 }
 

@@ -2,18 +2,33 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
+#include "api/context/descriptor.h"
 #include "api/context/types.h"
+#include "foundation/id_holder.h"
 
 namespace qvl::cal {
 
+struct ConvertedPoint {
+  Point2d point;
+  Point2d result;
+};
+
+// Maps serve only the correction that they were filled for.
+struct WarpMapKey {
+  int64_t sourceWidth = 0;
+  int64_t sourceHeight = 0;
+  int64_t imageOffsetX = 0;
+  int64_t imageOffsetY = 0;
+  CorrectionMode mode = CorrectionMode::FitWhole;
+  bool lensDistortionOnly = false;
+
+  friend bool operator==(const WarpMapKey&, const WarpMapKey&) = default;
+};
+
 // The maps of a context's latest image correction, and their settings. transform/image/ fills and uses them.
 struct WarpMapCache {
-  WarpMapCache() = default;
-  WarpMapCache(const WarpMapCache&) = delete;
-  WarpMapCache& operator=(const WarpMapCache&) = delete;
-  ~WarpMapCache() { ReleaseWarpMaps(); }
-
   // Each of these takes the lock.
   void Invalidate();
   void MarkStale();
@@ -31,10 +46,16 @@ struct WarpMapCache {
   Switch enable = Switch::Enabled;  // when disabled, the maps are freed after every use
   WarpMapFormat mapFormat = WarpMapFormat::Bits32;
 
-  QVL_ID mapX = Q_NULL;
-  QVL_ID mapY = Q_NULL;
+  CBufferIdHolder mapX;
+  CBufferIdHolder mapY;
   bool valid = false;  // the maps hold the current correction
   bool stale = true;   // the descriptor has changed since, so they have to be checked against it
+
+  WarpMapKey key;
+  ImageCalibrationDescriptor keyDescriptor;  // the source's, at the latest check
+  PlanarSimilarity geometry;                 // the corrected image's, at the latest check
+  PlanarTransform2x3 pixelToWorld;           // the same with the destination's image offsets
+  std::vector<ConvertedPoint> corners;       // of the destination, with the source pixels that the maps hold
 };
 
 }  // namespace qvl::cal

@@ -18,6 +18,10 @@ inline bool RefuseParameter(core::Call* call, std::u16string_view message) {
   return Refuse(call, ErrorCode::InvalidParameter, message);
 }
 
+inline bool RefuseMissingCalibration(core::Call* call) {
+  return Refuse(call, ErrorCode::ParameterError, u"No calibration associated to the object.");
+}
+
 inline bool RefuseToolMoveWhileAccumulating(core::Call* call) {
   return RefuseParameter(call,
                          u"While calibrating, the Q_TOOL_COORDINATE_SYSTEM must be moved using "

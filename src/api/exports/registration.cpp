@@ -85,6 +85,9 @@ void RegisterCalibrationServices() {
   table.inquire = InquireForCore;
   table.free = FreeForCore;
   table.stream = StreamForCore;
+  table.transformCoordinateList = QcalTransformCoordinateList;
+  table.transformResult = QcalTransformResult;
+  table.transformResultAtPosition = QcalTransformResultAtPosition;
   table.relativeOrigin = QcalRelativeOrigin;
   table.setCoordinateSystem = QcalSetCoordinateSystem;
   table.getCoordinateSystem = QcalGetCoordinateSystem;

@@ -60,18 +60,18 @@ void ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
       [&](double degrees) { return TransformAngleByDescriptor(job.direction, *job.descriptor, degrees); });
 }
 
-int64_t Run(const CCalibrationContext& context, PointListJob& job) {
+int64_t Run(const CCalibrationContext& context, PointListJob job) {
   if (!context.model->calibrated) {
     ConvertBlock(job, {0, job.count}, std::identity(), std::identity());
     return 0;
   }
+  std::optional<ImageCalibrationDescriptor> storage;
+  job.descriptor = &DescriptorForModel(context, *job.descriptor, storage);
   if (job.descriptor->constantPixelSize) {
     ParallelPointRunner(job.count, tasks::PointOperation::ConstantPixelSize2d,
                         [&](IndexRange block) { ConstantPixelSizeTask(job, block); });
     return 0;
   }
-  std::optional<ImageCalibrationDescriptor> storage;
-  job.descriptor = &DescriptorForModel(context, *job.descriptor, storage);
   return context.model->TransformCoordinateList(job);
 }
 
@@ -144,12 +144,19 @@ double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDes
 const ImageCalibrationDescriptor& DescriptorForModel(const CCalibrationContext& context,
                                                      const ImageCalibrationDescriptor& descriptor,
                                                      std::optional<ImageCalibrationDescriptor>& storage) {
-  if (!context.model->Supports3d() || descriptor.IsDefined(CoordinateSystemValue::Camera))
+  if (descriptor.constantPixelSize)
     return descriptor;
-  storage = descriptor;
-  storage->Block() = context.descriptor.Block();
-  storage->changeStamp = context.descriptor.changeStamp;
-  return *storage;
+  const CCalibrationModel& model = *context.model;
+  if (model.GetMode() == CalibrationMode::Uniform) {
+    model.RefreshDescriptorTransform(storage.emplace(descriptor));
+    return *storage;
+  }
+  if (model.Supports3d() && !descriptor.IsDefined(CoordinateSystemValue::Camera)) {
+    storage.emplace(descriptor).Block() = context.descriptor.Block();
+    storage->changeStamp = context.descriptor.changeStamp;
+    return *storage;
+  }
+  return descriptor;
 }
 
 }  // namespace qvl::cal

@@ -55,8 +55,9 @@ constexpr bool IsConverted(Point2d point) { return point.x != kUnconvertible || 
 double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDescriptor& descriptor,
                                   double degrees);
 
-// The descriptor that the context's model should convert with. A 3D model needs a camera system; for a
-// descriptor without one, this is a copy in `storage` that has the context's coordinate systems.
+// The descriptor to convert with. An image that was associated before its context was calibrated or loaded
+// may lack what the model needs; then this is a copy in `storage`, which has the context's coordinate systems
+// for a 3D model and the planar transforms of a uniform one.
 const ImageCalibrationDescriptor& DescriptorForModel(const CCalibrationContext& context,
                                                      const ImageCalibrationDescriptor& descriptor,
                                                      std::optional<ImageCalibrationDescriptor>& storage);

@@ -6,14 +6,12 @@
 #include <optional>
 
 #include "api/context/context.h"
+#include "models/camera/projection.h"
 #include "models/model_3d.h"
 #include "transform/points/parallel_runner.h"
 #include "transform/points/transform_job.h"
 
 namespace qvl::cal {
-
-// A ray within about half a degree of a plane meets it nowhere useful. This is that angle's squared sine.
-inline constexpr double kGrazingSineSquared = 7.6152e-05;
 
 // A job with its arrays.
 struct PointTransfer : TransformJob {

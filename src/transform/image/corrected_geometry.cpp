@@ -1,0 +1,232 @@
+#include "transform/image/corrected_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "foundation/error_report.h"
+#include "numeric/point_set.h"
+#include "transform/image/convertible_outline.h"
+#include "transform/points/point_list.h"
+
+namespace qvl::cal {
+namespace {
+
+constexpr Point2d kHalfPixel{0.5, 0.5};
+
+// The search for the largest rectangle inside the source ends when its corner moves this little, in source
+// pixels along both axes together.
+constexpr double kSettledCornerMove = 2;
+constexpr int kMaximumSearchPasses = 41;
+
+Point2d SizeOf(const core::ImageBufferInfo& image) {
+  return {static_cast<double>(image.width), static_cast<double>(image.height)};
+}
+
+std::array<Point2d, 4> OuterCornersOf(const core::ImageBufferInfo& image) {
+  return CornersOf(-kHalfPixel, SizeOf(image) - kHalfPixel);
+}
+
+std::optional<Point2d> Convert(const ImageCorrection& correction, Direction direction, Point2d point) {
+  return TransformPoint(*correction.context, direction, correction.sourceDescriptor, point);
+}
+
+// The world points of the source's corners, or of where its edges reach the horizon.
+std::vector<Point2d> GetSourceWorldCorners(const ImageCorrection& correction) {
+  const auto toWorld = [&](Point2d pixel) { return Convert(correction, Direction::PixelToWorld, pixel); };
+  std::vector<Point2d> corners;
+  for (const ConvertedPoint& corner : ConvertibleOutline(OuterCornersOf(*correction.source), toWorld))
+    corners.push_back(corner.result);
+  return corners;
+}
+
+// The outer corner of pixel (0, 0) lies at `corner`.
+PlanarSimilarity SquarePixelGeometry(Point2d corner, double pixelSize) {
+  return {corner + pixelSize * kHalfPixel, pixelSize, pixelSize};
+}
+
+std::optional<PlanarSimilarity> FitWholeGeometry(const ImageCorrection& correction) {
+  const std::vector<Point2d> corners = GetSourceWorldCorners(correction);
+  if (corners.empty() || !AreAllFinite(corners))
+    return std::nullopt;
+  const BoundingBox box = BoundingBoxOf(corners);
+  const Point2d pixels = SizeOf(*correction.destination);
+  return SquarePixelGeometry(box.low, std::max(box.Size().x / pixels.x, box.Size().y / pixels.y));
+}
+
+// A source of constant pixel size is a parallelogram in the world. A centred rectangle grows until one of its
+// diagonals reaches an edge; by symmetry, two adjacent edges stand for all four.
+PlanarSimilarity FitInsideParallelogram(const ImageCorrection& correction) {
+  const std::vector<Point2d> corners = GetSourceWorldCorners(correction);
+  const Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
+  const Point2d pixels = SizeOf(*correction.destination);
+  double halfPixelSize = std::numeric_limits<double>::infinity();
+  for (const Point2d diagonal : {pixels, Point2d{pixels.x, -pixels.y}}) {
+    for (const int first : {0, 1}) {
+      const Point2d edge = corners[first + 1] - corners[first];
+      if (Cross(edge, diagonal) != 0)
+        halfPixelSize =
+            std::min(halfPixelSize, std::abs(Cross(edge, corners[first] - centre) / Cross(edge, diagonal)));
+    }
+  }
+  return SquarePixelGeometry(centre - halfPixelSize * pixels, 2 * halfPixelSize);
+}
+
+// The left column, the bottom row, the right column and the top row, each from its lowest coordinate.
+std::vector<Point2d> BuildSourceBorderPixels(const core::ImageBufferInfo& source) {
+  std::vector<Point2d> border;
+  border.reserve(2 * (source.width + source.height));
+  const auto addRun = [&](Point2d start, Point2d step, int64_t count) {
+    for (int64_t i = 0; i < count; ++i)
+      border.push_back(start + static_cast<double>(i) * step);
+  };
+  const Point2d last = SizeOf(source) - Point2d{1, 1};
+  addRun({0, 0}, {0, 1}, source.height);
+  addRun({0, last.y}, {1, 0}, source.width);
+  addRun({last.x, 0}, {0, 1}, source.height);
+  addRun({0, 0}, {1, 0}, source.width);
+  return border;
+}
+
+struct Circle {
+  Point2d centre;
+  double radius;
+};
+
+// In the world: the centroid of the source's border, and the distance to the farthest start of one of its
+// runs.
+std::optional<Circle> GetBorderCentroidAndRadius(const ImageCorrection& correction) {
+  const core::ImageBufferInfo& source = *correction.source;
+  std::vector<Point2d> border = BuildSourceBorderPixels(source);
+  TransformPoints(*correction.context, Direction::PixelToWorld, correction.sourceDescriptor, border, border);
+
+  Point2d sum;
+  double count = 0;
+  for (const Point2d point : border) {
+    if (IsConverted(point)) {
+      sum += point;
+      ++count;
+    }
+  }
+  std::optional<Circle> circle;
+  for (const int64_t start : {int64_t{0}, source.height, source.width + source.height}) {
+    if (IsConverted(border[start])) {
+      const double radius = Length(border[start] - sum / count);
+      circle = {sum / count, circle ? std::max(circle->radius, radius) : radius};
+    }
+  }
+  return circle;
+}
+
+// As many steps along each side as the source has pixels. The first sample is the corner.
+void SampleRectangleBorder(const core::ImageBufferInfo& source, Point2d corner, Point2d size,
+                           std::vector<Point2d>& samples) {
+  const Point2d steps = SizeOf(source);
+  samples.clear();
+  for (int64_t column = 0; column <= source.width; ++column) {
+    const double x = corner.x + static_cast<double>(column) * (size.x / steps.x);
+    samples.insert(samples.end(), {{x, corner.y}, {x, corner.y + size.y}});
+  }
+  for (int64_t row = 0; row <= source.height; ++row) {
+    const double y = corner.y + static_cast<double>(row) * (size.y / steps.y);
+    samples.insert(samples.end(), {{corner.x, y}, {corner.x + size.x, y}});
+  }
+}
+
+// Bisects the size of a centred rectangle of the destination's aspect, whose left and right edges become the
+// centres of the destination's first and last columns.
+std::optional<PlanarSimilarity> FitInsideThroughModel(const ImageCorrection& correction) {
+  const auto circle = GetBorderCentroidAndRadius(correction);
+  auto cornerInSource = circle ? Convert(correction, Direction::WorldToPixel, circle->centre) : std::nullopt;
+  if (!cornerInSource)
+    return std::nullopt;
+
+  const Point2d pixels = SizeOf(*correction.destination);
+  const Point2d limit = SizeOf(*correction.source) - kHalfPixel;
+  const auto hasSource = [&](Point2d p) { return p.x > 0 && p.x < limit.x && p.y > 0 && p.y < limit.y; };
+
+  std::optional<PlanarSimilarity> largest;
+  std::vector<Point2d> samples;
+  double fitting = 0;
+  double tooLarge = circle->radius;
+  for (int pass = 0; pass < kMaximumSearchPasses; ++pass) {
+    const double halfDiagonal = (fitting + tooLarge) / 2;
+    const Point2d size = pixels * (2 * halfDiagonal / Length(pixels));
+    const Point2d corner = circle->centre - size / 2;
+    const double pixelSize = size.x / std::max(pixels.x - 1, 1.0);
+
+    // The last row of an upright destination lies a little below the rectangle.
+    SampleRectangleBorder(*correction.source, corner, {size.x, std::max(size.y, (pixels.y - 1) * pixelSize)},
+                          samples);
+    TransformPoints(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor, samples,
+                    samples);
+    if (!std::all_of(samples.begin(), samples.end(), hasSource)) {
+      tooLarge = halfDiagonal;
+      continue;
+    }
+    fitting = halfDiagonal;
+    largest = {corner, pixelSize, pixelSize};
+    const Point2d move = samples.front() - *cornerInSource;
+    if (std::abs(move.x) + std::abs(move.y) <= kSettledCornerMove)
+      break;
+    cornerInSource = samples.front();
+  }
+  return largest;
+}
+
+// False when the mode finds no geometry.
+bool ChooseGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+  const CCalibrationContext& context = *correction.context;
+  std::optional<PlanarSimilarity> geometry;
+  switch (correction.mode) {
+    case CorrectionMode::FitWhole: geometry = FitWholeGeometry(correction); break;
+    case CorrectionMode::FitInside:
+      geometry = correction.sourceDescriptor->constantPixelSize ? FitInsideParallelogram(correction)
+                                                                : FitInsideThroughModel(correction);
+      break;
+    case CorrectionMode::UserDefined:
+      if (!GetSourceWorldCorners(correction).empty())
+        geometry = {context.userOffset, context.userScale.x, context.userScale.y};
+      break;
+    case CorrectionMode::UseDestination: return !GetSourceWorldCorners(correction).empty();
+  }
+  if (geometry)
+    SetGeometry(corrected, *geometry);
+  return geometry.has_value();
+}
+
+bool IsFinite(const PlanarTransform2x3& m) {
+  return IsFinite(Point3d{m.m00, m.m01, m.m02}) && IsFinite(Point3d{m.m10, m.m11, m.m12});
+}
+
+// A pixel size of 0 shows in the inverse.
+bool HasFiniteGeometry(const ImageCalibrationDescriptor& descriptor) {
+  return !descriptor.constantPixelSize ||
+         (IsFinite(descriptor.planarTransform) && IsFinite(descriptor.inversePlanarTransform));
+}
+
+}  // namespace
+
+bool ComputeCorrectedGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+  if (HasFiniteGeometry(*correction.sourceDescriptor) && ChooseGeometry(correction, corrected) &&
+      HasFiniteGeometry(corrected))
+    return true;
+  return Refuse(nullptr, ErrorCode::CalibrationError,
+                u"The position and the pixel size of the corrected image could not be determined.");
+}
+
+PlanarSimilarity GeometryOf(const ImageCalibrationDescriptor& descriptor) {
+  return {{descriptor.offsetX, descriptor.offsetY}, descriptor.scaleX, descriptor.scaleY, descriptor.angle};
+}
+
+void SetGeometry(ImageCalibrationDescriptor& descriptor, const PlanarSimilarity& geometry) {
+  descriptor.offsetX = geometry.origin.x;
+  descriptor.offsetY = geometry.origin.y;
+  descriptor.scaleX = geometry.scaleX;
+  descriptor.scaleY = geometry.scaleY;
+  descriptor.angle = geometry.angle;
+  UpdateDescriptorTransform(descriptor);
+}
+
+}  // namespace qvl::cal

@@ -1,0 +1,215 @@
+#include "transform/image/warp_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include "api/operations/calibration_run.h"
+#include "foundation/error_report.h"
+#include "numeric/scalar.h"
+#include "platform/core/buffer_copy.h"
+#include "platform/image/warp.h"
+#include "transform/points/transform_job.h"
+
+namespace qvl::cal {
+namespace {
+
+// A mesh snaps its points to a lattice of this many steps across, and so cannot tell closer ones apart.
+constexpr double kMeshSteps = 55108;
+constexpr double kSmallestMeshSpacing = 1.001 / kMeshSteps;  // of the extent of the points
+
+constexpr double kLargestProjectedCoordinate = 1e8;
+
+bool FitsMesh(const WarpCalibrationJob& job) {
+  return job.destinationContext->model->GetMode() == CalibrationMode::LinearInterpolation;
+}
+
+struct SamplingGrid {
+  std::vector<double> columns;  // their x in destination pixels
+  std::vector<double> rows;     // their y
+  double minimumSpacing = 0;
+};
+
+// None when there is no room for two.
+std::vector<double> SpreadEvenly(double first, double length, int64_t wanted, double minimumSpacing) {
+  const double room = minimumSpacing > 0 ? std::trunc(length / minimumSpacing) + 1 : kMaximumWarpSamples;
+  if (!(length > 0 && room >= 2))
+    return {};
+  const double count = std::min(room, static_cast<double>(wanted));
+  std::vector<double> positions(static_cast<size_t>(count));
+  for (size_t i = 0; i < positions.size(); ++i)
+    positions[i] = first + static_cast<double>(i) * (length / (count - 1));
+  return positions;
+}
+
+SamplingGrid FillWarpSamplingGrid(const WarpCalibrationJob& job) {
+  const Point2d length = job.size - Point2d{1, 1};
+  const Point2d last = job.offset + length;
+  const double extent = std::max(last.x, last.y) - std::min(job.offset.x, job.offset.y);
+  const double spacing = FitsMesh(job) ? extent * kSmallestMeshSpacing : 0;
+  return {SpreadEvenly(job.offset.x, length.x, job.columns, spacing),
+          SpreadEvenly(job.offset.y, length.y, job.rows, spacing), spacing};
+}
+
+// Rounds to whole elements of the table, and drops the positions that leave it or then crowd each other.
+void SnapGridToLut(std::vector<double>& positions, int64_t tableSize, double minimumSpacing) {
+  std::vector<double> kept;
+  for (const double position : positions) {
+    const double element = RoundHalfUp(position);
+    if (element >= 0 && element < static_cast<double>(tableSize) &&
+        (kept.empty() || element - kept.back() >= std::max(minimumSpacing, 1.0)))
+      kept.push_back(element);
+  }
+  positions = std::move(kept);
+}
+
+// The other side of each destination pixel is first a source pixel, and then its world point.
+struct Samples {
+  std::vector<double> pixelX, pixelY;
+  std::vector<double> otherX, otherY;
+
+  int64_t size() const { return std::ssize(pixelX); }
+
+  void Add(Point2d pixel, Point2d other) {
+    pixelX.push_back(pixel.x);
+    pixelY.push_back(pixel.y);
+    otherX.push_back(other.x);
+    otherY.push_back(other.y);
+  }
+};
+
+template <typename Predicate>
+Samples CompactValidSamples(const Samples& samples, Predicate isValid) {
+  Samples valid;
+  for (int64_t i = 0; i < samples.size(); ++i) {
+    if (isValid(i))
+      valid.Add({samples.pixelX[i], samples.pixelY[i]}, {samples.otherX[i], samples.otherY[i]});
+  }
+  return valid;
+}
+
+// warp(destination pixel) gives the optional source pixel.
+template <typename Warp>
+Samples WarpSamples(const SamplingGrid& grid, Warp warp) {
+  Samples samples;
+  for (const double y : grid.rows) {
+    for (const double x : grid.columns) {
+      if (const std::optional<Point2d> warped = warp(Point2d{x, y}); warped && IsFinite(*warped))
+        samples.Add({x, y}, *warped);
+    }
+  }
+  return samples;
+}
+
+Samples TransformWarpSamples(const WarpCalibrationJob& job, Samples samples) {
+  TransformJob toWorld{
+      .source = {job.sourceContext, job.sourceDescriptor, CoordinateSystemValue::Pixel},
+      .destination = {job.sourceContext, job.sourceDescriptor, CoordinateSystemValue::Relative},
+      .rejectBehind = true,
+      .rejectOutside = true};
+  TransformPointsDispatch(toWorld, samples.size(), samples.otherX.data(), samples.otherY.data(), nullptr,
+                          samples.otherX.data(), samples.otherY.data(), nullptr);
+  return CompactValidSamples(samples, [&](int64_t i) {
+    return samples.otherX[i] != kUnconvertible && IsFinite(Point2d{samples.otherX[i], samples.otherY[i]});
+  });
+}
+
+// Drops both points of every pair that a mesh could not tell apart.
+Samples RemoveCloseWorldPoints(const Samples& samples) {
+  const std::vector<double>& x = samples.otherX;
+  const std::vector<double>& y = samples.otherY;
+  if (x.empty())
+    return {};
+  const auto rangeX = std::ranges::minmax(x);
+  const auto rangeY = std::ranges::minmax(y);
+  const double extent = std::max(rangeX.max, rangeY.max) - std::min(rangeX.min, rangeY.min);
+  if (extent == 0)
+    return {};
+
+  const double tolerance = extent * kSmallestMeshSpacing;
+  std::vector<size_t> byX(x.size());
+  std::iota(byX.begin(), byX.end(), 0);
+  std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return x[a] < x[b]; });
+  std::vector<bool> crowded(x.size());
+  for (auto a = byX.begin(); a != byX.end(); ++a) {
+    for (auto b = a + 1; b != byX.end() && x[*b] - x[*a] <= tolerance; ++b) {
+      if (std::abs(y[*b] - y[*a]) < tolerance)
+        crowded[*a] = crowded[*b] = true;
+    }
+  }
+  return CompactValidSamples(samples, [&](int64_t i) { return !crowded[i]; });
+}
+
+bool FitWarpCalibration(CCalibrationContext& context, const Samples& samples) {
+  if (context.model->HasEnoughPoints(samples.size(), RunOperation::FullCalibration, /*nonPlanar=*/false))
+    CalibrateFromPointList(context,
+                           {.pixelX = samples.pixelX.data(),
+                            .pixelY = samples.pixelY.data(),
+                            .worldX = samples.otherX.data(),
+                            .worldY = samples.otherY.data(),
+                            .count = samples.size()},
+                           RunOperation::Default);
+  else
+    context.model->status = CalibrationStatus::NumericalFailure;
+  return context.model->status == CalibrationStatus::Calibrated;
+}
+
+bool FinishWarpCalibration(const WarpCalibrationJob& job, Samples warped) {
+  Samples samples = TransformWarpSamples(job, std::move(warped));
+  if (FitsMesh(job))
+    samples = RemoveCloseWorldPoints(samples);
+  return FitWarpCalibration(*job.destinationContext, samples) ||
+         Refuse(nullptr, ErrorCode::CalibrationError,
+                u"No calibration could be fitted to the warped points.");
+}
+
+std::optional<Point2d> Project(const Matrix3x3& matrix, DenominatorSign sign, Point2d pixel) {
+  const Point3d p = ApplyMatrix3x3(matrix, {pixel.x, pixel.y, 1});
+  if (MatrixRow(matrix, 2) == Point3d{0, 0, 1})
+    return Point2d{p.x, p.y};
+  const bool wrongSide = sign == (p.z > 0 ? DenominatorSign::Negative : DenominatorSign::Positive);
+  if (wrongSide || !(std::max(std::abs(p.x), std::abs(p.y)) < std::abs(p.z) * kLargestProjectedCoordinate))
+    return std::nullopt;
+  return Point2d{p.x, p.y} / p.z;
+}
+
+template <typename Element>
+std::optional<Point2d> ReadWarpLut(const core::ImageBufferInfo& tableX, const core::ImageBufferInfo& tableY,
+                                   int fractionalBits, Point2d pixel) {
+  const auto column = static_cast<int64_t>(pixel.x);
+  const auto row = static_cast<int64_t>(pixel.y);
+  const Element x = tableX.Row<Element>(row)[column];
+  const Element y = tableY.Row<Element>(row)[column];
+  if (x == image::kNoSource<Element> || y == image::kNoSource<Element>)
+    return std::nullopt;
+  return Point2d{std::ldexp(x, -fractionalBits), std::ldexp(y, -fractionalBits)};
+}
+
+}  // namespace
+
+bool WarpCalibrationIdentity(const WarpCalibrationJob& job) {
+  return FinishWarpCalibration(job,
+                               WarpSamples(FillWarpSamplingGrid(job), [](Point2d pixel) { return pixel; }));
+}
+
+bool WarpCalibrationFromPolynomial(const WarpCalibrationJob& job, const core::ImageBufferInfo& coefficients,
+                                   DenominatorSign sign) {
+  Matrix3x3 matrix = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+  core::ReadValues(coefficients, matrix);
+  const auto warp = [&](Point2d pixel) { return Project(matrix, sign, pixel); };
+  return FinishWarpCalibration(job, WarpSamples(FillWarpSamplingGrid(job), warp));
+}
+
+bool WarpCalibrationFromLut(const WarpCalibrationJob& job, const core::ImageBufferInfo& tableX,
+                            const core::ImageBufferInfo& tableY, int fractionalBits) {
+  SamplingGrid grid = FillWarpSamplingGrid(job);
+  SnapGridToLut(grid.columns, tableX.width, grid.minimumSpacing);
+  SnapGridToLut(grid.rows, tableX.height, grid.minimumSpacing);
+  const auto read = tableX.type == core::SampleType::Int16 ? ReadWarpLut<int16_t> : ReadWarpLut<int32_t>;
+  const auto warp = [&](Point2d pixel) { return read(tableX, tableY, fractionalBits, pixel); };
+  return FinishWarpCalibration(job, WarpSamples(grid, warp));
+}
+
+}  // namespace qvl::cal
