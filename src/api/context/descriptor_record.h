@@ -1,5 +1,5 @@
-// The flat record of a descriptor: the bytes in which it reaches the core and image files. docs/reference.md
-// has the sizes; there are four layouts, chosen by a version on writing and by the first 8 bytes on reading.
+// The flat record of a descriptor: the bytes in which it reaches the core and image files. There are four
+// layouts, chosen by a version on writing and by the first 8 bytes on reading.
 #pragma once
 
 #include <cstddef>
