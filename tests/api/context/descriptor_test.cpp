@@ -90,7 +90,8 @@ TEST_F(Descriptors, KeepTranslationsAndOneAngleInTheOldestLayout) {
   ASSERT_EQ(record.size(), 104);
   EXPECT_THAT(At<int32_t>(record, 0, 2), testing::ElementsAre(77, 1));
   EXPECT_THAT(At<double>(record, 8, 11),
-              testing::Pointwise(testing::DoubleNear(1e-9), std::vector<double>{4, 5, 6, 1, 2, 3, -30, 2, 4, 11, 12}));
+              testing::Pointwise(testing::DoubleNear(1e-9),
+                                 std::vector<double>{4, 5, 6, 1, 2, 3, -30, 2, 4, 11, 12}));
   EXPECT_THAT(At<int32_t>(record, 96, 2), testing::ElementsAre(-14, 15));
 
   ASSERT_TRUE(SetRecordContextId(record, Q_DEFAULT_UNIFORM_CALIBRATION));
@@ -131,7 +132,8 @@ TEST_F(Descriptors, FromAFileResolveOnlyToALiveContext) {
     EXPECT_EQ(resolveAs(named), Q_NULL);
   EXPECT_EQ(resolveAs(Q_NULL), Q_DEFAULT_UNIFORM_CALIBRATION);
   EXPECT_EQ(resolveAs(context), context);
-  EXPECT_GT(GetAttachedDescriptor(image)->changeStamp, GetCalibrationContextById(context)->descriptor.changeStamp);
+  EXPECT_GT(GetAttachedDescriptor(image)->changeStamp,
+            GetCalibrationContextById(context)->descriptor.changeStamp);
 }
 
 TEST_F(Descriptors, AreDefaultOnlyWhenResetAndEqualByStampOrByPoses) {

@@ -47,7 +47,9 @@ std::vector<double> Numbers(CalibrationPointRecord& record, int64_t type, size_t
   return values;
 }
 
-test::Bytes Saved(const Items& items, double version = Q_DEFAULT) { return WriteStream({.version = version}, items); }
+test::Bytes Saved(const Items& items, double version = Q_DEFAULT) {
+  return WriteStream({.version = version}, items);
+}
 
 RecordRestoreStatus Restore(const test::Bytes& bytes, CalibrationPointRecord& record) {
   CMemoryExchangeStream stream = ReadStream(bytes);
@@ -68,7 +70,8 @@ TEST(PointRecord, AnswersForItsGridAndItsFiducial) {
 
   std::vector<char> narrow(kFiducialTextCapacity, '#');
   std::vector<char16_t> wide(kUnitNameCapacity, u'#');
-  DispatchPointRecordParameter(record, {.type = Q_RECORD_FIDUCIAL_TEXT + Q_NARROW_TEXT, .text = narrow.data()});
+  DispatchPointRecordParameter(record,
+                               {.type = Q_RECORD_FIDUCIAL_TEXT + Q_NARROW_TEXT, .text = narrow.data()});
   DispatchPointRecordParameter(record, {.type = Q_RECORD_UNIT_NAME, .text = wide.data()});
   EXPECT_STREQ(narrow.data(), "0123456789012345678901234567890");
   EXPECT_EQ(std::u16string(wide.data()), u"miles");
@@ -123,16 +126,21 @@ TEST(PointRecord, IsDamagedWhenItsItemsDisagree) {
       [](auto& record) { record.pointCount = -1; },
       [](auto& record) { record.source = RecordSource::Empty; },
       [](auto& record) { record.worldPoints.ShrinkTableBy(1); },
-      [](auto& record) { record.hasWorldZ = true, record.worldZ = {1, 2, 3}; },
+      [](auto& record) {
+        record.hasWorldZ = true, record.worldZ = {1, 2, 3};
+      },
       [](auto& record) { record.worldPointSystem = static_cast<CoordinateSystemValue>(9); },
       [](auto& record) { record.fiducialValues.AppendToTable(9); },
-      [](auto& record) { record.coordinateSystems.SetPose(Tool, {kIdentityRotation, {INFINITY, 0, 0}}); },
+      [](auto& record) {
+        record.coordinateSystems.SetPose(Tool, {kIdentityRotation, {INFINITY, 0, 0}});
+      },
   };
   for (const auto& damage : damages) {
     CalibrationPointRecord record = GridRecord(), restored;
     damage(record);
-    EXPECT_EQ(Restore(Saved([&](CExchangeStream& stream) { SavePointRecord(record, stream, kBase); }), restored),
-              RecordRestoreStatus::Damaged)
+    EXPECT_EQ(
+        Restore(Saved([&](CExchangeStream& stream) { SavePointRecord(record, stream, kBase); }), restored),
+        RecordRestoreStatus::Damaged)
         << &damage - damages;
   }
 }

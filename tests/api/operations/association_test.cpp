@@ -1,13 +1,14 @@
 #include <numbers>
 
-#include "tests/api/operations/calibrations.h"
 #include "platform/core/notifications.h"
 #include "platform/core/objects.h"
+#include "tests/api/operations/calibrations.h"
 
 namespace qvl::test {
 namespace {
 
-constexpr std::string_view kNotForDefault = "Q_DEFAULT_UNIFORM_CALIBRATION cannot be used with this function.";
+constexpr std::string_view kNotForDefault =
+    "Q_DEFAULT_UNIFORM_CALIBRATION cannot be used with this function.";
 
 using Allocation = BothRoadsTest;
 using Association = BothRoadsTest;
@@ -106,7 +107,8 @@ TEST_P(Association, RegionsSeeTheSameWorldAsTheirParent) {
 }
 
 TEST_P(Association, NoImageResolvesToAFreedContext) {
-  OwnedId warped = DoublingContext(Q_LINEAR_INTERPOLATION), uniform = DoublingContext(Q_UNIFORM_TRANSFORMATION);
+  OwnedId warped = DoublingContext(Q_LINEAR_INTERPOLATION),
+          uniform = DoublingContext(Q_UNIFORM_TRANSFORMATION);
   const OwnedId orphan = ImageOf(warped), selfContained = ImageOf(uniform);
   QcalFree(warped.Release());
   QvlFree(uniform.Release());
@@ -140,8 +142,8 @@ TEST_P(Association, RestoringNeedsAContextAndAnImageThatSuitsIt) {
   QcalAssociate(context, NewImage(), Q_RESTORE_CALIBRATION);
   EXPECT_TRUE(Refused("on an image restored via QbufImport() with Q_WITH_CALIBRATION.", Q_ERROR_PARAMETER));
 
-  QcalSetCoordinateSystem(camera, Q_RELATIVE_COORDINATE_SYSTEM, Q_DEFAULT, Q_POSE_ABOUT_X, Q_NULL, 20, Q_DEFAULT,
-                          Q_DEFAULT, Q_DEFAULT);
+  QcalSetCoordinateSystem(camera, Q_RELATIVE_COORDINATE_SYSTEM, Q_DEFAULT, Q_POSE_ABOUT_X, Q_NULL, 20,
+                          Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
   const OwnedId tilted = ImageOf(camera);
   QcalAssociate(context, tilted, Q_RESTORE_CALIBRATION);
   EXPECT_TRUE(Refused("positions are not compatible with calibration context.", Q_ERROR_PARAMETER));
@@ -173,25 +175,39 @@ TEST_P(UniformCalibration, IsFittedFromAnyLayoutOfPoints) {
   const std::vector<std::vector<Xy>> layouts = {
       kFivePixels,
       {{0, 0}, {500, 0}, {100, 400}},
-      {{10.1, 20.7}, {630.3, 20.7}, {10.1, 470.9}, {630.3, 470.9}},      // x^2 and y^2 are proportional
-      {{10.1, 20.7}, {630.3, 20.9}, {10.0, 470.9}, {630.5, 471.0}},      // or nearly so
+      {{10.1, 20.7}, {630.3, 20.7}, {10.1, 470.9}, {630.3, 470.9}},  // x^2 and y^2 are proportional
+      {{10.1, 20.7}, {630.3, 20.9}, {10.0, 470.9}, {630.5, 471.0}},  // or nearly so
       {{0, 0}, {0, 50}, {0, 100}, {50, 0}, {50, 50}, {50, 100}, {100, 0}, {100, 50}, {100, 100}},
   };
   for (const std::vector<Xy>& pixels : layouts) {
     for (const double degrees : {0.0, 33.0, 200.0}) {
-      const double c = std::cos(degrees * std::numbers::pi / 180), s = std::sin(degrees * std::numbers::pi / 180);
-      const auto truth = [&](Xy p) { return Xy{7 + c * 0.2 * p[0] + s * 0.5 * p[1], -3 - s * 0.2 * p[0] + c * 0.5 * p[1]}; };
+      const double c = std::cos(degrees * std::numbers::pi / 180),
+                   s = std::sin(degrees * std::numbers::pi / 180);
+      const auto truth = [&](Xy p) {
+        return Xy{7 + c * 0.2 * p[0] + s * 0.5 * p[1], -3 - s * 0.2 * p[0] + c * 0.5 * p[1]};
+      };
       const OwnedId context = NewContext(Q_UNIFORM_TRANSFORMATION);
       CalibrateFrom(context, pixels, truth);
       const Xy expected = truth({321, 123});
-      EXPECT_THAT(WorldOf(context, 321, 123), Near(expected[0], expected[1])) << pixels[1][0] << " " << degrees;
+      EXPECT_THAT(WorldOf(context, 321, 123), Near(expected[0], expected[1]))
+          << pixels[1][0] << " " << degrees;
     }
   }
 }
 
 TEST_P(UniformCalibration, FailsForAMirroredOrCollapsedWorld) {
-  const std::function<Xy(Xy)> worlds[] = {[](Xy p) { return Xy{p[0], -p[1]}; }, [](Xy p) { return Xy{p[1], p[0]}; },
-                                          [](Xy p) { return Xy{p[0] + p[1], 0}; }, [](Xy) { return Xy{4, 4}; }};
+  const std::function<Xy(Xy)> worlds[] = {[](Xy p) {
+                                            return Xy{p[0], -p[1]};
+                                          },
+                                          [](Xy p) {
+                                            return Xy{p[1], p[0]};
+                                          },
+                                          [](Xy p) {
+                                            return Xy{p[0] + p[1], 0};
+                                          },
+                                          [](Xy) {
+                                            return Xy{4, 4};
+                                          }};
   for (const auto& world : worlds) {
     const OwnedId context = NewContext(Q_UNIFORM_TRANSFORMATION);
     CalibrateFrom(context, kFivePixels, world);

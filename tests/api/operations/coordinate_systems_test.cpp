@@ -1,5 +1,7 @@
 #include "tests/api/operations/calibrations.h"
 
+#include "platform/core/objects.h"
+
 namespace qvl::test {
 namespace {
 
@@ -45,8 +47,9 @@ OwnedId NewMatrix(int64_t size, int64_t type = 64 + Q_FLOAT) {
 }
 
 TEST_P(RelativeOrigin, IsPlacedAndMovedAlikeInEveryPlanarCalibration) {
-  const OwnedId objects[] = {DoublingContext(Q_UNIFORM_TRANSFORMATION), DoublingContext(Q_LINEAR_INTERPOLATION),
-                             DoublingContext(Q_PLANAR_PERSPECTIVE), UniformImage()};
+  const OwnedId objects[] = {DoublingContext(Q_UNIFORM_TRANSFORMATION),
+                             DoublingContext(Q_LINEAR_INTERPOLATION), DoublingContext(Q_PLANAR_PERSPECTIVE),
+                             UniformImage()};
   for (const QVL_ID id : objects) {
     // At 90 degrees the x axis points up in the image, and the y axis to the right.
     QcalRelativeOrigin(id, 10, 30, Q_DEFAULT, 90, Q_DEFAULT);
@@ -101,9 +104,12 @@ TEST_P(CoordinateSystems, CombineAPoseWithTheReferenceAndTheTarget) {
     std::array<double, 3> origin;
     double turn;
   } cases[] = {
-      {kAbsolute, Q_REPLACE_POSE, {1, 2, 3}, 0},  {kAbsolute, Q_MOVE_POSE, {11, 2, 3}, 90},
-      {kRelative, Q_REPLACE_POSE, {8, 1, 3}, 90}, {kRelative, Q_MOVE_POSE, {8, 1, 3}, 90},
-      {kTool, 0, {-2, 101, 3}, 90},               {kTool, Q_MOVE_POSE, {8, 1, 3}, 90},
+      {kAbsolute, Q_REPLACE_POSE, {1, 2, 3}, 0},
+      {kAbsolute, Q_MOVE_POSE, {11, 2, 3}, 90},
+      {kRelative, Q_REPLACE_POSE, {8, 1, 3}, 90},
+      {kRelative, Q_MOVE_POSE, {8, 1, 3}, 90},
+      {kTool, 0, {-2, 101, 3}, 90},
+      {kTool, Q_MOVE_POSE, {8, 1, 3}, 90},
   };
   const OwnedId context = NewContext(Q_PINHOLE_CAMERA);
   PlaceTurned(context, kTool, {0, 100, 0});
@@ -127,7 +133,8 @@ TEST_P(CoordinateSystems, CombineAPoseWithTheReferenceAndTheTarget) {
 }
 
 TEST_P(CoordinateSystems, TravelInMatricesThatAreRigid) {
-  const OwnedId context = NewContext(Q_PINHOLE_CAMERA), floats = NewMatrix(4, 32 + Q_FLOAT), doubles = NewMatrix(3);
+  const OwnedId context = NewContext(Q_PINHOLE_CAMERA), floats = NewMatrix(4, 32 + Q_FLOAT),
+                doubles = NewMatrix(3);
   std::array<float, 16> pose = {0, -1, 0, 5, 1, 0, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1};
   QbufWrite(floats, pose.data());
   Set(context, kTool, kAbsolute, Q_POSE_MATRIX_4X4, {}, floats);
@@ -186,7 +193,8 @@ TEST_P(CoordinateSystems, OfAnImageChangeWhateverTheTargetSettingIs) {
 }
 
 TEST_P(CoordinateSystems, RefuseWhatWouldReachOutsideTheirTables) {
-  const OwnedId camera = NewContext(Q_PINHOLE_CAMERA), planar = DoublingContext(Q_DEFAULT), image = NewImage();
+  const OwnedId camera = NewContext(Q_PINHOLE_CAMERA), planar = DoublingContext(Q_DEFAULT),
+                image = NewImage();
   const OwnedId small = NewMatrix(3), large = NewMatrix(4), integers = NewMatrix(3, 32 + Q_SIGNED);
   const struct {
     QVL_ID id;
@@ -199,13 +207,16 @@ TEST_P(CoordinateSystems, RefuseWhatWouldReachOutsideTheirTables) {
       {camera, kTool, Q_PIXEL_COORDINATE_SYSTEM, Q_POSE_MATRIX_3X3, small, "Invalid coordinate system."},
       {camera, kTool, kAbsolute, 16, Q_NULL, "Invalid pose expression (InquireType)."},
       {camera, kTool, kAbsolute, -1, Q_NULL, "Invalid pose expression (InquireType)."},
-      {camera, kTool, kAbsolute, Q_POSE_MATRIX_3X3, Q_NULL, "A MatrixId is required for this call, and Q_NULL was given."},
+      {camera, kTool, kAbsolute, Q_POSE_MATRIX_3X3, Q_NULL,
+       "A MatrixId is required for this call, and Q_NULL was given."},
       {camera, kTool, kAbsolute, Q_POSE_MATRIX_3X3, image, "The given MatrixId is not a Q_ARRAY."},
       {camera, kTool, kAbsolute, Q_POSE_MATRIX_3X3, large, "The given MatrixId should have a size of 3x3."},
       {camera, kTool, kAbsolute, Q_POSE_MATRIX_4X4, small, "The given MatrixId should have a size of 4x4."},
-      {camera, kTool, kAbsolute, Q_POSE_MATRIX_3X3, integers, "The given MatrixId's type should be 32+Q_FLOAT."},
+      {camera, kTool, kAbsolute, Q_POSE_MATRIX_3X3, integers,
+       "The given MatrixId's type should be 32+Q_FLOAT."},
       {camera, kTool, kAbsolute, Q_POSE_TRANSLATION, small, "A MatrixId is not needed for this call"},
-      {image, kRelative, kAbsolute, Q_POSE_MATRIX_3X3, small, "should be either a calibration context or a QVL object"},
+      {image, kRelative, kAbsolute, Q_POSE_MATRIX_3X3, small,
+       "should be either a calibration context or a QVL object"},
       {camera, kTool, kCamera, Q_POSE_MATRIX_3X3, small, kUndefined},
       {camera, kTool, kBase, Q_POSE_MATRIX_3X3, small, kUndefined},
   };
@@ -248,6 +259,22 @@ TEST_P(CoordinateSystems, OfAnImageWithConstantPixelSizeStayInTheirPlane) {
   // For a depth map that is a small part of one grey level.
   QcalControlDouble(image, Q_Z_REFERENCE, 1);
   Set(image, kRelative, kAbsolute, Q_POSE_TRANSLATION, {0, 0, 0.001});
+}
+
+TEST_F(CoordinateSystemChecks, HoldTheResultsOfOtherModulesToTheirPlane) {
+  const OwnedId camera = NewContext(Q_PINHOLE_CAMERA);
+  const auto newResult = [&](int64_t type) {
+    OwnedId result(core::AdoptObject(core::ObjectType{type}, std::make_unique<int>()));
+    QcalAssociate(camera, result, Q_DEFAULT);
+    return result;
+  };
+  const OwnedId movable = newResult(0x20040002), fixed = newResult(0x24000004);
+  Set(movable, kRelative, kAbsolute, Q_POSE_TRANSLATION, {1, 2, 0});
+  EXPECT_THAT(OriginOf(movable, kRelative), Near(1, 2, 0));
+  Set(movable, kRelative, kAbsolute, Q_POSE_ABOUT_Y, {5});
+  EXPECT_TRUE(Refused("Unable to change the orientation or the Z translation"));
+  Set(fixed, kRelative, kAbsolute, Q_DEFAULT);
+  EXPECT_TRUE(Refused("Cannot change Q_RELATIVE_COORDINATE_SYSTEM for this object."));
 }
 
 TEST_F(CoordinateSystemChecks, RefuseStrayFlagsAndParameters) {

@@ -59,7 +59,10 @@ const std::vector<Setting> kSettings = {
     {Q_TOOL_POSITION_Y, 0, 42},
     {Q_TOOL_POSITION_Z, 0, 43},
     {Q_RELATIVE_ANGLE_CCW, Q_DISABLE, Q_ENABLE, {1}},
-    {Q_WORLD_POINT_SYSTEM, Q_ABSOLUTE_COORDINATE_SYSTEM, Q_RELATIVE_COORDINATE_SYSTEM, {Q_TOOL_COORDINATE_SYSTEM}},
+    {Q_WORLD_POINT_SYSTEM,
+     Q_ABSOLUTE_COORDINATE_SYSTEM,
+     Q_RELATIVE_COORDINATE_SYSTEM,
+     {Q_TOOL_COORDINATE_SYSTEM}},
     {Q_STORED_CHOICE_1, Q_CHOICE_A, Q_CHOICE_B, {2048}},
     {Q_STORED_CHOICE_2, Q_CHOICE_B, Q_CHOICE_A, {0}},
     {Q_STORED_SWITCH_1, 0, 1, {2}},
@@ -140,8 +143,9 @@ TEST_P(Parameters, DescribeWhatCalibrationAnObjectHas) {
   const OwnedId depthRegion(QbufRegion(depthMap, 1, 1, 4, 4));
   QcalControlDouble(depthMap, Q_Z_REFERENCE, 0.1);
   const auto describe = [](QVL_ID id) {
-    return std::array{Inquire(id, Q_MODEL_MODE), Inquire(id, Q_MODEL_KIND), Inquire(id, Q_HAS_CONSTANT_PIXEL_SIZE),
-                      Inquire(id, Q_HAS_UPRIGHT_SQUARE_PIXELS), Inquire(id, Q_HAS_Z_REFERENCE)};
+    return std::array{Inquire(id, Q_MODEL_MODE), Inquire(id, Q_MODEL_KIND),
+                      Inquire(id, Q_HAS_CONSTANT_PIXEL_SIZE), Inquire(id, Q_HAS_UPRIGHT_SQUARE_PIXELS),
+                      Inquire(id, Q_HAS_Z_REFERENCE)};
   };
   EXPECT_THAT(describe(NewImage()), ElementsAre(0, 0, 0, 0, 0));
   EXPECT_THAT(describe(camera), ElementsAre(Q_PINHOLE_CAMERA, Q_SPATIAL_MODEL, 0, 0, 0));
@@ -226,7 +230,8 @@ TEST_P(Parameters, AreRefusedWithoutACalibrationOrWhenDeprecated) {
 
   double untouched = 7;
   QcalInquire(context, Q_CAMERA_POSITION_Y, &untouched);
-  EXPECT_TRUE(Refused("Q_CAMERA_POSITION_[X-Z] are now deprecated, and must be replaced by Q_TOOL_POSITION_[X-Z]."));
+  EXPECT_TRUE(
+      Refused("Q_CAMERA_POSITION_[X-Z] are now deprecated, and must be replaced by Q_TOOL_POSITION_[X-Z]."));
   EXPECT_EQ(untouched, 7);
   QcalControlInt64(context, Q_CAMERA_POSITION_Z, 1);
   EXPECT_TRUE(Refused("are now deprecated"));
@@ -234,7 +239,8 @@ TEST_P(Parameters, AreRefusedWithoutACalibrationOrWhenDeprecated) {
 
 TEST_F(ParameterChecks, RefuseControlsThatDoNotSuitTheObject) {
   const OwnedId fresh = NewContext(Q_LINEAR_INTERPOLATION), planar = DoublingContext(Q_LINEAR_INTERPOLATION);
-  const OwnedId image = ImageOf(planar), robot = AccumulatingContext(), offset = NewContext(Q_FIXTURING_OBJECT);
+  const OwnedId image = ImageOf(planar), robot = AccumulatingContext(),
+                offset = NewContext(Q_FIXTURING_OBJECT);
   const struct {
     QVL_ID id;
     int64_t type;
@@ -252,12 +258,14 @@ TEST_F(ParameterChecks, RefuseControlsThatDoNotSuitTheObject) {
       {image, Q_UNITS_PER_PIXEL_X, "Read only value."},
       {image, Q_TOOL_LINK, "The parameter given works with calibration IDs, not an image ID."},
       {planar, Q_IMAGE_OFFSET_X, "The parameter given works with image IDs, not a calibration ID."},
-      {planar, Q_Z_REFERENCE, "works only with images that have a constant pixel size, such as after calling"},
+      {planar, Q_Z_REFERENCE,
+       "works only with images that have a constant pixel size, such as after calling"},
       {image, Q_EXTRA_VALUE, "works only with images that have a constant pixel size"},
       {fresh, Q_RELATIVE_X, "Invalid control value."},
       {planar, Q_RELATIVE_Z, "Invalid control value."},
       {planar, Q_TOOL_POSITION_Z, "Invalid control value."},
-      {robot, Q_CAMERA_PRINCIPAL_X, "The specified parameters cannot be changed when calibrating with Q_ACCUMULATE."},
+      {robot, Q_CAMERA_PRINCIPAL_X,
+       "The specified parameters cannot be changed when calibrating with Q_ACCUMULATE."},
       {robot, Q_TOOL_POSITION_X, "must be moved using Q_ROBOT_BASE_COORDINATE_SYSTEM as reference."},
   };
   for (const auto& [id, type, message] : cases) {
