@@ -69,6 +69,13 @@ bool AreWorldPointsCollinear(FitPoints points) {
   });
 }
 
+double LargestRadiusSquared(FitPoints points) {
+  double largest = 0;
+  for (const FitPoint& point : points)
+    largest = std::max(largest, SquaredLength(point.sensor));
+  return largest;
+}
+
 // A negative focal length means that a plane was tilted the wrong way. Points in space have no such choice:
 // their world is left-handed.
 bool ResolveNegativeFocalLength(bool planar, RigidPose& pose) {
@@ -82,9 +89,7 @@ Status EstimateFocalAndDistortion(FitPoints points, bool planar, CameraEstimate&
   if (planar && std::abs(1 - std::abs(pose.rotation[8])) < kMinimumTilt)
     return Status::TooLittleTilt;
 
-  double largestRadiusSquared = 0;
-  for (const FitPoint& point : points)
-    largestRadiusSquared = std::max(largestRadiusSquared, SquaredLength(point.sensor));
+  const double largestRadiusSquared = LargestRadiusSquared(points);
   std::optional<FocalAndDepth> best;
   for (const double factor : kTrialDistortionFactors) {
     const double kappa = (factor - 1) / largestRadiusSquared;
@@ -134,6 +139,12 @@ bool IsPlausible(const CameraEstimate& camera, const FitPoint& point) {
          std::isfinite(camera.kappa);
 }
 
+// Where the view shows next to no perspective, the fit can shrink its residuals by letting the focal length
+// vanish and the distortion pull every point into the centre. Such a lens folds back within the points.
+bool FoldsWithinPoints(const CameraEstimate& camera, FitPoints points) {
+  return 1 + 3 * camera.kappa * LargestRadiusSquared(points) <= 0;
+}
+
 }  // namespace
 
 std::optional<Point2d> ImageCentre(const CalibrationPointRecord& record) {
@@ -170,7 +181,7 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
                             : SolveCameraParameters(points, !record.hasWorldZ, poseOnly, camera);
   if (status != Status::Calibrated)
     return status;
-  if (!IsPlausible(camera, points.front()))
+  if (!IsPlausible(camera, points.front()) || (!poseOnly && FoldsWithinPoints(camera, points)))
     return Status::NumericalFailure;
 
   if (!poseOnly) {
