@@ -90,6 +90,16 @@ TEST(CameraCalibration, EndsWithAStatusWhenThePointsDoNotDetermineACamera) {
   EXPECT_EQ(context.Inquire(Q_IS_CALIBRATED), 0);
 }
 
+TEST(CameraCalibration, FailsRatherThanCollapsesWhenTheViewShowsNoPerspective) {
+  const Scene scene({.focal = 1e6, .distance = 5e5, .tiltDegrees = 30, .grid = {5, 6}});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    if (context.Calibrate(scene.GridPoints().WithNoise(0.5, seed)) == Q_STATUS_CALIBRATED) {
+      EXPECT_LT(context.Inquire(Q_OVERALL_MEAN_PIXEL_ERROR), 1) << seed;
+    }
+  }
+}
+
 TEST(CameraCalibration, PlacesTheCameraThroughTheSystemOfItsPoints) {
   const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
   const Motion gridToAbsolute = Motion::Shift({40, -10, 25}) * Motion::Turn({1, 2, 3}, 35);
@@ -172,6 +182,19 @@ TEST_F(Displacement, NeedsOnlyFourPointsForTheSearch) {
   QcalControlInt64(context, Q_POSE_METHOD, Q_LINEAR_STAGES);
   EXPECT_EQ(context.Calibrate(corners, Q_DISPLACE_CAMERA_COORD), Q_STATUS_NOT_CALIBRATED);
   EXPECT_THAT(TakeError().text, HasSubstr("Invalid number of calibration points"));
+}
+
+TEST(DisplacementThroughALongLens, IsNotTakenInByTheMirrorImage) {
+  const Scene scene({.focal = 12000, .distance = 4000, .tiltDegrees = 35});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    context.Calibrate(scene.GridPoints().WithNoise(0.5, seed), Q_DISPLACE_CAMERA_COORD);
+    EXPECT_LT(DegreesBetween(context.Pose(Q_CAMERA_FRAME_SYSTEM), scene.cameraToWorld()), 0.5);
+    context.CalibrateInSpace(scene.Observe(SteppedPoints(scene.grid())).WithNoise(1, seed),
+                             Q_DISPLACE_CAMERA_COORD);
+    EXPECT_LT(DegreesBetween(context.Pose(Q_CAMERA_FRAME_SYSTEM), scene.cameraToWorld()), 0.5);
+  }
 }
 
 TEST_F(Displacement, RejectsOutliersWithEveryKindOfThreshold) {
