@@ -1,0 +1,74 @@
+#include <functional>
+
+#include "api/context/resolve.h"
+#include "platform/core/buffer_copy.h"
+#include "transform/world_image.h"
+
+namespace qvl::test {
+namespace {
+
+class MapCache : public ApiTest {
+ protected:
+  // Spoils the cached maps, so that a correction that uses them again shows nothing.
+  bool RefillsAfter(const std::function<void()>& change) {
+    Correct(source, corrected);
+    core::FillBuffer(*cache.mapX, -20000);
+    change();
+    Correct(source, corrected);
+    const bool refilled = SurveyOf(corrected).covered > 0;
+    cache.Invalidate();
+    return refilled;
+  }
+
+  const Scene scene = SceneFor(Q_PINHOLE_CAMERA);
+  const SceneContext context = Calibrated(Q_PINHOLE_CAMERA, scene);
+  cal::WarpMapCache& cache = cal::GetCalibrationContextById(context)->warpMapCache;
+  OwnedId source = Photograph(scene, context);
+  OwnedId corrected = NewWorldImage(40, 30);
+};
+
+TEST_F(MapCache, KeepsTheMapsWhileTheyAreRight) {
+  EXPECT_FALSE(RefillsAfter([] {}));
+  EXPECT_FALSE(RefillsAfter([&] { source = Photograph(scene, context); }));
+  EXPECT_FALSE(RefillsAfter([&] { corrected = NewWorldImage(40, 30); }));
+
+  // A shift of the origin changes the corrected image's calibration, but none of its pixels.
+  Correct(source, corrected);
+  const Vec2 before = ToWorld(corrected, {});
+  EXPECT_FALSE(RefillsAfter([&] { QcalRelativeOrigin(source, 10, 20, 0, 0, Q_DEFAULT); }));
+  EXPECT_THAT(ToWorld(corrected, {}), IsNear(Vec2{before.x - 10, before.y - 20}, 1e-6));
+}
+
+TEST_F(MapCache, RefillsThemAfterAnyChangeThatMovesAPixel) {
+  EXPECT_TRUE(RefillsAfter([&] { corrected = NewWorldImage(41, 30); }));
+  EXPECT_TRUE(RefillsAfter([&] { QcalRelativeOrigin(source, 0, 0, 0, 1, Q_DEFAULT); }));
+  EXPECT_TRUE(RefillsAfter([&] { QcalControlInt64(context, Q_CORRECTION_MODE, Q_FIT_INSIDE); }));
+  EXPECT_TRUE(RefillsAfter([&] { QcalControlInt64(context, Q_WARP_MAP_FORMAT, Q_MAPS_16_BIT); }));
+  EXPECT_TRUE(RefillsAfter([&] { context.Calibrate(scene.GridPoints()); }));
+  // The corners cannot tell that the lens has changed, so no change of it is too small.
+  EXPECT_TRUE(RefillsAfter([&] { QcalControlDouble(context, Q_CAMERA_DISTORTION, 0.1500001); }));
+}
+
+TEST_F(MapCache, SmallChangesDoNotAddUpUnnoticed) {
+  QcalControlInt64(context, Q_CORRECTION_MODE, Q_USER_DEFINED);
+  EXPECT_TRUE(RefillsAfter([&] {
+    for (int step = 1; step <= 10; ++step) {
+      QcalRelativeOrigin(source, step * 0.005, 0, 0, 0, Q_DEFAULT);
+      Correct(source, corrected);
+    }
+  }));
+}
+
+TEST_F(MapCache, HoldsTwoBuffersOrNone) {
+  const int64_t objects = core::LiveObjectCount();
+  Correct(source, corrected);
+  EXPECT_EQ(core::LiveObjectCount(), objects + 2);
+  QcalControlInt64(context, Q_KEEP_WARP_MAPS, Q_DISABLE);
+  EXPECT_EQ(core::LiveObjectCount(), objects);
+  Correct(source, corrected, Q_FIT_INSIDE);
+  EXPECT_TRUE(ShowsTheWorld(corrected));
+  EXPECT_EQ(core::LiveObjectCount(), objects);
+}
+
+}  // namespace
+}  // namespace qvl::test
