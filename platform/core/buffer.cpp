@@ -1,21 +1,21 @@
 #include "platform/core/buffer.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/core/calibration_service.h"
 #include "platform/core/errors.h"
+#include "platform/os/zeroed_block.h"
 
 namespace qvl::core {
 namespace {
 
-constexpr int64_t kRowAlignment = 64;                 // a cache line, and the widest vector
+constexpr int64_t kRowAlignment = os::kBlockAlignment;
 constexpr int64_t kLargestBuffer = int64_t{1} << 37;  // bytes; also keeps every offset far from overflow
 
 // The samples, shared by a buffer and all its regions.
 struct Storage {
-  std::unique_ptr<void, decltype(&std::free)> block{nullptr, std::free};  // null for the caller's memory
+  std::shared_ptr<std::byte> block;  // null for the caller's memory
   std::atomic<uint64_t> writeCount = 0;
 };
 
@@ -82,14 +82,11 @@ QVL_ID AllocateBuffer(ObjectType kind, int64_t width, int64_t height, int64_t ba
 
   const bool alignRows = kind == ObjectType::Image && width >= kRowAlignment;
   const int64_t pitch = alignRows ? RoundUp(width, kRowAlignment / sampleSize) : width;
-  const size_t size = pitch * height * bands * sampleSize;
-  size_t room = size + kRowAlignment;
   auto storage = std::make_shared<Storage>();
-  storage->block.reset(std::calloc(room, 1));  // Fresh pages are zero already, and calloc knows it.
-  void* start = storage->block.get();
-  if (start == nullptr)
+  storage->block = os::AllocateZeroedBlock(pitch * height * bands * sampleSize);
+  std::byte* const data = storage->block.get();
+  if (data == nullptr)
     return ReportTooLarge();
-  auto* const data = static_cast<std::byte*>(std::align(kRowAlignment, size, start, room));
   return Register(
       {{Q_NULL, kind, width, height, bands, type, data, pitch, pitch * height}, std::move(storage)});
 }
