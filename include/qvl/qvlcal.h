@@ -553,16 +553,85 @@ QVL_API void QcalWarp(QVL_ID source, QVL_ID destination, QVL_ID warpParameter1, 
 
 /* ==== Fixturing ======================================================================================== */
 
+/* Operations, and the part of the location that counts, which may be added. */
 #define Q_MOVE_RELATIVE 0x10000
 #define Q_LEARN_OFFSET 0x20000
+#define Q_FIXTURE_SHIFT 1
+#define Q_FIXTURE_SHIFT_AND_TURN 2 /* the default */
+
+/* Location types, with what the source is and what the parameters hold. The others must be Q_DEFAULT. */
+#define Q_LOCATION_FINDER_OCCURRENCE 16  /* a model finder's result; the occurrence's index */
+#define Q_LOCATION_PATTERN_OCCURRENCE 32 /* a pattern-matching result; the occurrence's index */
+#define Q_LOCATION_FINDER_MODEL 48       /* a model finder's context; the model's index */
+#define Q_MODEL_PAT 64                   /* a pattern model or context; see QcalFixtureDouble */
+#define Q_LOCATION_POINT_AND_ANGLE 80    /* any; x, y, and degrees from +X towards -Y */
+#define Q_LOCATION_TWO_POINTS 96         /* any; x and y of the origin, and of a point on the +X axis */
+#define Q_SAME_AS_SOURCE 112             /* any; none: the location is the source's own system */
+#define Q_LOCATION_METROLOGY_FRAME 128   /* a metrology result; the frame's index, or Q_GLOBAL_FRAME */
+#define Q_LASER_3DMAP 144                /* a 3D-reconstruction context; none */
+#define Q_POINT_CLOUD_CONTAINER_3DMAP 160 /* a 3D-reconstruction result; none */
+#define Q_RESULT_ALIGNMENT_3DMAP 176     /* a 3D alignment result; the alignment's index, or Q_DEFAULT */
+#define Q_GLOBAL_FRAME 0x11000000
+
+/* Ties a relative coordinate system to an object that was found, so that world coordinates follow the object.
+ * The location is taken in the source's relative system, or in the absolute one when the source is Q_NULL or
+ * has no calibration. A source of Q_DEFAULT is the destination.
+ *
+ * Q_MOVE_RELATIVE puts the relative system of the destination (a context, an image or a result) on the location.
+ * An image or a result without a calibration first gets the default uniform one. With a fixturing offset, the
+ * system goes instead to where it lay with respect to the object when the offset was learned.
+ *
+ * Q_LEARN_OFFSET stores the location in the offset, which comes from QcalAlloc with Q_FIXTURING_OBJECT. The
+ * destination must be Q_NULL.
+ *
+ * With Q_MODEL_PAT, param1 is the ID of a calibrated image that carries the model's position to the world, or
+ * Q_NULL; param2 is the model's index in a context, or Q_DEFAULT for a single model.
+ *
+ * A module that is needed but not installed is a Q_ERROR_INTERNAL. A call that fails changes nothing. */
+QVL_API void QcalFixtureDouble(QVL_ID destination, QVL_ID offset, int64_t operation, int64_t locationType,
+                               QVL_ID source, double param1, double param2, double param3, double param4);
 
 /* ==== Drawing ========================================================================================== */
 
+/* Of a context. The index names one of its records of points, and Q_DEFAULT the latest. */
+#define Q_DRAW_MEASURED_POINTS 1  /* a cross at each pixel point */
+#define Q_DRAW_CONVERTED_POINTS 2 /* a cross where each world point converts to */
+#define Q_DRAW_GRID_FIDUCIAL 2545 /* the fiducial's outline */
+
+/* Of a context in Q_LINEAR_INTERPOLATION mode: the area that its pixel points cover. */
 #define Q_DRAW_VALID_REGION 3
 #define Q_DRAW_VALID_REGION_FILLED 4
+
+/* Of a fixturing offset: a line from the origin to its position, and an arrow at its angle. */
+#define Q_DRAW_POSE_VECTOR 1498
+
+/* Of a context or a calibrated image; with Q_NULL, of the destination. The pixel system takes Q_NULL only. */
 #define Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM 1445
 #define Q_DRAW_RELATIVE_COORDINATE_SYSTEM 1446
 #define Q_DRAW_PIXEL_COORDINATE_SYSTEM 1494
+
+/* One of these may be added to a coordinate system. */
+#define Q_ONLY_AXES 0x10000       /* across the view, with arrowheads and labels; a Z axis for a 3D model */
+#define Q_ONLY_SHORT_AXES 0x20000 /* three minor units long */
+#define Q_ONLY_CROSSES 0x30000    /* at the major units */
+#define Q_ONLY_DOTS 0x40000       /* at the minor units */
+#define Q_ONLY_LEGEND 0x50000     /* the size of the units, in the bottom-right corner */
+#define Q_ALL_ELEMENTS 0x60000    /* the default */
+
+/* And so may this: when the origin is out of view, the axes cross at a major tick that the legend names. */
+#define Q_PLACE_CROSSING 0x800000
+
+/* Draws into an image or a graphics list, in the colour, font, zoom and offset of a graphics context (or
+ * Q_DEFAULT), which is left unchanged. The index is 0 or Q_DEFAULT unless the operation takes a record, and the
+ * control flag is Q_DEFAULT.
+ *
+ * World coordinates are converted by the destination image's calibration; without one, by the source's. So
+ * Q_DRAW_CONVERTED_POINTS and the coordinate systems are right in a corrected image too, whereas the measured
+ * points, the fiducial and the valid region stay at the pixels of the image that was calibrated with.
+ *
+ * A graphics list draws points and coordinate systems when it is rendered, from the source as it is then. */
+QVL_API void QcalDraw(QVL_ID graphics, QVL_ID source, QVL_ID destination, int64_t operation, int64_t index,
+                      int64_t controlFlag);
 
 /* ==== Saving and restoring ============================================================================= */
 

@@ -61,9 +61,7 @@ enum class Units : int64_t { OfContext = Q_DEFAULT, Pixel = Q_PIXEL_UNITS, World
 QVL_API QVL_ID CreateContext();
 QVL_API QVL_ID CopyContext(QVL_ID graphics);
 
-// True for the default context too, which can be read but not changed.
-QVL_API bool IsContext(QVL_ID id);
-
+// The default context can be read, but not changed.
 QVL_API double Inquire(QVL_ID graphics, Control control);
 QVL_API void SetControl(QVL_ID graphics, Control control, double value);
 

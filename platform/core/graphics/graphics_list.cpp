@@ -38,8 +38,6 @@ bool IsGroup(QVL_ID list) {
   return found != nullptr && found->isGroup;
 }
 
-bool IsDestination(QVL_ID id) { return FindImage(id) != nullptr || FindList(id) != nullptr; }
-
 void AppendGroup(QVL_ID group, QVL_ID list) {
   if (GraphicsList* const source = FindList(group)) {
     for (Drawing& drawing : std::exchange(source->drawings, {}))

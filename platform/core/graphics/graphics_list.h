@@ -17,9 +17,6 @@ QVL_API QVL_ID CreateGroup();
 QVL_API bool IsGroup(QVL_ID list);
 QVL_API void AppendGroup(QVL_ID group, QVL_ID list);
 
-// Whether the ID names an image or a graphics list.
-QVL_API bool IsDestination(QVL_ID id);
-
 enum class Timing { Immediate, Deferred };
 
 // For a drawing that depends on the image it goes into. The callback runs at once for an image. A list keeps

@@ -95,11 +95,6 @@ QVL_ID CopyContext(QVL_ID graphics) {
   return settings ? CreateContext(*settings) : Q_NULL;
 }
 
-bool IsContext(QVL_ID id) {
-  return id == Q_DEFAULT || id == kDefaultContext ||
-         core::GetObjectType(id) == core::ObjectType::GraphicsContext;
-}
-
 double Inquire(QVL_ID graphics, Control control) {
   const std::optional settings = SettingsOf(graphics);
   if (!settings)

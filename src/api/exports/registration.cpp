@@ -91,6 +91,7 @@ void RegisterCalibrationServices() {
   table.relativeOrigin = QcalRelativeOrigin;
   table.setCoordinateSystem = QcalSetCoordinateSystem;
   table.getCoordinateSystem = QcalGetCoordinateSystem;
+  table.fixture = QcalFixtureDouble;
 
   table.createDescriptor = CreateDescriptor;
   table.freeDescriptor = FreeDescriptor;

@@ -44,7 +44,13 @@ RigidPose ChangedPose(const CoordinateSystemBlock& systems, const PoseChange& ch
   return pose;
 }
 
-// The planar calibration of an image or a result can only follow a relative system that stays in its plane.
+void DefineSystem(CoordinateSystemBlock& systems, CoordinateSystemValue system, const RigidPose& pose) {
+  systems.SetPose(system, pose);
+  systems.Define(system);
+}
+
+}  // namespace
+
 bool FollowRelativeSystem(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose) {
   if (object.IsContext() || ApplyPoseToDescriptor(*object.descriptor, pose, !object.IsImage()))
     return true;
@@ -56,13 +62,6 @@ bool FollowRelativeSystem(core::Call* call, const ResolvedCalibration& object, c
           : u"Cannot change orientation or Z translation of the Q_RELATIVE_COORDINATE_SYSTEM of an image "
             u"that has a constant pixel size.");
 }
-
-void DefineSystem(CoordinateSystemBlock& systems, CoordinateSystemValue system, const RigidPose& pose) {
-  systems.SetPose(system, pose);
-  systems.Define(system);
-}
-
-}  // namespace
 
 bool CanSetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& object,
                                    const PoseChange& change) {

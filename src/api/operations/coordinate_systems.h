@@ -30,6 +30,10 @@ std::optional<RigidPose> GetContextCoordinateSystem(core::Call* call, const Reso
                                                     CoordinateSystemValue target,
                                                     CoordinateSystemValue reference);
 
+// Brings the planar calibration of an image or a result in line with a new pose of its relative system, which
+// it can only do while that stays in its plane. The caller then stores the pose.
+bool FollowRelativeSystem(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose);
+
 // Makes `pose` that of the relative system.
 bool StoreRelativePose(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose,
                        bool keepsPlanarTransform = false);

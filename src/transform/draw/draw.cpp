@@ -57,11 +57,6 @@ bool CheckDrawingSource(QVL_ID source) {
 }
 
 void DrawCalibration(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& request) {
-  if (!graphics::IsContext(graphicsId) || !graphics::IsDestination(destination)) {
-    core::ReportError(nullptr, ErrorCode::InvalidParameter,
-                      u"Drawing needs a graphics context, and an image or a graphics list.");
-    return;
-  }
   const BufferAccessGuard access(destination);
   CGraphicsContextHolder holder(graphicsId);
   if (Dispatch(holder, access.target(), request))

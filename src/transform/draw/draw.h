@@ -40,7 +40,7 @@ struct DrawRequest {
 // need; reports why not.
 bool CheckDrawingSource(QVL_ID source);
 
-// Draws into an image or a graphics list, or reports why not and draws nothing. Any IDs are safe to pass.
+// Draws into an image or a graphics list, or reports why not and draws nothing.
 void DrawCalibration(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& request);
 
 }  // namespace qvl::cal
