@@ -560,26 +560,26 @@ QVL_API void QcalWarp(QVL_ID source, QVL_ID destination, QVL_ID warpParameter1, 
 #define Q_FIXTURE_SHIFT_AND_TURN 2 /* the default */
 
 /* Location types, with what the source is and what the parameters hold. The others must be Q_DEFAULT. */
-#define Q_LOCATION_FINDER_OCCURRENCE 16  /* a model finder's result; the occurrence's index */
-#define Q_LOCATION_PATTERN_OCCURRENCE 32 /* a pattern-matching result; the occurrence's index */
-#define Q_LOCATION_FINDER_MODEL 48       /* a model finder's context; the model's index */
-#define Q_MODEL_PAT 64                   /* a pattern model or context; see QcalFixtureDouble */
-#define Q_LOCATION_POINT_AND_ANGLE 80    /* any; x, y, and degrees from +X towards -Y */
-#define Q_LOCATION_TWO_POINTS 96         /* any; x and y of the origin, and of a point on the +X axis */
-#define Q_SAME_AS_SOURCE 112             /* any; none: the location is the source's own system */
-#define Q_LOCATION_METROLOGY_FRAME 128   /* a metrology result; the frame's index, or Q_GLOBAL_FRAME */
-#define Q_LASER_3DMAP 144                /* a 3D-reconstruction context; none */
+#define Q_LOCATION_FINDER_OCCURRENCE 16   /* a model finder's result; the occurrence's index */
+#define Q_LOCATION_PATTERN_OCCURRENCE 32  /* a pattern-matching result; the occurrence's index */
+#define Q_LOCATION_FINDER_MODEL 48        /* a model finder's context; the model's index */
+#define Q_MODEL_PAT 64                    /* a pattern model or context; see QcalFixtureDouble */
+#define Q_LOCATION_POINT_AND_ANGLE 80     /* any; x, y, and degrees from +X towards -Y */
+#define Q_LOCATION_TWO_POINTS 96          /* any; x and y of the origin, and of a point on the +X axis */
+#define Q_SAME_AS_SOURCE 112              /* any; none: the location is the source's own system */
+#define Q_LOCATION_METROLOGY_FRAME 128    /* a metrology result; the frame's index, or Q_GLOBAL_FRAME */
+#define Q_LASER_3DMAP 144                 /* a 3D-reconstruction context; none */
 #define Q_POINT_CLOUD_CONTAINER_3DMAP 160 /* a 3D-reconstruction result; none */
-#define Q_RESULT_ALIGNMENT_3DMAP 176     /* a 3D alignment result; the alignment's index, or Q_DEFAULT */
+#define Q_RESULT_ALIGNMENT_3DMAP 176      /* a 3D alignment result; the alignment's index, or Q_DEFAULT */
 #define Q_GLOBAL_FRAME 0x11000000
 
 /* Ties a relative coordinate system to an object that was found, so that world coordinates follow the object.
  * The location is taken in the source's relative system, or in the absolute one when the source is Q_NULL or
  * has no calibration. A source of Q_DEFAULT is the destination.
  *
- * Q_MOVE_RELATIVE puts the relative system of the destination (a context, an image or a result) on the location.
- * An image or a result without a calibration first gets the default uniform one. With a fixturing offset, the
- * system goes instead to where it lay with respect to the object when the offset was learned.
+ * Q_MOVE_RELATIVE puts the relative system of the destination (a context, an image or a result) on the
+ * location. An image or a result without a calibration first gets the default uniform one. With a fixturing
+ * offset, the system goes instead to where it lay with respect to the object when the offset was learned.
  *
  * Q_LEARN_OFFSET stores the location in the offset, which comes from QcalAlloc with Q_FIXTURING_OBJECT. The
  * destination must be Q_NULL.
@@ -622,8 +622,8 @@ QVL_API void QcalFixtureDouble(QVL_ID destination, QVL_ID offset, int64_t operat
 #define Q_PLACE_CROSSING 0x800000
 
 /* Draws into an image or a graphics list, in the colour, font, zoom and offset of a graphics context (or
- * Q_DEFAULT), which is left unchanged. The index is 0 or Q_DEFAULT unless the operation takes a record, and the
- * control flag is Q_DEFAULT.
+ * Q_DEFAULT), which is left unchanged. The index is 0 or Q_DEFAULT unless the operation takes a record, and
+ * the control flag is Q_DEFAULT.
  *
  * World coordinates are converted by the destination image's calibration; without one, by the source's. So
  * Q_DRAW_CONVERTED_POINTS and the coordinate systems are right in a corrected image too, whereas the measured

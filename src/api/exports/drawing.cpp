@@ -43,7 +43,8 @@ struct DrawCall {
     if (!CheckNotDefaultCalibration(call, request.source))
       return false;
     if (request.operation == DrawOperation::PixelSystem && request.source != Q_NULL)
-      return RefuseParameter(call, u"ContextCalOrImageBufId should be Q_NULL for Q_DRAW_PIXEL_COORDINATE_SYSTEM.");
+      return RefuseParameter(call,
+                             u"ContextCalOrImageBufId should be Q_NULL for Q_DRAW_PIXEL_COORDINATE_SYSTEM.");
     return IsCoordinateSystemDrawing(request.operation) || request.operation == DrawOperation::PoseVector ||
            CheckDrawingSource(request.source);
   }
@@ -61,7 +62,8 @@ using namespace qvl::cal;
 
 void QcalDraw(QVL_ID graphics, QVL_ID source, QVL_ID destination, int64_t operation, int64_t index,
               int64_t controlFlag) {
-  const DrawRequest request = {source, DrawOperation{operation & kOperationBits}, operation & ~kOperationBits, index};
+  const DrawRequest request = {source, DrawOperation{operation & kOperationBits}, operation & ~kOperationBits,
+                               index};
   Invoke(DrawCall{graphics, destination, request, controlFlag});
 }
 

@@ -77,9 +77,12 @@ struct FixtureCall {
 
 using namespace qvl::cal;
 
-void QcalFixtureDouble(QVL_ID destination, QVL_ID offset, int64_t operation, int64_t locationType, QVL_ID source,
-                       double param1, double param2, double param3, double param4) {
-  Invoke(FixtureCall{destination, offset, operation, {LocationType{locationType}, source, {param1, param2, param3, param4}}});
+void QcalFixtureDouble(QVL_ID destination, QVL_ID offset, int64_t operation, int64_t locationType,
+                       QVL_ID source, double param1, double param2, double param3, double param4) {
+  Invoke(FixtureCall{destination,
+                     offset,
+                     operation,
+                     {LocationType{locationType}, source, {param1, param2, param3, param4}}});
   NotifyContextChanged(destination);
 }
 

@@ -44,7 +44,8 @@ bool CheckUnusedFixtureParams(core::Call* call, const LocationRequest& request) 
 // A coordinate system that is not made of numbers would spoil every later conversion.
 bool CheckIsNumeric(core::Call* call, std::span<const double> values) {
   return std::ranges::all_of(values, [](double value) { return std::abs(value) < kUnconvertible; }) ||
-         Refuse(call, ErrorCode::InvalidParameter, u"The location is not finite, or cannot be converted to the world.");
+         Refuse(call, ErrorCode::InvalidParameter,
+                u"The location is not finite, or cannot be converted to the world.");
 }
 
 std::optional<FixtureLocation> LocationOfTwoPoints(core::Call* call, Point2d first, Point2d second) {
@@ -53,7 +54,8 @@ std::optional<FixtureLocation> LocationOfTwoPoints(core::Call* call, Point2d fir
   return FixtureLocation{first, -Atan2Degrees(second - first)};
 }
 
-std::optional<FixtureLocation> ReadLocation(core::Call* call, const LocationRequest& request, LocationUse use) {
+std::optional<FixtureLocation> ReadLocation(core::Call* call, const LocationRequest& request,
+                                            LocationUse use) {
   const auto& [first, second, third, fourth] = request.parameters;
   switch (request.type) {
     case LocationType::ModelFinderOccurrence: return ReadModelFinderOccurrence(call, request.source, first);
@@ -82,7 +84,8 @@ std::optional<FixtureLocation> ReadLocation(core::Call* call, const LocationRequ
 std::optional<RigidPose> GetAlignmentPose(core::Call* call, const LocationRequest& request) {
   const core::CallScope siblingCalls;
   const std::optional matrix = ReadAlignment(call, request.source, request.parameters.front());
-  if (!matrix || siblingCalls.failed() || !CheckUnusedFixtureParams(call, request) || !CheckIsNumeric(call, *matrix))
+  if (!matrix || siblingCalls.failed() || !CheckUnusedFixtureParams(call, request) ||
+      !CheckIsNumeric(call, *matrix))
     return std::nullopt;
   RigidPose pose = PoseFromMatrix3x4(std::span(*matrix).first<12>(), true);
   if (request.translationOnly)
@@ -95,14 +98,16 @@ std::optional<RigidPose> GetAlignmentPose(core::Call* call, const LocationReques
 QVL_ID PatternModelImage(const LocationRequest& request) {
   constexpr QVL_ID kNoObject = -1;
   const double value = request.parameters.front();
-  return std::abs(value) < kLargestExactInteger && value == std::floor(value) ? static_cast<QVL_ID>(value) : kNoObject;
+  return std::abs(value) < kLargestExactInteger && value == std::floor(value) ? static_cast<QVL_ID>(value)
+                                                                              : kNoObject;
 }
 
 bool CheckPatternModelImage(core::Call* call, const LocationRequest& request) {
   const QVL_ID image = PatternModelImage(request);
   return image == Q_NULL || ResolveCalibrationContext(image).context != nullptr ||
-         Refuse(call, ErrorCode::InvalidParameter,
-                u"When using QcalFixture() with Q_MODEL_PAT and Param1 is the identifier of an image buffer, the image must be calibrated.");
+         Refuse(
+             call, ErrorCode::InvalidParameter,
+             u"When using QcalFixture() with Q_MODEL_PAT and Param1 is the identifier of an image buffer, the image must be calibrated.");
 }
 
 std::optional<FixtureLocation> ComputeFixtureLocation(core::Call* call, const LocationRequest& request,

@@ -11,7 +11,8 @@ std::optional<RigidPose> GetSourceSystemPose(core::Call* call, QVL_ID source) {
   if (Includes(ReconstructionContext | ReconstructionResult | ReconstructionAlignment, KindOfObject(source)))
     return GetReconstructionPose(call, source);
   const ResolvedCalibration object = ResolveCalibrationContext(source);
-  return object.context != nullptr ? object.DescriptorInUse().Pose(CoordinateSystemValue::Relative) : RigidPose();
+  return object.context != nullptr ? object.DescriptorInUse().Pose(CoordinateSystemValue::Relative)
+                                   : RigidPose();
 }
 
 // The pose is tried on a copy first, so that a refusal leaves the object without a calibration.
@@ -29,7 +30,8 @@ bool AttachDefaultCalibration(core::Call* call, QVL_ID destination, const RigidP
 bool SetDestinationRelativePose(core::Call* call, QVL_ID destination, const RigidPose& pose) {
   if (KindOfObject(destination) == ObjectKinds::ReconstructionResult)
     return SetReconstructionPose(call, destination, pose);
-  if (ResolveCalibrationContext(destination).context == nullptr && !AttachDefaultCalibration(call, destination, pose))
+  if (ResolveCalibrationContext(destination).context == nullptr &&
+      !AttachDefaultCalibration(call, destination, pose))
     return false;
   return StoreRelativePose(call, ResolveCalibrationContext(destination), pose);
 }

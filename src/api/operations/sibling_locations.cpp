@@ -86,8 +86,8 @@ FixtureLocation CarryToWorld(FixtureLocation pixel, QVL_ID calibrated) {
   if (object.context == nullptr)
     return pixel;
   std::array triple = {pixel.position.x, pixel.position.y, pixel.angle};
-  TransformPointList2d(*object.context, Q_FROM_PIXELS + Q_POINT_ANGLE_TRIPLES, object.descriptor, 1, triple.data(),
-                       nullptr, triple.data(), nullptr);
+  TransformPointList2d(*object.context, Q_FROM_PIXELS + Q_POINT_ANGLE_TRIPLES, object.descriptor, 1,
+                       triple.data(), nullptr, triple.data(), nullptr);
   return {{triple[0], triple[1]}, triple[2]};
 }
 
@@ -96,15 +96,19 @@ std::optional<int64_t> FindFrameLabel(core::Call* call, const MetrologyBinding& 
   using namespace metrology;
   if (index == Q_GLOBAL_FRAME)
     return Q_GLOBAL_FRAME;
-  const auto ask = [&](int64_t label, int64_t type) { return Ask<int64_t>(module.QmetGetResult, result, label, type); };
+  const auto ask = [&](int64_t label, int64_t type) {
+    return Ask<int64_t>(module.QmetGetResult, result, label, type);
+  };
   const std::optional feature = CheckIndex(call, index, ask(kGeneralResults, kFeatureCount));
   if (!feature)
     return std::nullopt;
   const int64_t label = *feature + kLabelByIndex;
   if (ask(label, kFeatureType) != kFrameFeature)
-    return Fail(call, ErrorCode::InvalidParameter, u"The only feature type supported is Q_LOCAL_FRAME or Q_GLOBAL_FRAME.");
+    return Fail(call, ErrorCode::InvalidParameter,
+                u"The only feature type supported is Q_LOCAL_FRAME or Q_GLOBAL_FRAME.");
   if (ask(label, kFeatureStatus) != kPassed)
-    return Fail(call, ErrorCode::InvalidParameter, u"Only the frames with a pass status can be used to fixture.");
+    return Fail(call, ErrorCode::InvalidParameter,
+                u"Only the frames with a pass status can be used to fixture.");
   return label;
 }
 
@@ -114,8 +118,8 @@ std::optional<FixtureLocation> ReadModelFinderOccurrence(core::Call* call, QVL_I
   const ModelFinderBinding* const module = EnsureModelFinderBinding();
   if (module == nullptr)
     return Fail(call, ErrorCode::InternalError, kNoModelFinder);
-  const std::optional occurrence =
-      CheckIndex(call, index, Ask<int64_t>(module->QmodGetResult, result, kGeneralResults, finder::kOccurrenceCount));
+  const std::optional occurrence = CheckIndex(
+      call, index, Ask<int64_t>(module->QmodGetResult, result, kGeneralResults, finder::kOccurrenceCount));
   if (!occurrence)
     return std::nullopt;
   const auto read = [&](int64_t type) {
@@ -128,7 +132,8 @@ std::optional<FixtureLocation> ReadModelFinderModel(core::Call* call, QVL_ID con
   const ModelFinderBinding* const module = EnsureModelFinderBinding();
   if (module == nullptr)
     return Fail(call, ErrorCode::InternalError, kNoModelFinder);
-  const std::optional model = CheckIndex(call, index, Ask<int64_t>(module->QmodInquire, context, kWholeContext, kModelCount));
+  const std::optional model =
+      CheckIndex(call, index, Ask<int64_t>(module->QmodInquire, context, kWholeContext, kModelCount));
   if (!model)
     return std::nullopt;
   const auto read = [&](int64_t type) { return Ask<double>(module->QmodInquire, context, *model, type); };
@@ -149,8 +154,9 @@ std::optional<FixtureLocation> ReadPatternOccurrence(core::Call* call, QVL_ID re
     module->QpatGetResultOutputUnits(result, type, kPixelUnits, values.data());
     return values[*occurrence];
   };
-  const bool hasAngles = CheckSiblingModuleVersion(*module, pattern::kAnglesSinceMajor, pattern::kAnglesSinceMinor) ||
-                         module->QpatInquire(result, pattern::kSearchesAngles, nullptr) == Q_ENABLE;
+  const bool hasAngles =
+      CheckSiblingModuleVersion(*module, pattern::kAnglesSinceMajor, pattern::kAnglesSinceMinor) ||
+      module->QpatInquire(result, pattern::kSearchesAngles, nullptr) == Q_ENABLE;
   return CarryToWorld({{read(kPositionX), read(kPositionY)}, hasAngles ? read(kAngle) : 0}, result);
 }
 
@@ -167,8 +173,10 @@ std::optional<FixtureLocation> ReadPatternModel(core::Call* call, QVL_ID source,
   }
 
   if (module->QpatInquireNew == nullptr)
-    return Fail(call, ErrorCode::InternalError, u"The pattern matching module is too old: it lacks QpatInquireNew().");
-  const std::optional model = CheckIndex(call, index, Ask<int64_t>(module->QpatInquireNew, source, kWholeContext, kModelCount));
+    return Fail(call, ErrorCode::InternalError,
+                u"The pattern matching module is too old: it lacks QpatInquireNew().");
+  const std::optional model =
+      CheckIndex(call, index, Ask<int64_t>(module->QpatInquireNew, source, kWholeContext, kModelCount));
   if (!model)
     return std::nullopt;
   const auto read = [&](int64_t type) { return Ask<double>(module->QpatInquireNew, source, *model, type); };

@@ -11,8 +11,8 @@ namespace qvl::cal {
 std::optional<FixtureLocation> ReadModelFinderOccurrence(core::Call* call, QVL_ID result, double index);
 std::optional<FixtureLocation> ReadModelFinderModel(core::Call* call, QVL_ID context, double index);
 
-// Pattern matching answers in pixels. They are carried to the world by the result's calibration, or by that of
-// the image, where there is one.
+// Pattern matching answers in pixels. They are carried to the world by the result's calibration, or by that
+// of the image, where there is one.
 std::optional<FixtureLocation> ReadPatternOccurrence(core::Call* call, QVL_ID result, double index);
 std::optional<FixtureLocation> ReadPatternModel(core::Call* call, QVL_ID source, double index, QVL_ID image);
 

@@ -14,7 +14,8 @@ struct PatternMatchingBinding final : SiblingModuleBinding {
   void (*QpatGetResult)(QVL_ID result, int64_t resultType, void* values) = nullptr;
   void (*QpatGetResultOutputUnits)(QVL_ID result, int64_t resultType, int64_t units, void* values) = nullptr;
   int64_t (*QpatInquire)(QVL_ID object, int64_t inquireType, void* value) = nullptr;
-  int64_t (*QpatInquireNew)(QVL_ID context, int64_t index, int64_t inquireType, void* value) = nullptr;  // optional
+  int64_t (*QpatInquireNew)(QVL_ID context, int64_t index, int64_t inquireType,
+                            void* value) = nullptr;  // optional
 
   std::u16string_view ModuleName() const override { return u"qvlpat.dll"; }
   void Bind() override;

@@ -48,7 +48,8 @@ UnitRange FindUnitRange(std::span<const RegionPoint> region, const BoundingBox& 
   NiceValue smallest = RoundUpNice(kSmallestSpacing * largestScale);
   if (std::ceil(extent / NiceValueToDouble(smallest)) > kMostTicks)
     smallest = RoundUpNice(extent / kMostTicks);
-  return {smallest, std::max(MaximumUnit(bounds.low.*axis, bounds.high.*axis), smallest), kPreferredSpacing * meanScale};
+  return {smallest, std::max(MaximumUnit(bounds.low.*axis, bounds.high.*axis), smallest),
+          kPreferredSpacing * meanScale};
 }
 
 AxisUnits ChooseFrom(const UnitRange& range) {

@@ -23,7 +23,9 @@ struct AxisUnits {
 // Where the ticks and the axes of a coordinate system go in one view.
 struct AxesLayout {
   // A point that is given in minor units from the crossing.
-  Point2d ToWorld(Point2d point) const { return {(point.x + crossing.x) * x.minor, (point.y + crossing.y) * y.minor}; }
+  Point2d ToWorld(Point2d point) const {
+    return {(point.x + crossing.x) * x.minor, (point.y + crossing.y) * y.minor};
+  }
   double UnitZ() const { return x.minor; }
 
   BoundingBox bounds;  // of the visible region, in world units
@@ -34,8 +36,8 @@ struct AxesLayout {
   Point2d crossingPixel, xTipPixel, yTipPixel, zTipPixel;
 };
 
-// Nothing when the view shows no usable part of the world. With `placeCrossing`, axes that would not be wholly
-// visible at the origin cross at a major tick near the middle of the view instead.
+// Nothing when the view shows no usable part of the world. With `placeCrossing`, axes that would not be
+// wholly visible at the origin cross at a major tick near the middle of the view instead.
 std::optional<AxesLayout> LayOutAxes(const WorldView& view, bool placeCrossing);
 
 }  // namespace qvl::cal

@@ -57,16 +57,19 @@ std::optional<CoordinateSystemElements> DecodeCoordinateSystemFlags(int64_t comb
     case Q_ONLY_DOTS: elements.dots = true; break;
     case Q_ONLY_LEGEND: elements.legend = true; break;
     default:
-      core::ReportError(nullptr, ErrorCode::InvalidParameter,
-                        u"Invalid combination flag added to Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM or Q_DRAW_RELATIVE_COORDINATE_SYSTEM.");
+      core::ReportError(
+          nullptr, ErrorCode::InvalidParameter,
+          u"Invalid combination flag added to Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM or Q_DRAW_RELATIVE_COORDINATE_SYSTEM.");
       return std::nullopt;
   }
   return elements;
 }
 
-void DrawCoordinateSystem(QVL_ID graphicsId, QVL_ID image, const DrawRequest& request, graphics::Timing timing) {
+void DrawCoordinateSystem(QVL_ID graphicsId, QVL_ID image, const DrawRequest& request,
+                          graphics::Timing timing) {
   const bool ofPixels = request.operation == DrawOperation::PixelSystem;
-  ResolvedCalibration source = ResolveCalibrationContext(ofPixels ? Q_DEFAULT_UNIFORM_CALIBRATION : request.source);
+  ResolvedCalibration source =
+      ResolveCalibrationContext(ofPixels ? Q_DEFAULT_UNIFORM_CALIBRATION : request.source);
   ResolvedCalibration destination = ofPixels ? source : ResolveCalibrationContext(image);
   if (source.context == nullptr)
     source = destination;
@@ -75,11 +78,13 @@ void DrawCoordinateSystem(QVL_ID graphicsId, QVL_ID image, const DrawRequest& re
 
   if (destination.context != nullptr) {
     const bool absolute = request.operation == DrawOperation::AbsoluteSystem;
-    const RigidPose pose = absolute ? RigidPose() : source.DescriptorInUse().Pose(CoordinateSystemValue::Relative);
+    const RigidPose pose =
+        absolute ? RigidPose() : source.DescriptorInUse().Pose(CoordinateSystemValue::Relative);
     RunCoordinateSystemDrawing(graphicsId, image, destination, pose, request.combinationFlags);
   } else if (timing == graphics::Timing::Immediate) {
-    core::ReportError(nullptr, ErrorCode::InvalidParameter,
-                      u"No calibration available. Either provide a source calibration context or calibrated image, or a calibrated destination image.");
+    core::ReportError(
+        nullptr, ErrorCode::InvalidParameter,
+        u"No calibration available. Either provide a source calibration context or calibrated image, or a calibrated destination image.");
   }
 }
 

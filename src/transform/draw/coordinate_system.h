@@ -25,6 +25,7 @@ std::optional<CoordinateSystemElements> DecodeCoordinateSystemFlags(int64_t comb
 
 // Draws the source's system, or else the image's, as the image's calibration sees it, or else the source's.
 // With neither calibrated, a deferred drawing is left out without an error.
-void DrawCoordinateSystem(QVL_ID graphicsId, QVL_ID image, const DrawRequest& request, graphics::Timing timing);
+void DrawCoordinateSystem(QVL_ID graphicsId, QVL_ID image, const DrawRequest& request,
+                          graphics::Timing timing);
 
 }  // namespace qvl::cal

@@ -147,7 +147,8 @@ void CoordinateSystemDrawing::DrawZAxis(Point2d side) const {
   const Point2d tip = Locate({0, 0}, kArrowLength);
   const Point2d barb = kArrowheadHalfWidth * side;
   SegmentArrays lines;
-  for (const Point2d end : {Locate({0, 0}, 0), Locate(-barb, kArrowheadStart), Locate(barb, kArrowheadStart)}) {
+  for (const Point2d end :
+       {Locate({0, 0}, 0), Locate(-barb, kArrowheadStart), Locate(barb, kArrowheadStart)}) {
     if (!IsConverted(tip) || !IsConverted(end))
       return;
     lines.Add(tip, end);

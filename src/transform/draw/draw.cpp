@@ -27,9 +27,10 @@ bool SubmitCoordinateSystem(CGraphicsContextHolder& holder, QVL_ID destination, 
   if (graphics::IsGroup(destination) && !DecodeCoordinateSystemFlags(request.combinationFlags))
     return false;
   holder.SetGraphicsControl(graphics::Control::Units, graphics::Units::Pixel);
-  graphics::DrawWithCallback(holder.id(), destination, [request](QVL_ID context, QVL_ID image, Timing timing) {
-    DrawCoordinateSystem(context, image, request, timing);
-  });
+  graphics::DrawWithCallback(holder.id(), destination,
+                             [request](QVL_ID context, QVL_ID image, Timing timing) {
+                               DrawCoordinateSystem(context, image, request, timing);
+                             });
   return true;
 }
 
@@ -52,8 +53,9 @@ bool Dispatch(CGraphicsContextHolder& holder, QVL_ID destination, const DrawRequ
 
 bool CheckDrawingSource(QVL_ID source) {
   return ResolveCalibrationContext(source).context != nullptr ||
-         Refuse(nullptr, ErrorCode::InvalidParameter,
-                u"ContextCalOrImageBufId must not be Q_NULL and must be a calibration context for this draw operation.");
+         Refuse(
+             nullptr, ErrorCode::InvalidParameter,
+             u"ContextCalOrImageBufId must not be Q_NULL and must be a calibration context for this draw operation.");
 }
 
 void DrawCalibration(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& request) {

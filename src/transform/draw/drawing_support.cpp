@@ -21,15 +21,16 @@ void SegmentArrays::Add(Point2d start, Point2d end) {
 }
 
 bool CheckCalibratedForDrawing(const CCalibrationContext& context) {
-  return context.model->calibrated ||
-         Refuse(nullptr, ErrorCode::ParameterError, u"Calibration must be done before calling this function.");
+  return context.model->calibrated || Refuse(nullptr, ErrorCode::ParameterError,
+                                             u"Calibration must be done before calling this function.");
 }
 
 bool PoseDrawingDescriptor(const CCalibrationContext& context, ImageCalibrationDescriptor& descriptor,
                            const RigidPose& pose) {
   if (!ApplyPoseToDescriptor(descriptor, pose, !context.model->Supports3d())) {
-    return Refuse(nullptr, ErrorCode::ParameterError,
-                  u"Cannot perform this draw operation in a destination image either with constant pixel size or 2D-calibrated.");
+    return Refuse(
+        nullptr, ErrorCode::ParameterError,
+        u"Cannot perform this draw operation in a destination image either with constant pixel size or 2D-calibrated.");
   }
   descriptor.SetPose(CoordinateSystemValue::Relative, pose);
   StampDescriptorVersion(descriptor);

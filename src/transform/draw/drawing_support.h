@@ -30,8 +30,8 @@ struct SegmentArrays {
 // These report why they return false.
 bool CheckCalibratedForDrawing(const CCalibrationContext& context);
 
-// Moves the relative system of a drawing's own copy of a descriptor. A model without depth, or a constant pixel
-// size, can only follow a move within the plane.
+// Moves the relative system of a drawing's own copy of a descriptor. A model without depth, or a constant
+// pixel size, can only follow a move within the plane.
 bool PoseDrawingDescriptor(const CCalibrationContext& context, ImageCalibrationDescriptor& descriptor,
                            const RigidPose& pose);
 

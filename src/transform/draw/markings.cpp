@@ -27,8 +27,9 @@ std::optional<CoordinateArrays> ConvertWorldPoints(const CalibrationPointRecord&
   if (!CheckCalibratedForDrawing(context))
     return std::nullopt;
   if (source.model->Supports3d() && record.hasWorldZ && !context.model->Supports3d()) {
-    core::ReportError(nullptr, ErrorCode::ParameterError,
-                      u"Since calibration context is in 3D mode, destination image must either not be calibrated or be calibrated in 3D mode.");
+    core::ReportError(
+        nullptr, ErrorCode::ParameterError,
+        u"Since calibration context is in 3D mode, destination image must either not be calibrated or be calibrated in 3D mode.");
     return std::nullopt;
   }
 
@@ -53,9 +54,11 @@ CoordinateArrays GetFiducialCorners(const CalibrationPointRecord& record) {
 const CalibrationPointRecord* SelectRecord(const DrawRequest& request) {
   if (!CheckDrawingSource(request.source))
     return nullptr;
-  const CalibrationPointRecordTable& records = *ResolveCalibrationContext(request.source).context->activeRecords;
+  const CalibrationPointRecordTable& records =
+      *ResolveCalibrationContext(request.source).context->activeRecords;
   if (records.empty())
-    core::ReportError(nullptr, ErrorCode::ParameterError, u"No calibration information is available to draw.");
+    core::ReportError(nullptr, ErrorCode::ParameterError,
+                      u"No calibration information is available to draw.");
   else if (request.index == Q_DEFAULT)
     return &records.back();
   else if (request.index < 0 || request.index >= std::ssize(records))
@@ -84,8 +87,9 @@ bool DrawValidRegion(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& r
   if (!CheckCalibratedForDrawing(context))
     return false;
   if (context.model->GetMode() != CalibrationMode::LinearInterpolation) {
-    return Refuse(nullptr, ErrorCode::InvalidParameter,
-                  u"Q_DRAW_VALID_REGION and Q_DRAW_VALID_REGION_FILLED are only supported in Q_LINEAR_INTERPOLATION mode.");
+    return Refuse(
+        nullptr, ErrorCode::InvalidParameter,
+        u"Q_DRAW_VALID_REGION and Q_DRAW_VALID_REGION_FILLED are only supported in Q_LINEAR_INTERPOLATION mode.");
   }
 
   const auto& model = static_cast<const CLinearInterpolationModel&>(*context.model);
@@ -104,7 +108,8 @@ bool DrawGridFiducial(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& 
     return Refuse(nullptr, ErrorCode::ParameterError,
                   u"To perform this operation, Q_GRID_FIDUCIAL must be used during calibration.");
   }
-  graphics::DrawPolygon(graphicsId, destination, GetFiducialCorners(*record), PolygonStyle::Outline, Units::Pixel);
+  graphics::DrawPolygon(graphicsId, destination, GetFiducialCorners(*record), PolygonStyle::Outline,
+                        Units::Pixel);
   return true;
 }
 

@@ -45,7 +45,8 @@ Corners MeasureCorners(const WorldView& view) {
   Corners corners;
   for (int corner = 0; corner < kCornerCount; ++corner) {
     const Point2d display = DisplayCorner(view, corner);
-    std::array points = {display, display + Point2d{kInwards[corner].x, 0}, display + Point2d{0, kInwards[corner].y}};
+    std::array points = {display, display + Point2d{kInwards[corner].x, 0},
+                         display + Point2d{0, kInwards[corner].y}};
     for (Point2d& point : points)
       point = DisplayToImage(view.viewport, point);
     view.ImageToWorld(points);
@@ -124,7 +125,8 @@ std::vector<RegionPoint> CutAtUnusableCorners(const WorldView& view, const Corne
       return {};
     region.push_back(WalkEdge(view, walker, scaleLimit).value_or(*corners[walker.lastUsableCorner]));
   }
-  for (int corner = counterClockwise.lastUsableCorner; corners[corner]; corner = NextCorner(corner, Turn::Clockwise))
+  for (int corner = counterClockwise.lastUsableCorner; corners[corner];
+       corner = NextCorner(corner, Turn::Clockwise))
     region.push_back(*corners[corner]);
   return region;
 }

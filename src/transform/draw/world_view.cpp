@@ -19,7 +19,8 @@ Viewport Viewport::Of(QVL_ID graphicsId) {
 
 Point2d DisplayToImage(const Viewport& viewport, Point2d display) {
   const Point2d fromCorner = display + kHalfPixel;
-  return Point2d{fromCorner.x / viewport.zoom.x, fromCorner.y / viewport.zoom.y} + viewport.offset - kHalfPixel;
+  return Point2d{fromCorner.x / viewport.zoom.x, fromCorner.y / viewport.zoom.y} + viewport.offset -
+         kHalfPixel;
 }
 
 void WorldView::ImageToWorld(std::span<Point2d> points) const {

@@ -12,7 +12,7 @@ namespace qvl::cal {
 struct Viewport {
   static Viewport Of(QVL_ID graphicsId);
 
-  Point2d offset;       // in image pixels
+  Point2d offset;      // in image pixels
   Point2d zoom{1, 1};  // display pixels per image pixel
 };
 
