@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <queue>
+#include <utility>
 
 #include "numeric/scalar.h"
 
@@ -14,6 +15,7 @@ namespace {
 using Axes = std::array<Point2d, 4>;
 
 constexpr double kOppositeCosine = -0.9659258262890683;  // of 165 degrees
+constexpr double kMostStepDeviation = 0.3;  // of the step that the nearby links lead one to expect
 
 // Two centres closer than this belong to one square.
 double SamenessRadius(const ChessboardSquare& square) { return 0.5 * square.sizeA; }
@@ -29,6 +31,10 @@ std::optional<double> VectorCosine(Point2d first, Point2d second) {
 double WrappedAngleOf(Point2d vector) {
   const double angle = std::atan2(vector.y, vector.x);
   return angle < -0.75 * std::numbers::pi ? angle + 2 * std::numbers::pi : angle;
+}
+
+bool IsLikeStep(Point2d step, Point2d expected) {
+  return Length(step - expected) <= kMostStepDeviation * Length(expected);
 }
 
 Point2d Perpendicular(Point2d vector) { return {vector.y, -vector.x}; }
@@ -70,6 +76,14 @@ Axes InitLatticeAxes(const ChessboardSquare& square, const SquareList& neighbour
   return axes;
 }
 
+// Whether four neighbours lie opposite each other in pairs, as they do away from the rim and from blots.
+bool FormsCross(const ChessboardSquare& square, const SquareList& neighbours) {
+  if (neighbours.size() != Axes().size())
+    return false;
+  const auto [up, right, down, left] = InitLatticeAxes(square, neighbours);
+  return IsLikeStep(-up, down) && IsLikeStep(-left, right);
+}
+
 }  // namespace
 
 SquareLattice::Direction SquareLattice::OppositeDirection(Direction direction) {
@@ -91,9 +105,10 @@ void SquareLattice::AddSquareToLattice(const ChessboardSquare& square, const Squ
     Entry* placed = FindNearestLatticeSquare(neighbour.centre, SamenessRadius(neighbour));
     if (placed == nullptr || placed == &added)
       continue;
-    const Direction direction = LinkDirection(added, *placed);
-    SetLink(added, direction, *placed);
-    SetLink(*placed, OppositeDirection(direction), added);
+    if (const std::optional<Direction> direction = LinkDirection(added, *placed)) {
+      SetLink(added, *direction, *placed);
+      SetLink(*placed, OppositeDirection(*direction), added);
+    }
   }
 }
 
@@ -117,17 +132,18 @@ SquareLattice::Entry* SquareLattice::FindNearestLatticeSquare(Point2d point, dou
 }
 
 // Compares the step between two squares with the links near them, since the board's axes turn with
-// perspective.
-SquareLattice::Direction SquareLattice::LinkDirection(const Entry& from, const Entry& to) const {
+// perspective. A step that is like none of them leads to a blot or a piece of a fiducial, and as a link it would
+// mislead all comparisons after it.
+std::optional<SquareLattice::Direction> SquareLattice::LinkDirection(const Entry& from, const Entry& to) const {
   Axes sums = {};
   std::array<int, kDirections.size()> counts = {};
   const auto accumulateLinkVectors = [&](const Entry* entry) {
     for (const Direction direction : kDirections) {
       if (entry == nullptr || entry->links[direction] == nullptr)
         continue;
-      const Point2d step = entry->links[direction]->centre - entry->centre;
-      sums[direction] += step;
-      sums[OppositeDirection(direction)] -= step;
+      const Point2d link = entry->links[direction]->centre - entry->centre;
+      sums[direction] += link;
+      sums[OppositeDirection(direction)] -= link;
       ++counts[direction];
       ++counts[OppositeDirection(direction)];
     }
@@ -139,10 +155,15 @@ SquareLattice::Direction SquareLattice::LinkDirection(const Entry& from, const E
     std::ranges::for_each(to.links, accumulateLinkVectors);
   }
 
-  return *std::ranges::min_element(kDirections, {}, [&](Direction direction) {
-    const Point2d expected = counts[direction] > 0 ? sums[direction] / counts[direction] : axes_[direction];
-    return SquaredLength(to.centre - from.centre - expected);
-  });
+  const auto expected = [&](Direction direction) {
+    return counts[direction] > 0 ? sums[direction] / counts[direction] : axes_[direction];
+  };
+  const Point2d step = to.centre - from.centre;
+  const Direction best =
+      std::ranges::min(kDirections, {}, [&](Direction direction) { return SquaredLength(step - expected(direction)); });
+  if (counts[best] > 0 && !IsLikeStep(step, expected(best)))
+    return std::nullopt;
+  return best;
 }
 
 // Where links contradict each other, the shorter chain from the first square decides.
@@ -188,6 +209,8 @@ SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare&
   if (auto start = search.DescribeSeed(seed))
     queue.push(std::move(*start));
 
+  // Squares at the rim or beside a blot are added last, so that the others have settled the axes by then.
+  std::vector<std::pair<ChessboardSquare, SquareList>> irregular;
   std::vector<Point2d> visited;
   for (; !queue.empty(); queue.pop()) {
     const ChessboardSquare& square = queue.front();
@@ -199,11 +222,16 @@ SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare&
     visited.push_back(square.centre);
 
     if (auto neighbours = search.SearchSquareNeighbours(square)) {
-      lattice.AddSquareToLattice(square, *neighbours);
+      if (FormsCross(square, *neighbours))
+        lattice.AddSquareToLattice(square, *neighbours);
+      else
+        irregular.emplace_back(square, *neighbours);
       for (ChessboardSquare& neighbour : *neighbours)
         queue.push(std::move(neighbour));
     }
   }
+  for (const auto& [square, neighbours] : irregular)
+    lattice.AddSquareToLattice(square, neighbours);
   return lattice;
 }
 

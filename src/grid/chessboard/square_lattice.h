@@ -48,7 +48,7 @@ class SquareLattice {
   static void SetLink(Entry& from, Direction direction, Entry& to);
 
   Entry* FindNearestLatticeSquare(Point2d point, double maximumDistance);
-  Direction LinkDirection(const Entry& from, const Entry& to) const;
+  std::optional<Direction> LinkDirection(const Entry& from, const Entry& to) const;
   void AssignLatticeCoordinates();
 
   std::deque<Entry> entries_;                     // a deque never moves them
