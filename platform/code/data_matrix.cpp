@@ -4,16 +4,24 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/code/page.h"
+#include "platform/image/filter.h"
+#include "platform/image/plane.h"
 #include "platform/image/threshold.h"
 
 namespace qvl::code {
 namespace {
 
 using ZXing::PointF;
+
+constexpr int kSmoothingLevel = 100;  // a standard deviation of 2.5 pixels
+constexpr std::array kSharpeningGains = {1, 3, 6};
 
 // A transposed page shows a mirrored symbol unmirrored. ZXing needs that for the oblong ones.
 enum class Presentation { Straight, Transposed };
@@ -57,19 +65,48 @@ std::optional<Symbol> ReadPage(const Page& page) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Symbol> ReadDataMatrix(const core::ImageBufferInfo& image, Foreground foreground) {
-  const int64_t level = image::AutomaticThreshold(image);
+std::optional<Symbol> ReadEitherInk(const core::ImageBufferInfo& image, int64_t level, Foreground foreground) {
   for (const Foreground ink : {Foreground::Dark, Foreground::Bright}) {
     if (foreground != ink && foreground != Foreground::Any)
       continue;
     Page page(image, level, ink);
-    if (auto symbol = ReadPage(page))
+    std::optional<Symbol> symbol = ReadPage(page);
+    if (!symbol && page.EraseInkAtBorder())
+      symbol = ReadPage(page);
+    if (symbol)
       return symbol;
-    if (page.EraseInkAtBorder())
-      if (auto symbol = ReadPage(page))
-        return symbol;
+  }
+  return std::nullopt;
+}
+
+// Unsharp masking: adds to each pixel its difference from a smoothed copy, times the gain.
+void Sharpen(const core::ImageBufferInfo& source, const core::ImageBufferInfo& smoothed, int gain,
+             const core::ImageBufferInfo& destination) {
+  const auto sharpen = [gain](int grey, int mean) { return std::clamp(grey + gain * (grey - mean), 0, UINT8_MAX); };
+  image::MapPixels(sharpen, image::Writing(destination), image::Reading(source), image::Reading(smoothed));
+}
+
+core::ImageBufferInfo ViewOf(std::vector<std::byte>& pixels, const core::ImageBufferInfo& like) {
+  return {.width = like.width, .height = like.height, .data = pixels.data(), .pitch = like.width};
+}
+
+}  // namespace
+
+std::optional<Symbol> ReadDataMatrix(const core::ImageBufferInfo& image, Foreground foreground) {
+  const int64_t level = image::AutomaticThreshold(image);
+  if (auto symbol = ReadEitherInk(image, level, foreground))
+    return symbol;
+
+  // Blur takes the contrast from single modules before it takes that of larger shapes.
+  std::vector<std::byte> smoothedPixels(image.width * image.height);
+  std::vector<std::byte> sharpenedPixels(smoothedPixels.size());
+  const core::ImageBufferInfo smoothed = ViewOf(smoothedPixels, image);
+  const core::ImageBufferInfo sharpened = ViewOf(sharpenedPixels, image);
+  image::Smooth(image, smoothed, kSmoothingLevel);
+  for (const int gain : kSharpeningGains) {
+    Sharpen(image, smoothed, gain, sharpened);
+    if (auto symbol = ReadEitherInk(sharpened, level, foreground))
+      return symbol;
   }
   return std::nullopt;
 }
