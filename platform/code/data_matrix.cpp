@@ -65,7 +65,8 @@ std::optional<Symbol> ReadPage(const Page& page) {
   return std::nullopt;
 }
 
-std::optional<Symbol> ReadEitherInk(const core::ImageBufferInfo& image, int64_t level, Foreground foreground) {
+std::optional<Symbol> ReadEitherInk(const core::ImageBufferInfo& image, int64_t level,
+                                    Foreground foreground) {
   for (const Foreground ink : {Foreground::Dark, Foreground::Bright}) {
     if (foreground != ink && foreground != Foreground::Any)
       continue;
@@ -82,7 +83,9 @@ std::optional<Symbol> ReadEitherInk(const core::ImageBufferInfo& image, int64_t 
 // Unsharp masking: adds to each pixel its difference from a smoothed copy, times the gain.
 void Sharpen(const core::ImageBufferInfo& source, const core::ImageBufferInfo& smoothed, int gain,
              const core::ImageBufferInfo& destination) {
-  const auto sharpen = [gain](int grey, int mean) { return std::clamp(grey + gain * (grey - mean), 0, UINT8_MAX); };
+  const auto sharpen = [gain](int grey, int mean) {
+    return std::clamp(grey + gain * (grey - mean), 0, UINT8_MAX);
+  };
   image::MapPixels(sharpen, image::Writing(destination), image::Reading(source), image::Reading(smoothed));
 }
 

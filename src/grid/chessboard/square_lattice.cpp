@@ -132,9 +132,10 @@ SquareLattice::Entry* SquareLattice::FindNearestLatticeSquare(Point2d point, dou
 }
 
 // Compares the step between two squares with the links near them, since the board's axes turn with
-// perspective. A step that is like none of them leads to a blot or a piece of a fiducial, and as a link it would
-// mislead all comparisons after it.
-std::optional<SquareLattice::Direction> SquareLattice::LinkDirection(const Entry& from, const Entry& to) const {
+// perspective. A step that is like none of them leads to a blot or a piece of a fiducial, and as a link it
+// would mislead all comparisons after it.
+std::optional<SquareLattice::Direction> SquareLattice::LinkDirection(const Entry& from,
+                                                                     const Entry& to) const {
   Axes sums = {};
   std::array<int, kDirections.size()> counts = {};
   const auto accumulateLinkVectors = [&](const Entry* entry) {
@@ -159,8 +160,8 @@ std::optional<SquareLattice::Direction> SquareLattice::LinkDirection(const Entry
     return counts[direction] > 0 ? sums[direction] / counts[direction] : axes_[direction];
   };
   const Point2d step = to.centre - from.centre;
-  const Direction best =
-      std::ranges::min(kDirections, {}, [&](Direction direction) { return SquaredLength(step - expected(direction)); });
+  const Direction best = std::ranges::min(
+      kDirections, {}, [&](Direction direction) { return SquaredLength(step - expected(direction)); });
   if (counts[best] > 0 && !IsLikeStep(step, expected(best)))
     return std::nullopt;
   return best;
