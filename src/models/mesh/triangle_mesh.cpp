@@ -13,9 +13,6 @@
 namespace qvl::cal {
 namespace {
 
-// The largest whole number whose fourth power is below 2^63.
-constexpr double kQuantisationSteps = 55108;
-
 // Empty when a coordinate, the extent or the scale is not finite.
 std::vector<Point2d> Quantise(std::span<const Point2d> points) {
   const BoundingBox box = BoundingBoxOf(points);

@@ -35,6 +35,9 @@ struct RowSpan {
   int64_t triangle = 0;
 };
 
+// The largest whole number whose fourth power is below 2^63.
+inline constexpr double kQuantisationSteps = 55108;
+
 // The Delaunay triangulation of a set of points. Its shape is decided on copies rounded to 1 / 55108 of the
 // set's extent, with exact arithmetic; positions and maps use the points as they were given.
 class CTriangleMesh {

@@ -42,22 +42,23 @@ std::vector<Point2d> GetSourceWorldCorners(const ImageCorrection& correction) {
 }
 
 // The outer corner of pixel (0, 0) lies at `corner`.
-PlanarSimilarity SquarePixelGeometry(Point2d corner, double pixelSize) {
-  return {corner + pixelSize * kHalfPixel, pixelSize, pixelSize};
+void SetSquarePixelGeometry(ImageCalibrationDescriptor& corrected, Point2d corner, double pixelSize) {
+  SetGeometry(corrected, {corner + pixelSize * kHalfPixel, pixelSize, pixelSize});
 }
 
-std::optional<PlanarSimilarity> FitWholeGeometry(const ImageCorrection& correction) {
+bool SetFitWholeGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const std::vector<Point2d> corners = GetSourceWorldCorners(correction);
   if (corners.empty() || !AreAllFinite(corners))
-    return std::nullopt;
+    return false;
   const BoundingBox box = BoundingBoxOf(corners);
   const Point2d pixels = SizeOf(*correction.destination);
-  return SquarePixelGeometry(box.low, std::max(box.Size().x / pixels.x, box.Size().y / pixels.y));
+  SetSquarePixelGeometry(corrected, box.low, std::max(box.Size().x / pixels.x, box.Size().y / pixels.y));
+  return true;
 }
 
 // A source of constant pixel size is a parallelogram in the world. A centred rectangle grows until one of its
 // diagonals reaches an edge; by symmetry, two adjacent edges stand for all four.
-PlanarSimilarity FitInsideParallelogram(const ImageCorrection& correction) {
+bool SetFitInsideGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const std::vector<Point2d> corners = GetSourceWorldCorners(correction);
   const Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
   const Point2d pixels = SizeOf(*correction.destination);
@@ -70,7 +71,8 @@ PlanarSimilarity FitInsideParallelogram(const ImageCorrection& correction) {
             std::min(halfPixelSize, std::abs(Cross(edge, corners[first] - centre) / Cross(edge, diagonal)));
     }
   }
-  return SquarePixelGeometry(centre - halfPixelSize * pixels, 2 * halfPixelSize);
+  SetSquarePixelGeometry(corrected, centre - halfPixelSize * pixels, 2 * halfPixelSize);
+  return std::isfinite(halfPixelSize);
 }
 
 // The left column, the bottom row, the right column and the top row, each from its lowest coordinate.
@@ -136,17 +138,16 @@ void SampleRectangleBorder(const core::ImageBufferInfo& source, Point2d corner, 
 
 // Bisects the size of a centred rectangle of the destination's aspect, whose left and right edges become the
 // centres of the destination's first and last columns.
-std::optional<PlanarSimilarity> FitInsideThroughModel(const ImageCorrection& correction) {
+bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const auto circle = GetBorderCentroidAndRadius(correction);
   auto cornerInSource = circle ? Convert(correction, Direction::WorldToPixel, circle->centre) : std::nullopt;
   if (!cornerInSource)
-    return std::nullopt;
+    return false;
 
   const Point2d pixels = SizeOf(*correction.destination);
   const Point2d limit = SizeOf(*correction.source) - kHalfPixel;
   const auto hasSource = [&](Point2d p) { return p.x > 0 && p.x < limit.x && p.y > 0 && p.y < limit.y; };
 
-  std::optional<PlanarSimilarity> largest;
   std::vector<Point2d> samples;
   double fitting = 0;
   double tooLarge = circle->radius;
@@ -166,34 +167,34 @@ std::optional<PlanarSimilarity> FitInsideThroughModel(const ImageCorrection& cor
       continue;
     }
     fitting = halfDiagonal;
-    largest = {corner, pixelSize, pixelSize};
+    SetGeometry(corrected, {corner, pixelSize, pixelSize});
     const Point2d move = samples.front() - *cornerInSource;
     if (std::abs(move.x) + std::abs(move.y) <= kSettledCornerMove)
       break;
     cornerInSource = samples.front();
   }
-  return largest;
+  return fitting > 0;
+}
+
+// The geometry is the user's, on the context or on the destination. The source only has to show some world.
+bool SetUserWarpGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+  const CCalibrationContext& context = *correction.context;
+  if (correction.mode == CorrectionMode::UserDefined)
+    SetGeometry(corrected, {context.userOffset, context.userScale.x, context.userScale.y});
+  return !GetSourceWorldCorners(correction).empty();
 }
 
 // False when the mode finds no geometry.
-bool ChooseGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
-  const CCalibrationContext& context = *correction.context;
-  std::optional<PlanarSimilarity> geometry;
+bool SetModeGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   switch (correction.mode) {
-    case CorrectionMode::FitWhole: geometry = FitWholeGeometry(correction); break;
+    case CorrectionMode::FitWhole: return SetFitWholeGeometry(correction, corrected);
     case CorrectionMode::FitInside:
-      geometry = correction.sourceDescriptor->constantPixelSize ? FitInsideParallelogram(correction)
-                                                                : FitInsideThroughModel(correction);
-      break;
+      return correction.sourceDescriptor->constantPixelSize ? SetFitInsideGeometry(correction, corrected)
+                                                            : SetFitInsideWarpGeometry(correction, corrected);
     case CorrectionMode::UserDefined:
-      if (!GetSourceWorldCorners(correction).empty())
-        geometry = {context.userOffset, context.userScale.x, context.userScale.y};
-      break;
-    case CorrectionMode::UseDestination: return !GetSourceWorldCorners(correction).empty();
+    case CorrectionMode::UseDestination: return SetUserWarpGeometry(correction, corrected);
   }
-  if (geometry)
-    SetGeometry(corrected, *geometry);
-  return geometry.has_value();
+  return false;
 }
 
 bool IsFinite(const PlanarTransform2x3& m) {
@@ -209,7 +210,7 @@ bool HasFiniteGeometry(const ImageCalibrationDescriptor& descriptor) {
 }  // namespace
 
 bool ComputeCorrectedGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
-  if (HasFiniteGeometry(*correction.sourceDescriptor) && ChooseGeometry(correction, corrected) &&
+  if (HasFiniteGeometry(*correction.sourceDescriptor) && SetModeGeometry(correction, corrected) &&
       HasFiniteGeometry(corrected))
     return true;
   return Refuse(nullptr, ErrorCode::CalibrationError,

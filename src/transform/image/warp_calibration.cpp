@@ -8,6 +8,7 @@
 
 #include "api/operations/calibration_run.h"
 #include "foundation/error_report.h"
+#include "models/mesh/triangle_mesh.h"
 #include "numeric/scalar.h"
 #include "platform/core/buffer_copy.h"
 #include "platform/image/warp.h"
@@ -16,9 +17,8 @@
 namespace qvl::cal {
 namespace {
 
-// A mesh snaps its points to a lattice of this many steps across, and so cannot tell closer ones apart.
-constexpr double kMeshSteps = 55108;
-constexpr double kSmallestMeshSpacing = 1.001 / kMeshSteps;  // of the extent of the points
+// A mesh cannot tell points apart that are closer than this share of their extent.
+constexpr double kSmallestMeshSpacing = 1.001 / kQuantisationSteps;
 
 constexpr double kLargestProjectedCoordinate = 1e8;
 

@@ -58,12 +58,10 @@ void UpdateWarpMapKeys(WarpMapCache& cache, const ImageCorrection& correction) {
     cache.stale = true;
 }
 
-// A destination's own transform also tells the tiles of one image apart.
-bool IsCurrent(const WarpMapCache& cache, const ImageCorrection& correction,
-               const ImageCalibrationDescriptor& corrected) {
-  return cache.valid && !cache.stale &&
-         (correction.mode != CorrectionMode::UseDestination ||
-          corrected.planarTransform == cache.pixelToWorld);
+// Only a destination's own geometry is no part of the keys. Its transform also tells tiles of one image
+// apart.
+bool WarpGeometryMatches(const WarpMapCache& cache, const ImageCalibrationDescriptor& corrected) {
+  return cache.key.mode != CorrectionMode::UseDestination || corrected.planarTransform == cache.pixelToWorld;
 }
 
 // The destination's corners with the source pixels that they show.
@@ -156,7 +154,7 @@ bool ApplyWarpMapCache(const ImageCorrection& correction, ImageCalibrationDescri
   const std::lock_guard lock(cache.lock);
   CheckWarpMapSize(cache, *correction.destination);
   UpdateWarpMapKeys(cache, correction);
-  if (IsCurrent(cache, correction, corrected))
+  if (cache.valid && !cache.stale && WarpGeometryMatches(cache, corrected))
     SetGeometry(corrected, cache.geometry);
   else if (!RefreshWarpMaps(cache, correction, corrected))
     return false;

@@ -14,7 +14,7 @@
 
 namespace qvl::cal {
 
-struct CCalibrationContext;
+class CCalibrationContext;
 struct ImageCalibrationDescriptor;
 
 inline constexpr int64_t kPointOptionBits = Q_REJECT_BEHIND | Q_REJECT_OUTSIDE;

@@ -12,7 +12,7 @@
 
 namespace qvl::cal {
 
-struct CCalibrationContext;
+class CCalibrationContext;
 struct ImageCalibrationDescriptor;
 
 enum class ResultType : int64_t {

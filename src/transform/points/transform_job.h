@@ -12,7 +12,7 @@ struct ImageBufferInfo;
 
 namespace qvl::cal {
 
-struct CCalibrationContext;
+class CCalibrationContext;
 struct ImageCalibrationDescriptor;
 
 struct TransformSide {
