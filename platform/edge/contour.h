@@ -9,7 +9,7 @@ struct EdgePoint {
   float gradientX, gradientY;  // grey levels per pixel
 };
 
-// A closed chain: the last point leads back to the first.
+// A closed chain, or an arc whose ends lie at the image's border.
 using Contour = std::vector<EdgePoint>;
 
 }  // namespace qvl::edge

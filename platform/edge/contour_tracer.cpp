@@ -16,6 +16,9 @@ constexpr int64_t kReach = 2;
 // Grey levels per pixel. Below this, the rounding of the samples makes contours of its own.
 constexpr double kMinimumGradient = 0.25;
 
+// Pixels. So near the image's border, smoothing bends an edge towards it.
+constexpr double kBorderWidth = 1.5;
+
 std::vector<float> GaussianHalfKernel(double sigma) {
   const auto radius = static_cast<size_t>(std::ceil(3 * sigma));
   std::vector<float> kernel(radius + 1);
@@ -53,7 +56,10 @@ std::vector<Contour> ContourTracer::Trace(std::span<const blob::Run> region) {
   SmoothWindow();
   MeasureGradient();
   FindEdgePoints(region);
-  return CollectCycles();
+  std::vector<Contour> contours;
+  CollectCycles(contours);
+  CollectCutArcs(contours);
+  return contours;
 }
 
 void ContourTracer::PlaceWindow(std::span<const blob::Run> region) {
@@ -173,8 +179,7 @@ int32_t ContourTracer::FindSuccessor(int32_t point) const {
 
 // Every point has one successor at most, so a walk either ends, joins an earlier walk, or meets itself. Only
 // the last closes a contour, and the spur that led into it is left out.
-std::vector<Contour> ContourTracer::CollectCycles() const {
-  std::vector<Contour> contours;
+void ContourTracer::CollectCycles(std::vector<Contour>& contours) const {
   std::vector<bool> visited(points_.size());
   std::vector<int32_t> walk;
   for (int32_t start = 0; start < std::ssize(points_); ++start) {
@@ -190,7 +195,29 @@ std::vector<Contour> ContourTracer::CollectCycles() const {
     if (!contour.empty())
       contours.push_back(std::move(contour));
   }
-  return contours;
+}
+
+bool ContourTracer::IsAtBorder(int32_t point) const {
+  const EdgePoint& p = points_[point];
+  return std::min({p.x, p.y, static_cast<double>(image_.width - 1) - p.x,
+                   static_cast<double>(image_.height - 1) - p.y}) < kBorderWidth;
+}
+
+// The stretches that leave the border and come back to it.
+void ContourTracer::CollectCutArcs(std::vector<Contour>& contours) const {
+  std::vector<bool> visited(points_.size());
+  for (int32_t start = 0; start < std::ssize(points_); ++start) {
+    if (!IsAtBorder(start))
+      continue;
+    Contour arc;
+    int32_t point = FindSuccessor(start);
+    for (; point != kNone && !visited[point] && !IsAtBorder(point); point = FindSuccessor(point)) {
+      visited[point] = true;
+      arc.push_back(points_[point]);
+    }
+    if (!arc.empty() && point != kNone && IsAtBorder(point))
+      contours.push_back(std::move(arc));
+  }
 }
 
 }  // namespace qvl::edge

@@ -9,7 +9,7 @@
 
 namespace qvl::edge {
 
-// Finds the closed contours in one region of an image after another, reusing its working storage.
+// Finds the contours in one region of an image after another, reusing its working storage.
 //
 // Edge points are Devernay's: a pixel whose gradient is stronger than that of both neighbours along the
 // nearer image axis, moved along that axis to the top of the parabola through the three.
@@ -30,7 +30,9 @@ class ContourTracer {
   void FindEdgePoints(std::span<const blob::Run> region);
   void AddPointIfMaximum(int64_t cell);
   int32_t FindSuccessor(int32_t point) const;
-  std::vector<Contour> CollectCycles() const;
+  void CollectCycles(std::vector<Contour>& contours) const;
+  void CollectCutArcs(std::vector<Contour>& contours) const;
+  bool IsAtBorder(int32_t point) const;
 
   int64_t CellOf(const blob::Run& run) const { return (run.y - top_) * width_ + run.x - left_; }
 

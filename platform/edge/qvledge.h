@@ -1,8 +1,9 @@
-// libqvledge.so: closed sub-pixel contours of a grey image, each with the ellipse that fits it.
+// libqvledge.so: sub-pixel contours of a grey image, each with the ellipse that fits it.
 //
-// A contour follows the maxima of the smoothed image's gradient. Open ones are dropped, and so is one that
-// lies inside another: a dot gives one contour, whatever is printed on it. Positions are pixels, x right and
-// y down, with pixel centres at integers. Different objects may be used from different threads at once.
+// A contour follows the maxima of the smoothed image's gradient. Open ones are dropped, unless it is the
+// image's border that cuts them, and so is one that lies inside another: a dot gives one contour, whatever is
+// printed on it. Positions are pixels, x right and y down, with pixel centres at integers. Different objects
+// may be used from different threads at once.
 #pragma once
 
 #include <qvl/qvl.h>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "foundation/bindings/edge_binding.h"
 #include "grid/bucket_grid.h"
@@ -29,6 +30,9 @@ constexpr double kSecondTrySmoothing = 2.5;  // times the first, for contours th
 
 constexpr size_t kFewestRuns = 5;
 
+// How far from 1 the weight at a dot's rim may be. A greater imbalance is glare or damage rather than light.
+constexpr double kLargestImbalance = 0.15;
+
 struct MeasuredCentre {
   Point2d position;
   double reach = 0;  // how far from its blob's centre it may lie
@@ -49,7 +53,7 @@ std::optional<std::vector<Point2d>> MatchToDots(std::span<const MeasuredCentre> 
   return matched;
 }
 
-// The closed contours within the zero pixels of a mask, strongest first.
+// The contours within the zero pixels of a mask, strongest first.
 class Contours {
  public:
   Contours(const core::ImageBufferInfo& mask, const core::ImageBufferInfo& grey, double smoothing) {
@@ -78,7 +82,8 @@ class Contours {
 };
 
 // The strongest contours must be the dots'.
-std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, std::span<const GridDot> dots) {
+std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, const core::ImageBufferInfo& grey,
+                                                  std::span<const GridDot> dots) {
   const std::vector<double> x = contours.Values(edge::Feature::CentreX);
   const std::vector<double> y = contours.Values(edge::Feature::CentreY);
   const std::vector<double> qualities = contours.Values(edge::Feature::FitQuality);
@@ -90,7 +95,12 @@ std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, std:
   for (size_t i = 0; i < dots.size(); ++i) {
     if (qualities[i] < kLeastFitQuality)
       return std::nullopt;
-    centres.push_back({{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0))});
+    // The blob of a dot that the border cuts has its centre elsewhere.
+    const double toBorder = std::min({x[i], y[i], static_cast<double>(grey.width - 1) - x[i],
+                                      static_cast<double>(grey.height - 1) - y[i]});
+    const double cutOff = std::clamp(sizes[i] / 2 - toBorder, 0.0, sizes[i] / 2);
+    centres.push_back(
+        {{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0)) + cutOff / 2});
   }
   return MatchToDots(centres, dots);
 }
@@ -122,33 +132,67 @@ BlobAnalysis GrowApart(const BlobAnalysis& blobs, const core::ImageBufferInfo& m
   return grown;
 }
 
-// Minimises the sum of cross(g, centre - pixel)^2 over the pixels, with g the Sobel gradient. Positions are
-// taken from the first pixel, to keep the sums small.
+struct GradientSample {
+  Point2d position;  // from the middle of the dot, which keeps the sums small
+  Point2d gradient;  // Sobel's
+};
+
 template <typename Pixel>
-std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey,
-                                          std::span<const blob::Run> runs) {
-  const blob::Run& origin = runs.front();
-  Spread normals;   // the sum of n n^T, where n is g turned by a quarter
-  Point2d moments;  // the sum of n (n . pixel)
+std::vector<GradientSample> SampleGradients(const core::ImageBufferInfo& grey,
+                                            std::span<const blob::Run> runs, Point2d origin) {
+  std::vector<GradientSample> samples;
   for (const blob::Run& run : runs) {
     const Pixel* above = grey.Row<Pixel>(run.y - 1);
     const Pixel* row = grey.Row<Pixel>(run.y);
     const Pixel* below = grey.Row<Pixel>(run.y + 1);
     const auto column = [&](int32_t x) { return static_cast<double>(above[x]) + 2.0 * row[x] + below[x]; };
     const auto slope = [&](int32_t x) { return static_cast<double>(below[x]) - above[x]; };
-    for (int32_t x = run.x; x < run.x + run.length; ++x) {
-      const Point2d normal = {slope(x - 1) + 2 * slope(x) + slope(x + 1), column(x - 1) - column(x + 1)};
-      normals.xx += normal.x * normal.x;
-      normals.xy += normal.x * normal.y;
-      normals.yy += normal.y * normal.y;
-      moments += normal * (normal.x * (x - origin.x) + normal.y * (run.y - origin.y));
-    }
+    for (int32_t x = run.x; x < run.x + run.length; ++x)
+      samples.push_back({{x - origin.x, run.y - origin.y},
+                         {column(x + 1) - column(x - 1), slope(x - 1) + 2 * slope(x) + slope(x + 1)}});
   }
-  const double determinant = normals.Determinant();
-  if (!(determinant > 0))
-    return std::nullopt;
-  return Point2d{origin.x + (moments.x * normals.yy - moments.y * normals.xy) / determinant,
-                 origin.y + (moments.y * normals.xx - moments.x * normals.xy) / determinant};
+  return samples;
+}
+
+// Two equations in two unknowns: Dot(first, unknown) = right.x and Dot(second, unknown) = right.y.
+struct LinearSystem {
+  Point2d first, second, right;
+
+  // Adds direction * (Dot(factors, unknown) = value).
+  void Add(Point2d direction, Point2d factors, double value) {
+    first += direction.x * factors;
+    second += direction.y * factors;
+    right += value * direction;
+  }
+
+  std::optional<Point2d> Solve() const {
+    const double determinant = Cross(first, second);
+    if (determinant == 0)
+      return std::nullopt;
+    return Point2d{right.x * second.y - right.y * first.y, right.y * first.x - right.x * second.x} /
+           determinant;
+  }
+};
+
+// Minimises the sum of w Cross(gradient, centre - position)^2.
+//
+// The normals of an ellipse miss its centre, and cancel only if opposite sides weigh the same. Uneven light
+// makes one side steeper, so w = 1 - Dot(slope, position) takes the slope at which w |gradient| gradient sums
+// to zero. Under even light w is 1.
+std::optional<Point2d> GradientLineCentre(std::span<const GradientSample> samples) {
+  LinearSystem balance;
+  for (const auto& [position, gradient] : samples)
+    balance.Add(Length(gradient) * gradient, position, 1);
+  Point2d slope = balance.Solve().value_or(Point2d{});
+  const double radius = std::sqrt(static_cast<double>(samples.size()) / std::numbers::pi);
+  slope = slope / std::max(Length(slope) * radius / kLargestImbalance, 1.0);
+
+  LinearSystem lines;
+  for (const auto& [position, gradient] : samples) {
+    const Point2d normal = {gradient.y, -gradient.x};
+    lines.Add(std::max(1 - Dot(slope, position), 0.0) * normal, normal, Dot(normal, position));
+  }
+  return lines.Solve();
 }
 
 }  // namespace
@@ -159,8 +203,8 @@ std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBuffer
                                                          std::span<const GridDot> dots) {
   blobs.Draw(mask, blob::Foreground::Zero, kMaskMargin);
   const double smoothing = ChooseSmoothing(dots);
-  std::optional<std::vector<Point2d>> centres = MatchContours(Contours(mask, grey, smoothing), dots);
-  return centres ? centres : MatchContours(Contours(mask, grey, kSecondTrySmoothing * smoothing), dots);
+  std::optional<std::vector<Point2d>> centres = MatchContours(Contours(mask, grey, smoothing), grey, dots);
+  return centres ? centres : MatchContours(Contours(mask, grey, kSecondTrySmoothing * smoothing), grey, dots);
 }
 
 std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,
@@ -172,15 +216,18 @@ std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBu
     return std::nullopt;
 
   std::vector<MeasuredCentre> centres;
+  const std::vector<Point2d> middles = regions.Centres();
   for (int64_t label = 1; label <= regions.Count(); ++label) {
     const std::vector<blob::Run> runs = regions.Runs(label);
     if (runs.size() < kFewestRuns)
       return std::nullopt;
-    const std::optional<Point2d> centre = core::VisitSampleType(
-        grey.type, [&]<typename Pixel>(Pixel) { return GradientLineCentre<Pixel>(grey, runs); });
+    const Point2d middle = middles[label - 1];
+    const std::optional<Point2d> centre = GradientLineCentre(core::VisitSampleType(
+        grey.type, [&]<typename Pixel>(Pixel) { return SampleGradients<Pixel>(grey, runs, middle); }));
     if (!centre)
       return std::nullopt;
-    centres.push_back({*centre, std::sqrt(regions.Value(label, blob::Feature::Area)) / 2});  // within the dot
+    centres.push_back(
+        {middle + *centre, std::sqrt(regions.Value(label, blob::Feature::Area)) / 2});  // within the dot
   }
   return MatchToDots(centres, dots);
 }

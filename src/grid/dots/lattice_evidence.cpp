@@ -39,6 +39,8 @@ constexpr double kLongestCell = 9;
 struct Place {
   Point2d centre, alongRow, alongColumn;
   Spread spread;
+
+  Point2d Step(Point2d direction) const { return direction.x * alongRow + direction.y * alongColumn; }
 };
 
 Place PlaceOf(const DotLattice& lattice, int64_t row, int64_t column) {
@@ -61,19 +63,21 @@ class Picture {
   double Ink(const Place& place) const { return MeanOnEllipse(place, kInkRadius, 0); }
   double JustOutside(const Place& place) const { return MeanOnEllipse(place, 1, kEdgeDistance); }
 
-  // How much brighter than the ink the ground is, half a step away in each of the directions that are wanted.
-  // Ascending.
-  template <typename Wanted>
-  std::vector<double> GapContrasts(const Place& place, Wanted wanted) const {
-    const double ink = Ink(place);
-    std::vector<double> contrasts;
-    for (const Point2d direction : kAround) {
-      if (wanted(direction))
-        contrasts.push_back(
-            At(place.centre + (direction.x * place.alongRow + direction.y * place.alongColumn) / 2) - ink);
-    }
-    std::sort(contrasts.begin(), contrasts.end());
-    return contrasts;
+  // The ground half a step from the place.
+  double Midway(const Place& place, Point2d direction) const {
+    return At(place.centre + place.Step(direction) / 2);
+  }
+
+  // The darkest ground between the place and the next, well clear of both their dots.
+  double DarkestBetween(const Place& place, Point2d direction) const {
+    const Point2d step = place.Step(direction);
+    const Point2d unit = step / Length(step);
+    const double radius = 2 * std::sqrt(place.spread.Along(unit, unit));
+    const Point2d middle = place.centre + step / 2;
+    double darkest = At(middle);
+    for (double aside = radius; aside < Length(step) / 2 - 2 * radius - kEdgeDistance; aside += radius)
+      darkest = std::min({darkest, At(middle + aside * unit), At(middle - aside * unit)});
+    return darkest;
   }
 
  private:
@@ -98,12 +102,19 @@ class Picture {
   double sign_;
 };
 
-// Towards the other dots only: beyond the rim the paper may end.
+// How much brighter than a dot its gaps are, in ascending order. Towards the other dots only: beyond the rim
+// the paper may end.
 std::vector<double> InnerContrasts(const Picture& picture, const DotLattice& lattice, int64_t row,
                                    int64_t column) {
-  return picture.GapContrasts(PlaceOf(lattice, row, column), [&](Point2d direction) {
-    return lattice.Contains(row + std::lround(direction.y), column + std::lround(direction.x));
-  });
+  const Place place = PlaceOf(lattice, row, column);
+  const double ink = picture.Ink(place);
+  std::vector<double> contrasts;
+  for (const Point2d direction : kAround) {
+    if (lattice.Contains(row + std::lround(direction.y), column + std::lround(direction.x)))
+      contrasts.push_back(picture.DarkestBetween(place, direction) - ink);
+  }
+  std::sort(contrasts.begin(), contrasts.end());
+  return contrasts;
 }
 
 // Whether the gaps between the dots are bare, and the blobs reach their dots' edges. One that is merely the
@@ -115,12 +126,13 @@ bool StandOutFromGround(const Picture& picture, const DotLattice& lattice) {
   for (int64_t row = 0; row < lattice.Rows(); ++row) {
     for (int64_t column = 0; column < lattice.Columns(); ++column) {
       const std::vector<double> contrasts = InnerContrasts(picture, lattice, row, column);
+      const Place place = PlaceOf(lattice, row, column);
+      const double edgeContrast = picture.JustOutside(place) - picture.Ink(place);
+      const double fullContrast = std::max(std::abs(contrasts.back()), edgeContrast);
       gaps += std::ssize(contrasts);
       for (const double contrast : contrasts)
-        inkedGaps += contrast <= kLeastGapContrast * std::abs(contrasts.back());
-      const Place place = PlaceOf(lattice, row, column);
-      shrunkenBlobs += picture.JustOutside(place) - picture.Ink(place) <=
-                       kLeastEdgeContrast * contrasts[contrasts.size() / 2];
+        inkedGaps += contrast <= kLeastGapContrast * fullContrast;
+      shrunkenBlobs += edgeContrast <= kLeastEdgeContrast * contrasts[contrasts.size() / 2];
     }
   }
   return inkedGaps * kGapsPerFlaw <= gaps && shrunkenBlobs * kDotsPerFlaw <= std::ssize(lattice.Elements());
@@ -158,8 +170,10 @@ bool ContinuesUpwards(const Picture& picture, const DotLattice& lattice) {
     if (!picture.Contains(beyond.centre))
       continue;
     ++visible;
-    const double secondLeast = picture.GapContrasts(beyond, [](Point2d) { return true; })[1];
-    dots += secondLeast > kLeastFurtherDotContrast * InnerContrasts(picture, lattice, 0, column).back();
+    const double leastGround =
+        picture.Ink(beyond) + kLeastFurtherDotContrast * InnerContrasts(picture, lattice, 0, column).back();
+    const auto isInked = [&](Point2d direction) { return picture.Midway(beyond, direction) <= leastGround; };
+    dots += std::count_if(kAround.begin(), kAround.end(), isInked) <= 1;
   }
   return dots > 1 && 2 * dots > visible;
 }

@@ -13,9 +13,8 @@ namespace {
 constexpr double kLargestSecondDifference = 0.7;
 constexpr double kLargestThirdDifference = 0.35;
 
-// A third difference stands out when it exceeds both of these: lattice steps, and a multiple of the median of
-// its kind. A median takes more samples than one point can spoil.
-constexpr double kNegligibleThirdDifference = 0.06;
+// A third difference stands out beyond this multiple of the median of its kind. A median takes more samples
+// than one point can spoil.
 constexpr double kOutlierMedians = 6;
 constexpr size_t kFewestForMedian = 12;
 
@@ -75,53 +74,6 @@ bool AreCellsConvex(const PointTable2D& lattice) {
   return true;
 }
 
-// The first and second derivatives of the map from lattice coordinates (u along a row, v along a column) to
-// pixels.
-struct LocalMap {
-  Point2d u, v, uu, uv, vv;
-};
-
-// From the 3 x 3 points around the cell, or at the rim from the nearest such block. Across two lines the
-// curvature cannot be seen, and is taken to be that of a perspective: p_uv = b p_u + a p_v, p_uu = 2 a p_u,
-// p_vv = 2 b p_v.
-LocalMap MapAround(const PointTable2D& points, int64_t row, int64_t column) {
-  const int64_t height = std::min<int64_t>(points.Rows() - 1, 2);
-  const int64_t width = std::min<int64_t>(points.Columns() - 1, 2);
-  const int64_t top = std::clamp<int64_t>(row - 1, 0, points.Rows() - 1 - height);
-  const int64_t left = std::clamp<int64_t>(column - 1, 0, points.Columns() - 1 - width);
-  const int64_t bottom = top + height;
-  const int64_t right = left + width;
-
-  LocalMap map;
-  map.u = (points[row][right] - points[row][left]) / static_cast<double>(width);
-  map.v = (points[bottom][column] - points[top][column]) / static_cast<double>(height);
-  map.uv = (points[bottom][right] - points[bottom][left] - points[top][right] + points[top][left]) /
-           static_cast<double>(width * height);
-  map.uu = width == 2 ? points[row][right] + points[row][left] - 2 * points[row][left + 1]
-                      : 2 * Cross(map.u, map.uv) / Cross(map.u, map.v) * map.u;
-  map.vv = height == 2 ? points[bottom][column] + points[top][column] - 2 * points[top + 1][column]
-                       : 2 * Cross(map.uv, map.v) / Cross(map.u, map.v) * map.v;
-  map.u += static_cast<double>(2 * column - left - right) / 2 * map.uu;
-  map.v += static_cast<double>(2 * row - top - bottom) / 2 * map.vv;
-  return map;
-}
-
-// The centroid of a symmetric shape's image less the image of its centre, to second order. With S the shape's
-// spread in lattice coordinates and J the map's Jacobian, the map's curvature gives sum S_ij p_ij / 2, and
-// its growing magnification gives J S grad(log det J).
-Point2d Eccentricity(const LocalMap& map, const Spread& spread) {
-  const double determinant = Cross(map.u, map.v);
-  const Point2d toU = Point2d{map.v.y, -map.v.x} / determinant;  // the rows of J's inverse
-  const Point2d toV = Point2d{-map.u.y, map.u.x} / determinant;
-  const double uu = spread.Along(toU, toU);
-  const double uv = spread.Along(toU, toV);
-  const double vv = spread.Along(toV, toV);
-  const double growthU = Dot(toU, map.uu) + Dot(toV, map.uv);
-  const double growthV = Dot(toU, map.uv) + Dot(toV, map.vv);
-  return 0.5 * (uu * map.uu + 2 * uv * map.uv + vv * map.vv) + (uu * growthU + uv * growthV) * map.u +
-         (uv * growthU + vv * growthV) * map.v;
-}
-
 }  // namespace
 
 bool HasGridShape(const PointTable2D& lattice) {
@@ -137,27 +89,17 @@ bool HasGridShape(const PointTable2D& lattice) {
   return true;
 }
 
-bool IsFreeOfOutliers(const PointTable2D& lattice) {
+bool IsFreeOfOutliers(const PointTable2D& lattice, double tolerance) {
   for (int down = 0; down <= 3; ++down) {
     std::vector<double> lengths = RelativeDifferences(lattice, down, 3 - down);
     if (lengths.size() < kFewestForMedian)
       continue;
     const auto median = lengths.begin() + std::ssize(lengths) / 2;
     std::nth_element(lengths.begin(), median, lengths.end());
-    if (!AreAllWithin(lengths, std::max(kNegligibleThirdDifference, kOutlierMedians * *median)))
+    if (!AreAllWithin(lengths, std::max(tolerance, kOutlierMedians * *median)))
       return false;
   }
   return true;
-}
-
-PointTable2D ProjectedCentres(const DotLattice& lattice) {
-  const PointTable2D measured = CentresOf(lattice);
-  PointTable2D corrected = measured;
-  for (int64_t row = 0; row < lattice.Rows(); ++row) {
-    for (int64_t column = 0; column < lattice.Columns(); ++column)
-      corrected[row][column] -= Eccentricity(MapAround(measured, row, column), lattice[row][column].spread);
-  }
-  return corrected;
 }
 
 }  // namespace qvl::cal::grid

@@ -8,6 +8,7 @@
 #include "foundation/error_report.h"
 #include "grid/dots/blob_selection.h"
 #include "grid/dots/centre_refinement.h"
+#include "grid/dots/eccentricity.h"
 #include "grid/dots/lattice_evidence.h"
 #include "grid/dots/lattice_geometry.h"
 #include "grid/dots/lattice_growth.h"
@@ -36,7 +37,22 @@ constexpr double kHighestSmoothingLevel = 100;
 // A residual of 1 comes from rounding alone.
 constexpr int64_t kFaintestResidual = 2;
 
+// How far the lattice may stray from a smooth one, in steps. Where every dot is a clean ellipse the cause is
+// a bend in the paper; elsewhere it may be a damaged dot.
+constexpr double kToleranceForEllipses = 0.15;
+constexpr double kToleranceForOtherShapes = 0.05;
+
 enum class DotShape { Any, Ellipse };
+
+std::optional<PointTable2D> AcceptCentres(DotLattice lattice, std::span<const Point2d> centres,
+                                          double tolerance) {
+  for (size_t i = 0; i < centres.size(); ++i)
+    lattice.Elements()[i].centre = centres[i];
+  if (const PointTable2D points = CentresOf(lattice);
+      !HasGridShape(points) || !IsFreeOfOutliers(points, tolerance))
+    return std::nullopt;
+  return ProjectedCentres(lattice);
+}
 
 class CBlobGridLocator {
  public:
@@ -110,23 +126,17 @@ class CBlobGridLocator {
   }
 
   // By the best method that works; the last resort is the blobs' own centres.
-  std::optional<PointTable2D> MeasureCentres(DotLattice lattice, const BlobAnalysis& blobs,
+  std::optional<PointTable2D> MeasureCentres(const DotLattice& lattice, const BlobAnalysis& blobs,
                                              DotShape shape) const {
-    const std::span<GridDot> dots = lattice.Elements();
-    std::optional<std::vector<Point2d>> refined;
+    const std::span<const GridDot> dots = lattice.Elements();
     if (!search_.plainMode) {
-      refined = RefineCentresByEdges(mask_, image_, blobs, dots);
-      if (!refined && shape == DotShape::Ellipse)
+      if (const auto centres = RefineCentresByEdges(mask_, image_, blobs, dots))
+        return AcceptCentres(lattice, *centres, kToleranceForEllipses);
+      if (shape == DotShape::Ellipse)
         return std::nullopt;
     }
-    if (!refined)
-      refined = RefineCentresByGradients(mask_, image_, blobs, dots);
-    for (size_t i = 0; refined && i < dots.size(); ++i)
-      dots[i].centre = (*refined)[i];
-
-    if (const PointTable2D centres = CentresOf(lattice); !HasGridShape(centres) || !IsFreeOfOutliers(centres))
-      return std::nullopt;
-    return ProjectedCentres(lattice);
+    const auto centres = RefineCentresByGradients(mask_, image_, blobs, dots);
+    return AcceptCentres(lattice, centres.value_or(CentresOf(dots)), kToleranceForOtherShapes);
   }
 
   const core::ImageBufferInfo& image_;
