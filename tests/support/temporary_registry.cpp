@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+
+#include "support/file_contents.h"
 
 namespace qvl::test {
 namespace {
@@ -31,9 +32,8 @@ void TemporaryRegistry::WriteMachineFile(std::string_view text) const {
 }
 
 std::string TemporaryRegistry::ReadMachineFile() const {
-  std::ostringstream text;
-  text << std::ifstream(folder_ / kMachineFile).rdbuf();
-  return text.str();
+  const Bytes bytes = ReadFile(folder_ / kMachineFile);
+  return {bytes.begin(), bytes.end()};
 }
 
 void TemporaryRegistry::WriteGeneralSettings(std::string_view lines) const {

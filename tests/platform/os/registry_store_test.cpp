@@ -9,6 +9,7 @@
 
 #include "platform/os/file_lock.h"
 #include "platform/os/registry_folders.h"
+#include "support/file_contents.h"
 #include "support/temporary_registry.h"
 
 namespace qvl::os {
@@ -93,6 +94,13 @@ TEST_F(RegistryStore, ADamagedFileReadsAsEmptyAndIsNotOverwritten) {
     EXPECT_FALSE(CreateRegistryKey(Machine(u"Key"), Persistent));
     EXPECT_EQ(registry_.ReadMachineFile(), text);
   }
+}
+
+TEST_F(RegistryStore, AWriteThatBreaksOffLeavesTheEarlierFile) {
+  registry_.WriteMachineFile("[Key]\nA = dword:1\n");
+  const test::FullDisk full(10);
+  EXPECT_FALSE(SetRegistryValue(Machine(u"Key"), u"A", RegistryValue::FromDword(2)));
+  EXPECT_EQ(QueryRegistryValue(Machine(u"Key"), u"A"), RegistryValue::FromDword(1));
 }
 
 TEST_F(RegistryStore, DeletesOnlyLeavesAndKeepsTheirParents) {

@@ -1,0 +1,72 @@
+#include "api/context/resolve.h"
+#include "transform/draw/axes_layout.h"
+#include "transform/draw/drawing_testing.h"
+#include "transform/draw/nice_value.h"
+#include "transform/draw/visible_region.h"
+
+namespace qvl::cal {
+namespace {
+
+using Layout = test::ApiTest;
+
+WorldView ViewOf(QVL_ID contextId, int64_t width = test::kWidth, int64_t height = test::kHeight) {
+  const CCalibrationContext& context = *GetCalibrationContextById(contextId);
+  return {context, context.descriptor, width, height, {}};
+}
+
+TEST(NiceValues, RoundOnALogarithmicScale) {
+  const struct {
+    double number, down, nearest, up;
+  } cases[] = {{0.14, 0.1, 0.1, 0.2}, {0.3, 0.2, 0.2, 0.5}, {0.8, 0.5, 1, 1},     {1.5, 1, 2, 2},
+               {7.1, 5, 10, 10},      {44.8, 20, 50, 50},   {100, 100, 100, 100}, {7e6, 5e6, 1e3, 1e7}};
+  for (const auto& [number, down, nearest, up] : cases) {
+    EXPECT_DOUBLE_EQ(NiceValueToDouble(RoundDownNice(number)), down);
+    EXPECT_DOUBLE_EQ(NiceValueToDouble(NearestNiceClamped(number, {.exponent = -3}, {.exponent = 3})), nearest);
+    EXPECT_DOUBLE_EQ(NiceValueToDouble(RoundUpNice(number)), up);
+  }
+  EXPECT_EQ(NiceValueToDouble(MaximumUnit(0, 100)), 20);
+  EXPECT_EQ(NiceValueToDouble(MaximumUnit(1, 101)), 10);
+}
+
+TEST_F(Layout, AWideViewGetsNoMoreThan1024Ticks) {
+  const std::optional layout = LayOutAxes(ViewOf(Q_DEFAULT_UNIFORM_CALIBRATION, 60000, 60000), false);
+  EXPECT_EQ(layout.value().x.minor, 100);
+}
+
+TEST_F(Layout, TheRegionEndsOnBothSidesWherePixelsHaveGrownFiftyfold) {
+  // The horizon crosses the image in eight ways, and cuts off one corner or two.
+  for (double roll = 0; roll < 360; roll += 45) {
+    SCOPED_TRACE(roll);
+    const test::Scene scene({.width = test::kWidth, .height = test::kHeight, .focal = 700, .distance = 380,
+                             .tiltDegrees = 75, .tiltAxisDegrees = 0, .rollDegrees = roll});
+    const test::SceneContext context = test::Calibrated(Q_PLANAR_PERSPECTIVE, scene);
+    const std::vector<RegionPoint> region = FindVisibleRegion(ViewOf(context));
+    ASSERT_THAT(region.size(), testing::AnyOf(4U, 5U));
+    const Point2d best = std::ranges::min(region, {}, [](RegionPoint point) { return point.scale.x * point.scale.y; }).scale;
+
+    for (size_t index = 0; index < region.size(); ++index) {
+      const test::Vec2 pixel = scene.Project({region[index].world.x, region[index].world.y, 0});
+      const bool onSide = std::abs(std::abs(pixel.x - 319.5) - 320) < 1e-3;
+      const bool onTopOrBottom = std::abs(std::abs(pixel.y - 239.5) - 240) < 1e-3;
+      EXPECT_EQ(onSide + onTopOrBottom, index < 2 ? 1 : 2);
+      if (index < 2) {
+        EXPECT_THAT(std::max(region[index].scale.x / best.x, region[index].scale.y / best.y),
+                    testing::AllOf(testing::Gt(45), testing::Le(50)));
+      }
+    }
+  }
+}
+
+using StoredFiducial = test::ApiTest;
+
+TEST_F(StoredFiducial, WithTooFewCornersCountsAsNone) {
+  const test::SceneContext context = test::Calibrated(Q_PLANAR_PERSPECTIVE, test::TiltedScene(0));
+  CalibrationPointRecord& record = *GetCalibrationContextById(context)->LastRecord();
+  record.fiducialType = FiducialType::Code;
+  record.fiducialValues = {10, 10, 50, 10, 50, 50, 10};
+  EXPECT_THAT(test::Draw(context, test::Blank(), Q_DRAW_GRID_FIDUCIAL).marks(), testing::IsEmpty());
+  EXPECT_TRUE(test::Refused("Q_GRID_FIDUCIAL must be used during calibration.", Q_ERROR_PARAMETER));
+}
+
+}  // namespace
+}  // namespace qvl::cal
