@@ -11,12 +11,13 @@
 namespace qvl::os {
 namespace {
 
-// A process in the background would be stopped by reading from its terminal.
-bool CanAskUser() {
+// A dialog's window is the terminal of the standard input. There is none for a process in the background,
+// which would be stopped by reading from it.
+std::optional<int> FindDialogOwnerWindow() {
   if (isatty(STDIN_FILENO) == 0)
-    return false;
+    return std::nullopt;
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  return foreground < 0 || foreground == getpgrp();
+  return foreground < 0 || foreground == getpgrp() ? std::optional(STDIN_FILENO) : std::nullopt;
 }
 
 std::string Ask(const std::string& prompt) {
@@ -41,7 +42,7 @@ void AddExtension(std::filesystem::path& name, const std::string& patterns) {
 }  // namespace
 
 std::optional<std::u16string> AskForFileName(const FileDialog& dialog) {
-  if (!CanAskUser())
+  if (!FindDialogOwnerWindow())
     return std::nullopt;
   const std::string patterns = FirstPatterns(dialog.filter);
   const std::string suggestion = dialog.initialName.empty() ? "" : ", such as " + ToUtf8(dialog.initialName);

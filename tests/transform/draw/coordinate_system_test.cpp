@@ -52,14 +52,16 @@ bool HasLetterAt(const Picture& picture, const char16_t* letter, double x, doubl
   const OwnedId image = Blank();
   graphics::DrawText(Q_DEFAULT, image, x, y, letter);
   const Picture expected(image);
-  return std::ranges::all_of(expected.marks(), [&](Picture::Mark mark) { return picture.IsMarked(mark.x, mark.y); });
+  return std::ranges::all_of(expected.marks(),
+                             [&](Picture::Mark mark) { return picture.IsMarked(mark.x, mark.y); });
 }
 
 using CoordinateSystems = ApiTest;
 
 TEST_F(CoordinateSystems, DotsLieAtTheMinorUnitsOfEveryModel) {
-  for (const auto& [mode, distortion, unit] :
-       {std::tuple{Q_PINHOLE_CAMERA, 0.25, 20}, {Q_PINHOLE_CAMERA, -0.25, 10}, {Q_PLANAR_PERSPECTIVE, 0.0, 10}}) {
+  for (const auto& [mode, distortion, unit] : {std::tuple{Q_PINHOLE_CAMERA, 0.25, 20},
+                                               {Q_PINHOLE_CAMERA, -0.25, 10},
+                                               {Q_PLANAR_PERSPECTIVE, 0.0, 10}}) {
     const Scene scene = TiltedScene(distortion);
     const SceneContext context = Calibrated(mode, scene);
     const Picture picture = Draw(context, Blank(), kAbsolute + Q_ONLY_DOTS);
@@ -86,8 +88,10 @@ TEST_F(CoordinateSystems, TheSourceChoosesTheSystemAndTheDestinationSeesIt) {
   EXPECT_TRUE(ShowsDots(Draw(source, Blank(own), kRelative + Q_ONLY_DOTS), 1, Through(moved)));
   EXPECT_TRUE(ShowsDots(Draw(Q_NULL, Blank(own), kRelative + Q_ONLY_DOTS), 1, Through(own)));
   EXPECT_TRUE(ShowsDots(Draw(own, Blank(), kRelative + Q_ONLY_DOTS), 1, Through(own)));
-  EXPECT_TRUE(ShowsDots(Draw(Q_NULL, Blank(own), Q_DRAW_PIXEL_COORDINATE_SYSTEM + Q_ONLY_DOTS), 20,
-                        [](Vec3 pixel) { return MarkAt({pixel.x, pixel.y}); }));
+  EXPECT_TRUE(
+      ShowsDots(Draw(Q_NULL, Blank(own), Q_DRAW_PIXEL_COORDINATE_SYSTEM + Q_ONLY_DOTS), 20, [](Vec3 pixel) {
+        return MarkAt({pixel.x, pixel.y});
+      }));
 }
 
 TEST_F(CoordinateSystems, ARegionShowsItsPartOfTheWorld) {
@@ -139,8 +143,13 @@ TEST_F(CoordinateSystems, AxesBendWithTheLensAndACameraAddsTheZAxis) {
 TEST_F(CoordinateSystems, LabelsMakeWayForTheZAxis) {
   // Seen from one side Z points away from both other axes, and from the other side between them.
   for (const auto& [tiltAxis, side] : {std::pair{-45.0, 1.0}, {135.0, -1.0}}) {
-    const Scene scene({.width = kWidth, .height = kHeight, .focal = 700, .distance = 500, .tiltDegrees = 30,
-                       .tiltAxisDegrees = tiltAxis, .lookAt = Vec3{}});
+    const Scene scene({.width = kWidth,
+                       .height = kHeight,
+                       .focal = 700,
+                       .distance = 500,
+                       .tiltDegrees = 30,
+                       .tiltAxisDegrees = tiltAxis,
+                       .lookAt = Vec3{}});
     constexpr double kUnit = 20;
     const Picture picture = Draw(Calibrated(Q_PINHOLE_CAMERA, scene), Blank(), kAbsolute + Q_ONLY_SHORT_AXES);
     const auto distanceTo = [&](double x, double y) {
@@ -169,21 +178,26 @@ TEST_F(CoordinateSystems, TheLegendNamesTheUnitsAndTheCrossing) {
   };
   const std::u16string major = u"Major unit: 5     ", minor = u"Minor unit: 1     ";
   EXPECT_TRUE(legendOf({}, {0.07, 0.07}) == Legend({major, minor}));
-  EXPECT_TRUE(legendOf({}, {0.0025, 10}) ==
-              Legend({u"X Major unit: 0.2   ", u"Y Major unit: 1e+03 ", u"X Minor unit: 0.05  ", u"Y Minor unit: 200   "}));
+  EXPECT_TRUE(legendOf({}, {0.0025, 10}) == Legend({u"X Major unit: 0.2   ", u"Y Major unit: 1e+03 ",
+                                                    u"X Minor unit: 0.05  ", u"Y Minor unit: 200   "}));
   for (const auto& [offset, crossing] : {std::pair{Vec2{-5, -5}, u"Axes cross at: (0,0)"},
                                          {Vec2{100, -5}, u"Axes cross at: (120,0)"},
                                          {Vec2{-5, -100}, u"Axes cross at: (0,-85)"},
                                          {Vec2{100, -100}, u"Axes cross at: (120,-85)"}})
-    EXPECT_TRUE(legendOf(offset, {0.07, 0.07}, Q_PLACE_CROSSING) == Legend({crossing, major, minor})) << offset.x;
+    EXPECT_TRUE(legendOf(offset, {0.07, 0.07}, Q_PLACE_CROSSING) == Legend({crossing, major, minor}))
+        << offset.x;
 
   // Zooming in refines the units, and neither moves the legend nor keeps the crossing from being placed.
   const OwnedId graphics(QvlGraphicsCreate(255, 255, 255));
-  for (const auto& [setting, value] : {std::pair{Q_FONT, Q_FONT_MEDIUM}, {Q_DRAW_ZOOM_X, 2}, {Q_DRAW_ZOOM_Y, 2},
-                                       {Q_DRAW_OFFSET_X, 1000}, {Q_DRAW_OFFSET_Y, 1000}})
+  for (const auto& [setting, value] : {std::pair{Q_FONT, Q_FONT_MEDIUM},
+                                       {Q_DRAW_ZOOM_X, 2},
+                                       {Q_DRAW_ZOOM_Y, 2},
+                                       {Q_DRAW_OFFSET_X, 1000},
+                                       {Q_DRAW_OFFSET_Y, 1000}})
     QvlGraphicsControl(graphics, setting, value);
-  EXPECT_TRUE(legendOf({}, {0.07, 0.07}, Q_PLACE_CROSSING, graphics) ==
-              Legend({u"Axes cross at: (80,78)", u"Major unit: 2     ", u"Minor unit: 0.5   "}, Q_FONT_MEDIUM));
+  EXPECT_TRUE(
+      legendOf({}, {0.07, 0.07}, Q_PLACE_CROSSING, graphics) ==
+      Legend({u"Axes cross at: (80,78)", u"Major unit: 2     ", u"Minor unit: 0.5   "}, Q_FONT_MEDIUM));
 }
 
 TEST_F(CoordinateSystems, AllElementsAreDrawnByDefaultAndNothingElseChanges) {

@@ -63,13 +63,15 @@ template <class Project>
 void AddLine(Marks& marks, Vec3 from, Vec3 to, int steps, Project project) {
   for (int step = 0; step <= steps; ++step) {
     const double t = static_cast<double>(step) / steps;
-    marks.push_back(project(Vec3{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z)}));
+    marks.push_back(project(
+        Vec3{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z)}));
   }
 }
 
-// Whether each expected point that is in view has a mark within `near`, and no mark is further than `far` from
-// all of them.
-inline testing::AssertionResult Shows(const Picture& picture, const Marks& expected, double near, double far) {
+// Whether each expected point that is in view has a mark within `near`, and no mark is further than `far`
+// from all of them.
+inline testing::AssertionResult Shows(const Picture& picture, const Marks& expected, double near,
+                                      double far) {
   int inView = 0;
   for (const auto& [x, y] : expected) {
     if (x < 0 || y < 0 || x > kWidth - 1 || y > kHeight - 1)

@@ -21,7 +21,8 @@ TEST(NiceValues, RoundOnALogarithmicScale) {
                {7.1, 5, 10, 10},      {44.8, 20, 50, 50},   {100, 100, 100, 100}, {7e6, 5e6, 1e3, 1e7}};
   for (const auto& [number, down, nearest, up] : cases) {
     EXPECT_DOUBLE_EQ(NiceValueToDouble(RoundDownNice(number)), down);
-    EXPECT_DOUBLE_EQ(NiceValueToDouble(NearestNiceClamped(number, {.exponent = -3}, {.exponent = 3})), nearest);
+    EXPECT_DOUBLE_EQ(NiceValueToDouble(NearestNiceClamped(number, {.exponent = -3}, {.exponent = 3})),
+                     nearest);
     EXPECT_DOUBLE_EQ(NiceValueToDouble(RoundUpNice(number)), up);
   }
   EXPECT_EQ(NiceValueToDouble(MaximumUnit(0, 100)), 20);
@@ -37,12 +38,18 @@ TEST_F(Layout, TheRegionEndsOnBothSidesWherePixelsHaveGrownFiftyfold) {
   // The horizon crosses the image in eight ways, and cuts off one corner or two.
   for (double roll = 0; roll < 360; roll += 45) {
     SCOPED_TRACE(roll);
-    const test::Scene scene({.width = test::kWidth, .height = test::kHeight, .focal = 700, .distance = 380,
-                             .tiltDegrees = 75, .tiltAxisDegrees = 0, .rollDegrees = roll});
+    const test::Scene scene({.width = test::kWidth,
+                             .height = test::kHeight,
+                             .focal = 700,
+                             .distance = 380,
+                             .tiltDegrees = 75,
+                             .tiltAxisDegrees = 0,
+                             .rollDegrees = roll});
     const test::SceneContext context = test::Calibrated(Q_PLANAR_PERSPECTIVE, scene);
     const std::vector<RegionPoint> region = FindVisibleRegion(ViewOf(context));
     ASSERT_THAT(region.size(), testing::AnyOf(4U, 5U));
-    const Point2d best = std::ranges::min(region, {}, [](RegionPoint point) { return point.scale.x * point.scale.y; }).scale;
+    const Point2d best =
+        std::ranges::min(region, {}, [](RegionPoint point) { return point.scale.x * point.scale.y; }).scale;
 
     for (size_t index = 0; index < region.size(); ++index) {
       const test::Vec2 pixel = scene.Project({region[index].world.x, region[index].world.y, 0});

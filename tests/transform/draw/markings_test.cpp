@@ -106,7 +106,8 @@ TEST_P(Markings, TheFiducialIsOutlined) {
   QcalControlInt64(context, Q_GRID_FIDUCIAL, Q_CODE_FIDUCIAL);
   QcalGrid(context, photograph, 0, 0, 0, Q_UNKNOWN, Q_UNKNOWN, Q_FROM_FIDUCIAL, Q_FROM_FIDUCIAL, Q_DEFAULT,
            Q_CHESSBOARD_GRID);
-  EXPECT_TRUE(Shows(Draw(context, Blank(), Q_DRAW_GRID_FIDUCIAL), Outline(scene, Fiducial().Outline(scene.grid())), 1, 1));
+  EXPECT_TRUE(Shows(Draw(context, Blank(), Q_DRAW_GRID_FIDUCIAL),
+                    Outline(scene, Fiducial().Outline(scene.grid())), 1, 1));
 }
 
 TEST_P(Markings, ThePoseVectorPointsAlongTheFixturedXAxis) {
@@ -114,13 +115,18 @@ TEST_P(Markings, ThePoseVectorPointsAlongTheFixturedXAxis) {
   QcalFixtureDouble(Q_NULL, offset, Q_LEARN_OFFSET, Q_LOCATION_TWO_POINTS, Q_NULL, 180, 60, 180.5, 59);
   const SceneContext context = Calibrated(Q_PINHOLE_CAMERA, scene_);
   for (const bool calibrated : {false, true}) {
-    const auto project = [&](Vec3 world) { return MarkAt(calibrated ? scene_.Project(world) : Vec2{world.x, world.y}); };
+    const auto project = [&](Vec3 world) {
+      return MarkAt(calibrated ? scene_.Project(world) : Vec2{world.x, world.y});
+    };
     Marks expected;
     AddLine(expected, {}, {180, 60}, 600, project);
     const Picture::Mark tail = expected.back(), ahead = project({180.5, 59});
     const double stretch = 20 / std::hypot(ahead.x - tail.x, ahead.y - tail.y);
-    AddLine(expected, {tail.x, tail.y}, {tail.x + stretch * (ahead.x - tail.x), tail.y + stretch * (ahead.y - tail.y)}, 20,
-            [](Vec3 pixel) { return MarkAt({pixel.x, pixel.y}); });
+    AddLine(expected, {tail.x, tail.y},
+            {tail.x + stretch * (ahead.x - tail.x), tail.y + stretch * (ahead.y - tail.y)}, 20,
+            [](Vec3 pixel) {
+              return MarkAt({pixel.x, pixel.y});
+            });
 
     constexpr double kBarbReach = 5;
     const OwnedId image = Blank(calibrated ? QVL_ID{context} : Q_NULL);
@@ -144,7 +150,8 @@ TEST_P(Markings, AGraphicsListRendersWhatWouldHaveBeenDrawn) {
     // These are refused at once, rather than at every rendering.
     QcalDraw(graphics, context, destination, Q_DRAW_MEASURED_POINTS, 5, Q_DEFAULT);
     EXPECT_TRUE(Refused("Invalid index."));
-    QcalDraw(graphics, context, destination, Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM + 0x70000, Q_DEFAULT, Q_DEFAULT);
+    QcalDraw(graphics, context, destination, Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM + 0x70000, Q_DEFAULT,
+             Q_DEFAULT);
     EXPECT_TRUE(Refused("Invalid combination flag"));
   }
   QvlGraphicsListRender(list, rendered);
@@ -160,13 +167,15 @@ TEST_P(Markings, WhatCannotBeDrawnIsRefusedOnBothRoads) {
   const SceneContext camera = Calibrated(Q_PINHOLE_CAMERA, scene_);
   const OwnedId fresh = NewContext(Q_LINEAR_INTERPOLATION), image = Blank();
   const std::tuple<QVL_ID, int64_t, int64_t, int64_t, const char*> cases[] = {
-      {fresh, Q_DRAW_MEASURED_POINTS, Q_DEFAULT, Q_ERROR_PARAMETER, "No calibration information is available"},
+      {fresh, Q_DRAW_MEASURED_POINTS, Q_DEFAULT, Q_ERROR_PARAMETER,
+       "No calibration information is available"},
       {camera, Q_DRAW_CONVERTED_POINTS, 1, Q_ERROR_INVALID_PARAMETER, "Invalid index."},
       {camera, Q_DRAW_GRID_FIDUCIAL, -1, Q_ERROR_INVALID_PARAMETER, "Invalid index."},
       {camera, Q_DRAW_GRID_FIDUCIAL, 0, Q_ERROR_PARAMETER, "Q_GRID_FIDUCIAL must be used"},
       {fresh, Q_DRAW_VALID_REGION, 0, Q_ERROR_PARAMETER, "Calibration must be done"},
       {fresh, Q_DRAW_RELATIVE_COORDINATE_SYSTEM, 0, Q_ERROR_PARAMETER, "Calibration must be done"},
-      {camera, Q_DRAW_VALID_REGION_FILLED, 0, Q_ERROR_INVALID_PARAMETER, "only supported in Q_LINEAR_INTERPOLATION"},
+      {camera, Q_DRAW_VALID_REGION_FILLED, 0, Q_ERROR_INVALID_PARAMETER,
+       "only supported in Q_LINEAR_INTERPOLATION"},
       {Q_NULL, Q_DRAW_VALID_REGION, 0, Q_ERROR_INVALID_PARAMETER, "must be a calibration context"},
       {Q_NULL, Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM, 0, Q_ERROR_INVALID_PARAMETER, "No calibration available."},
       {camera, Q_DRAW_POSE_VECTOR, 0, Q_ERROR_INVALID_PARAMETER, "wrong kind of object"},
