@@ -51,12 +51,14 @@ struct Carrier {
 struct Carriers {
   std::recursive_mutex mutex;  // The module's entries may call back into the core.
   std::unordered_map<QVL_ID, Carrier> byId;
+  std::set<QVL_ID> keptContexts;
 };
 
 // The carriers, for as long as this holds their lock.
 class LockedCarriers {
  public:
   std::unordered_map<QVL_ID, Carrier>& all() { return carriers_.byId; }
+  std::set<QVL_ID>& keptContexts() { return carriers_.keptContexts; }
   Carrier& operator[](QVL_ID id) { return all()[id]; }
 
   Carrier* Find(QVL_ID id) {
@@ -188,6 +190,21 @@ void NotifyContextFreed(QVL_ID context) {
     else
       carrier.descriptor.reset();
   }
+}
+
+void KeepContextWhileNamed(QVL_ID context) { LockedCarriers().keptContexts().insert(context); }
+
+void FreeUnnamedContexts() {
+  std::set<QVL_ID> unnamed;
+  if (LockedCarriers carriers; !carriers.keptContexts().empty()) {
+    unnamed.swap(carriers.keptContexts());
+    for (const auto& [id, carrier] : carriers.all()) {
+      if (carrier.descriptor)
+        carriers.keptContexts().insert(unnamed.extract(services.getContextId(*carrier.descriptor)));
+    }
+  }
+  for (const QVL_ID context : unnamed)
+    FreeObject(context);
 }
 
 void PlaceRegion(QVL_ID id, QVL_ID parent, int64_t x, int64_t y) {

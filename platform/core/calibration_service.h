@@ -114,6 +114,12 @@ QVL_API void RemoveCalibration(QVL_ID object);
 // context: those name the default uniform calibration from now on.
 QVL_API void NotifyContextFreed(QVL_ID context);
 
+// Hands over a context that came with an image, and that the application therefore does not free itself.
+QVL_API void KeepContextWhileNamed(QVL_ID context);
+
+// Frees those of them that no descriptor names any more. For QvlFree only: any other call may be using one.
+void FreeUnnamedContexts();
+
 // Within the core: a region has been made or moved, and inherits afresh; an ID has been released.
 void PlaceRegion(QVL_ID region, QVL_ID parent, int64_t x, int64_t y);
 void ForgetCalibrationOf(QVL_ID object);

@@ -113,5 +113,6 @@ void QvlFree(QVL_ID object) {
     if (!FreeObject(object))
       ReportError(nullptr, ErrorCode::InvalidParameter,
                   u"The identifier is unknown, or its object was freed.");
+    FreeUnnamedContexts();
   });
 }
