@@ -100,7 +100,7 @@ bool CQVLImageFile::ReadDirectoryChain() {
 
   const TiffStructure structure(
       [this](int64_t offset, void* bytes, int64_t count) { return Read(offset, bytes, count); },
-      file_->size(), ByteOrder::LittleEndian, /*bigTiff=*/false);
+      file_->size());
   std::optional<std::vector<DirectoryPlace>> directories = structure.ListDirectories();
   if (!directories)
     return Fail(Status::ReadFailed);

@@ -199,8 +199,7 @@ TiffStructure QLibTiffHandler::Structure() const {
   const auto read = [handle = handle_](int64_t offset, void* bytes, int64_t count) {
     return TransferRaw(handle, TIFFGetReadProc(handle), offset, bytes, count);
   };
-  return {read, FileSize(), TIFFIsBigEndian(handle_) ? ByteOrder::BigEndian : ByteOrder::LittleEndian,
-          TIFFIsBigTIFF(handle_) != 0};
+  return {read, FileSize()};
 }
 
 // libtiff cuts a text at its first NUL, so the private block goes round it in both directions.

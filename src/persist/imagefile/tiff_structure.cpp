@@ -9,19 +9,22 @@
 namespace qvl::cal::imagefile {
 namespace {
 
+constexpr int64_t kVersionOffset = 2;
+constexpr int64_t kBigTiffVersion = 43;
+
 // An entry is a tag, a field type, an element count and a value field.
 constexpr int64_t kTagSize = 2;
 constexpr int64_t kElementCountOffset = 4;
 
 }  // namespace
 
-TiffStructure::TiffStructure(Reader read, int64_t fileSize, ByteOrder byteOrder, bool bigTiff)
-    : read_(std::move(read)),
-      fileSize_(fileSize),
-      byteOrder_(byteOrder),
-      wordSize_(bigTiff ? sizeof(uint64_t) : sizeof(uint32_t)),
-      entryCountSize_(bigTiff ? sizeof(uint64_t) : sizeof(uint16_t)),
-      entrySize_(kElementCountOffset + 2 * wordSize_) {}
+TiffStructure::TiffStructure(Reader read, int64_t fileSize) : read_(std::move(read)), fileSize_(fileSize) {
+  bigEndian_ = ReadNumber(0, 1) == 'M';
+  const bool bigTiff = ReadNumber(kVersionOffset, sizeof(uint16_t)) == kBigTiffVersion;
+  wordSize_ = bigTiff ? sizeof(uint64_t) : sizeof(uint32_t);
+  entryCountSize_ = bigTiff ? sizeof(uint64_t) : sizeof(uint16_t);
+  entrySize_ = kElementCountOffset + 2 * wordSize_;
+}
 
 std::optional<std::vector<DirectoryPlace>> TiffStructure::ListDirectories() const {
   std::vector<DirectoryPlace> directories;
@@ -67,7 +70,7 @@ std::optional<int64_t> TiffStructure::ReadNumber(int64_t offset, int64_t size) c
   std::array<uint8_t, sizeof(int64_t)> bytes{};
   if (!Contains(offset, size) || !read_(offset, bytes.data(), size))
     return std::nullopt;
-  if (byteOrder_ == ByteOrder::BigEndian)
+  if (bigEndian_)
     std::reverse(bytes.begin(), bytes.begin() + size);
   const auto number = std::bit_cast<int64_t>(bytes);
   return number >= 0 ? std::optional(number) : std::nullopt;

@@ -26,7 +26,8 @@ class TiffStructure {
  public:
   using Reader = std::function<bool(int64_t offset, void* bytes, int64_t count)>;
 
-  TiffStructure(Reader read, int64_t fileSize, ByteOrder byteOrder, bool bigTiff);
+  // Of a file in either byte order, classic or BigTIFF, whose first four bytes the caller has accepted.
+  TiffStructure(Reader read, int64_t fileSize);
 
   // Empty when the chain leaves the file or comes back on itself.
   std::optional<std::vector<DirectoryPlace>> ListDirectories() const;
@@ -42,7 +43,7 @@ class TiffStructure {
 
   Reader read_;
   int64_t fileSize_;
-  ByteOrder byteOrder_;
+  bool bigEndian_ = false;
   int64_t wordSize_;  // of an offset, an element count or a value field
   int64_t entryCountSize_;
   int64_t entrySize_;

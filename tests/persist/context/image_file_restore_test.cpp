@@ -1,0 +1,144 @@
+#include <qvl/qvlio.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "calibrated_contexts.h"
+#include "platform/core/application.h"
+#include "platform/core/objects.h"
+#include "support/temporary_directory.h"
+#include "support/tiff_peer/tiff_peer.h"
+
+namespace qvl::test {
+namespace {
+
+constexpr int64_t kCalibrated = Q_QVL + Q_WITH_CALIBRATION;
+
+class CalibratedImageFile : public ApiTest, public testing::WithParamInterface<core::TiffReader> {
+ protected:
+  CalibratedImageFile() { core::SelectTiffReader(GetParam()); }
+  ~CalibratedImageFile() override { core::SelectTiffReader(core::TiffReader::LibTiff); }
+
+  // A region, so that it has image offsets, whose relative origin is not its context's.
+  OwnedId ExportRegionOf(QVL_ID context) const {
+    const OwnedId image = NewImage();
+    QcalAssociate(context, image, Q_DEFAULT);
+    OwnedId region(QbufRegion(image, 5, 9, 20, 10));
+    QcalRelativeOrigin(region, -4, 30, 0, 50, Q_DEFAULT);
+    QbufExport(path_.c_str(), region, kCalibrated);
+    return region;
+  }
+
+  OwnedId Import(int64_t flags = kCalibrated) const { return OwnedId(QbufImport(path_.c_str(), flags)); }
+
+  // At an offset within the private block.
+  template <typename T>
+  void Patch(size_t offset, T value) const {
+    Bytes file = ReadFile(path_);
+    const auto block = std::ranges::search(file, std::string_view("Quorvel Vision Library")).begin();
+    std::memcpy(&block[offset], &value, sizeof value);
+    WriteFile(path_, file);
+  }
+
+  TemporaryDirectory folder_;
+  const std::filesystem::path path_ = folder_ / "image.tif";
+};
+
+INSTANTIATE_TEST_SUITE_P(, CalibratedImageFile, testing::Values(core::TiffReader::LibTiff, core::TiffReader::Family),
+                         [](const auto& reader) { return reader.param == core::TiffReader::Family ? "Family" : "LibTiff"; });
+
+TEST_P(CalibratedImageFile, GivesAContextThatConvertsAsTheImageDidOrElseTheImagesOwnContext) {
+  for (const int64_t mode : kModes) {
+    SCOPED_TRACE(mode);
+    const SceneContext context = Calibrated(mode);
+    const Observations ofImage = ObserveConversions(ExportRegionOf(context));
+    const OwnedId restored = RestoreFromFile(path_);
+    EXPECT_TRUE(Agree(ObserveConversions(restored), ofImage));
+    EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), mode);
+    EXPECT_TRUE(Agree(Observe(RestoreFromFile(path_, Q_EMBEDDED_CONTEXT)), Observe(context)));
+
+    // The image's offsets are now the context's, and must be saved with it.
+    EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(restored))), Observe(restored)));
+
+    const SceneContext target = Calibrated(Q_PINHOLE_CAMERA);
+    Observe(target);
+    EXPECT_EQ(StreamFile(path_, Q_LOAD, target), 0);
+    EXPECT_TRUE(Agree(Observe(target), Observe(restored)));
+  }
+}
+
+TEST_P(CalibratedImageFile, ComesBackWithItsCalibrationAndCanBeLinkedToAnotherContext) {
+  for (const int64_t mode : kModes) {
+    SCOPED_TRACE(mode);
+    const int64_t objects = core::LiveObjectCount();
+    {
+      const Observations expected = ObserveConversions(ExportRegionOf(Calibrated(mode)));
+      const OwnedId copy = NewImage();
+      QcalAssociate(Import(), copy, Q_DEFAULT);  // It outlives the image that brought the context.
+      EXPECT_TRUE(Agree(ObserveConversions(copy), expected));
+
+      const OwnedId image = Import();
+      const OwnedId context = RestoreFromFile(path_, Q_EMBEDDED_CONTEXT);
+      QcalAssociate(context, image, Q_RESTORE_CALIBRATION);
+      EXPECT_EQ(Inquire(image, Q_OWNING_CALIBRATION), context);
+      EXPECT_TRUE(Agree(ObserveConversions(image), expected));
+      EXPECT_EQ(Inquire(Import(Q_DEFAULT), Q_MODEL_MODE), 0);
+    }
+    EXPECT_EQ(core::LiveObjectCount(), objects);
+  }
+}
+
+TEST_P(CalibratedImageFile, AUniformCalibrationOfTheImagesOwnNeedsNoContext) {
+  const OwnedId image = NewImage();
+  QcalUniform(image, 10, 20, 0.5, 0.25, 30, Q_DEFAULT);
+  QcalControlDouble(image, Q_Z_REFERENCE, 0.125);
+  QbufExport(path_.c_str(), image, kCalibrated);
+
+  const OwnedId second = NewImage();
+  QcalAssociate(RestoreFromMemory(SaveToMemory(RestoreFromFile(path_))), second, Q_DEFAULT);
+  const OwnedId imported = Import();
+  EXPECT_EQ(Inquire(imported, Q_OWNING_CALIBRATION), Q_DEFAULT_UNIFORM_CALIBRATION);
+  for (const QVL_ID id : {QVL_ID{second}, QVL_ID{imported}}) {
+    EXPECT_TRUE(Agree(ObserveConversions(id), ObserveConversions(image)));
+    EXPECT_EQ(Inquire(id, Q_Z_REFERENCE), 0.125);
+  }
+  EXPECT_EQ(RestoreFromFile(path_, Q_EMBEDDED_CONTEXT), Q_NULL);
+  EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
+}
+
+TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
+  constexpr size_t kTable2Size = 240, kStreamOffset = 244, kRecord = 248;
+  constexpr size_t kInverseScaleX = kRecord + 32, kRelativeZ = kRecord + 112 + 11 * 8;
+  const SceneContext target = Calibrated(Q_PINHOLE_CAMERA);
+  const Observations before = Observe(target);
+  const auto expectRefusal = [&](const char* message) {
+    StreamFile(path_, Q_LOAD, target);
+    EXPECT_TRUE(Refused(message, Q_ERROR_INVALID_STREAM));
+    EXPECT_TRUE(Agree(Observe(target), before));
+  };
+  const auto expectDamage = [&](int64_t mode, size_t offset, auto value) {
+    SCOPED_TRACE(offset);
+    ExportRegionOf(Calibrated(mode));
+    Patch(offset, value);
+    expectRefusal("Invalid calibration stream.");
+    EXPECT_EQ(Import(), Q_NULL);
+    EXPECT_EQ(TakeError().code, Q_ERROR_INVALID_STREAM);
+  };
+  expectDamage(Q_PLANAR_PERSPECTIVE, kTable2Size, int32_t{1 << 20});
+  expectDamage(Q_PLANAR_PERSPECTIVE, kTable2Size, int32_t{1000});  // It cuts the stream short.
+  expectDamage(Q_PLANAR_PERSPECTIVE, kTable2Size, std::array<int32_t, 2>{600, 0});
+  expectDamage(Q_PLANAR_PERSPECTIVE, kStreamOffset, int32_t{1 << 20});
+  expectDamage(Q_UNIFORM_TRANSFORMATION, kInverseScaleX, 0.0);
+
+  ExportRegionOf(Calibrated(Q_UNIFORM_TRANSFORMATION));
+  Patch(kRelativeZ, 0.5);
+  expectRefusal("with a 3d relative coordinate system; use QbufImport() with Q_QVL+Q_WITH_CALIBRATION instead.");
+  EXPECT_NE(Import(), Q_NULL);
+
+  WriteWithLibTiff(path_, Samples::Random(4, 4, 1, 8));
+  expectRefusal("Invalid calibration stream.");
+  EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), 0);
+}
+
+}  // namespace
+}  // namespace qvl::test

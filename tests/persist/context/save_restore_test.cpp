@@ -1,0 +1,304 @@
+#include <cstring>
+
+#include "calibrated_contexts.h"
+#include "platform/core/objects.h"
+#include "support/scene_image.h"
+#include "support/temporary_directory.h"
+#include "support/temporary_registry.h"
+
+namespace qvl::test {
+namespace {
+
+const std::filesystem::path kFixtures = QVL_TEST_SOURCE_DIR "/fixtures";
+
+class SaveAndRestore : public ApiTest {
+ protected:
+  TemporaryDirectory folder_;
+  const std::filesystem::path path_ = folder_ / "camera.qca";
+};
+
+void ChangeEverySetting(QVL_ID context) {
+  const std::pair<int64_t, double> settings[] = {
+      {Q_STORED_CHOICE_1, Q_CHOICE_B}, {Q_STORED_CHOICE_2, Q_CHOICE_A}, {Q_STORED_SWITCH_1, 1}, {Q_STORED_SWITCH_2, 1},
+      {Q_CORRECTION_MODE, Q_USER_DEFINED}, {Q_KEEP_WARP_MAPS, Q_DISABLE}, {Q_WARP_MAP_FORMAT, Q_MAPS_16_BIT},
+      {Q_TOOL_LINK, Q_DISABLE}, {Q_GRID_HINT_PIXEL_X, 1.5}, {Q_GRID_HINT_PIXEL_Y, 2.5}, {Q_USER_OFFSET_X, 3.5},
+      {Q_USER_OFFSET_Y, 4.5}, {Q_USER_SCALE_X, 5.5}, {Q_USER_SCALE_Y, 6.5}, {Q_GRID_DOT_POLARITY, Q_DARK_DOTS},
+      {Q_RELATIVE_ANGLE_CCW, Q_ENABLE}, {Q_GRID_PARTIAL, Q_ENABLE}, {Q_GRID_FIDUCIAL, Q_CODE_FIDUCIAL},
+      {Q_GRID_HINT_ANGLE_X, 33}, {Q_GRID_SHAPE, Q_FREE_SHAPE}, {Q_WORLD_POINT_SYSTEM, Q_RELATIVE_COORDINATE_SYSTEM},
+      {Q_CAMERA_SLANT, 10}, {Q_CAMERA_SPARE_2, 7.5}, {Q_CAMERA_SPARE_PAIR_2, 8.5}};
+  for (const auto& [type, value] : settings)
+    QcalControlDouble(context, type, value);
+  if (Inquire(context, Q_MODEL_KIND) == Q_SPATIAL_MODEL)
+    QcalControlDouble(context, Q_POSE_CONFIDENCE, 95);
+}
+
+TEST_F(SaveAndRestore, ARestoredContextOfAnyModeAnswersAsTheSavedOneDid) {
+  for (const int64_t mode : kModes) {
+    const SceneContext calibrated = Calibrated(mode);
+    ChangeEverySetting(calibrated);
+    const OwnedId fresh = NewContext(mode);
+    for (const QVL_ID context : {QVL_ID{calibrated}, QVL_ID{fresh}}) {
+      QcalSaveA(path_.c_str(), context, Q_DEFAULT);
+      EXPECT_TRUE(Agree(Observe(RestoreFromFile(path_)), Observe(context))) << "mode " << mode;
+      EXPECT_EQ(ReadFile(path_), SaveToMemory(context));
+      EXPECT_EQ(Inquire(context, Q_STREAM_SIZE), std::filesystem::file_size(path_));
+      EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), mode);
+    }
+  }
+}
+
+TEST_F(SaveAndRestore, EveryVersionCarriesTheModesThatItKnows) {
+  for (const int64_t mode : kModes) {
+    const SceneContext context = Calibrated(mode);
+    Observations expected = Observe(context);
+    for (const double version : {8.0, 8.4, 8.9, 9.0, 9.1, 10.2}) {
+      if (version >= 9 || Inquire(context, Q_MODEL_KIND) == Q_PLANAR_MODEL) {
+        EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), expected)) << mode << " at " << version;
+      }
+    }
+  }
+}
+
+TEST_F(SaveAndRestore, AMirroredGridKeepsItsRecordAndItsAngles) {
+  const Scene scene({.width = 320, .height = 256, .focal = 400, .tiltDegrees = 20, .grid = {4, 5, 50, 50}});
+  const OwnedId image(Render(scene, DotGrid(scene.grid(), 10)).ToBuffer());
+  const OwnedId context = NewContext(Q_PLANAR_PERSPECTIVE);
+  QcalGrid(context, image, 1, 2, 0, 4, 5, 50, 50, Q_DEFAULT, Q_DOT_GRID + Q_Y_AXIS_COUNTER_CLOCKWISE);
+  QcalRelativeOrigin(context, 5, 6, 0, 25, Q_DEFAULT);
+  ASSERT_EQ(Inquire(context, Q_AXES_FLIPPED), 1);
+  for (const double version : {8.5, 10.2})
+    EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), Observe(context))) << version;
+}
+
+TEST_F(SaveAndRestore, ADisplacedCameraStaysDisplacedAndLinkedToItsTool) {
+  const SceneContext context = Calibrated(Q_PINHOLE_CAMERA);
+  ASSERT_EQ(context.Calibrate(TiltedScene(40).GridPoints(), Q_DISPLACE_CAMERA_COORD), Q_STATUS_CALIBRATED);
+  const OwnedId restored = RestoreFromMemory(SaveToMemory(context));
+  EXPECT_TRUE(Agree(Observe(restored), Observe(context)));
+  for (const QVL_ID id : {QVL_ID{context}, QVL_ID{restored}})
+    QcalControlDouble(id, Q_TOOL_POSITION_Y, 15);
+  EXPECT_TRUE(Agree(Observe(restored), Observe(context)));
+}
+
+TEST_F(SaveAndRestore, AnAccumulationGoesOnAfterARestoreEvenIfItsLastInputFailed) {
+  const RobotCell cell;
+  const SceneContext uninterrupted(Q_3D_ROBOTICS, cell.views[0]);
+  cell.Accumulate(uninterrupted);
+  uninterrupted.CompleteAccumulation();
+
+  for (const bool lastInputFails : {false, true}) {
+    const SceneContext first(Q_3D_ROBOTICS, cell.views[0]);
+    const SceneContext second(Q_LINEAR_INTERPOLATION, cell.views[0]);
+    for (size_t view = 0; view < cell.views.size(); ++view) {
+      if (view == 2) {
+        if (lastInputFails) {
+          QcalGrid(first, NewImage(), 0, 0, 0, 9, 11, 20, 20, Q_ACCUMULATE, Q_DOT_GRID);
+          ASSERT_EQ(first.Status(), Q_STATUS_GRID_NOT_FOUND);
+          TakeError();
+        }
+        LoadFromMemory(second, SaveToMemory(first));
+      }
+      const SceneContext& context = view < 2 ? first : second;
+      cell.MoveTool(context, cell.views[view]);
+      context.Calibrate(cell.views[view].GridPoints(), Q_ACCUMULATE);
+    }
+    EXPECT_EQ(second.CompleteAccumulation(), Q_STATUS_CALIBRATED);
+    EXPECT_TRUE(Agree(Observe(second), Observe(uninterrupted))) << lastInputFails;
+  }
+}
+
+TEST_F(SaveAndRestore, ALoadLeavesNothingOfTheEarlierCalibration) {
+  for (const int64_t mode : kModes) {
+    const SceneContext calibrated = Calibrated(mode);
+    const OwnedId fresh = NewContext(mode);
+    for (const QVL_ID source : {QVL_ID{calibrated}, QVL_ID{fresh}}) {
+      PointPairs mirrored = TiltedScene(10).GridPoints();
+      std::swap(mirrored.worldX, mirrored.worldY);
+      const SceneContext target(Q_PLANAR_PERSPECTIVE, TiltedScene());
+      target.Calibrate(mirrored);
+      ChangeEverySetting(target);
+      Observe(target);  // fills its caches
+      LoadFromMemory(target, SaveToMemory(source));
+      EXPECT_TRUE(Agree(Observe(target), Observe(source))) << "mode " << mode;
+      EXPECT_EQ(Inquire(target, Q_OWNING_CALIBRATION), target);
+    }
+  }
+}
+
+TEST_F(SaveAndRestore, PathsAndNamesMayHaveAnyCharacter) {
+  const SceneContext context = Calibrated(Q_LINEAR_INTERPOLATION);
+  const std::u16string name = u"Kamera Süd 相机 📷";
+  QcalControlInt64(context, Q_CONTEXT_NAME, reinterpret_cast<int64_t>(name.c_str()));
+  const std::filesystem::path path = folder_ / name;
+  QcalSaveW(path.u16string().c_str(), context, Q_DEFAULT);
+
+  QVL_ID stored = Q_NULL;
+  const OwnedId wide(QcalRestoreW(path.u16string().c_str(), Q_DEFAULT, Q_DEFAULT, &stored));
+  const OwnedId narrow = RestoreFromFile(path);
+  EXPECT_EQ(stored, wide);
+  for (const QVL_ID restored : {QVL_ID{wide}, QVL_ID{narrow}}) {
+    char16_t text[32] = u"";
+    QcalInquire(restored, Q_CONTEXT_NAME, text);
+    EXPECT_EQ(text, name);
+  }
+}
+
+// The files must go on loading, and must be what the library writes for what it loaded.
+TEST_F(SaveAndRestore, StoredFilesOfBothLayoutsKeepTheirMeaningAndTheirBytes) {
+  const std::pair<const char*, double> fixtures[] = {{"perspective_8.5.qca", 8.5}, {"camera_10.2.qca", 10.2}};
+  for (const auto& [name, version] : fixtures) {
+    const OwnedId context = RestoreFromFile(kFixtures / name);
+    const Vec2 pixel = Scene({.tiltDegrees = 30}).Project({60, 40, 0});
+    Vec2 world;
+    QcalTransformCoordinate(context, Q_FROM_PIXELS, pixel.x, pixel.y, &world.x, &world.y);
+    EXPECT_LT(Distance(world, {60 - 12, 40 + 7}), 1e-6) << name;  // The relative origin is at (12, -7).
+    EXPECT_EQ(SaveToMemory(context, version), ReadFile(kFixtures / name)) << name;
+  }
+}
+
+TEST_F(SaveAndRestore, AFailedSaveLeavesTheEarlierFile) {
+  const SceneContext context = Calibrated(Q_PINHOLE_CAMERA);
+  QcalSaveA(path_.c_str(), Calibrated(Q_LINEAR_INTERPOLATION), Q_DEFAULT);
+  const Bytes earlier = ReadFile(path_);
+  for (const int64_t room : {int64_t{0}, QcalInquire(context, Q_STREAM_SIZE, nullptr) - 1}) {
+    const FullDisk full(room);
+    QcalSaveA(path_.c_str(), context, Q_DEFAULT);
+    EXPECT_TRUE(Refused("Unable to save the calibration context in the specified file.", Q_ERROR_INVALID_STREAM));
+  }
+
+  QvlSetParameterChecking(0);
+  StreamFile(path_, Q_STORE, context, 8.5);
+  EXPECT_TRUE(Refused("3D calibration mode not supported in the older version."));
+  EXPECT_EQ(StreamFile(path_, Q_STORE, NewContext(Q_DEFAULT), 7.9), 0);
+  EXPECT_TRUE(Refused("Unable to save to version prior to QVL 7.5.", Q_ERROR_INVALID_STREAM));
+  EXPECT_EQ(ReadFile(path_), earlier);
+  EXPECT_EQ(CountFiles(folder_.path()), 1);
+}
+
+// The offset of an item's payload in a stream of the 64-bit layout.
+size_t PayloadOf(const Bytes& stream, int32_t tag) {
+  size_t item = 4;
+  for (int64_t length = 0; std::memcmp(&stream.at(item), &tag, sizeof tag) != 0; item += 12 + length)
+    std::memcpy(&length, &stream.at(item + 4), sizeof length);
+  return item + 12;
+}
+
+template <typename T>
+Bytes With(Bytes stream, int32_t tag, T value, int64_t offset = 0) {
+  std::memcpy(&stream.at(PayloadOf(stream, tag) + offset), &value, sizeof value);
+  return stream;
+}
+
+Bytes Renumbered(const Bytes& stream, int32_t tag, int32_t newTag = 7900) { return With(stream, tag, newTag, -12); }
+
+TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
+  const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
+  const Bytes linear = SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION));
+  const std::pair<const char*, Bytes> cases[] = {
+      {"another type", With(camera, -7, 'X', 8)},
+      {"unknown mode", With(camera, 32, int64_t{4})},
+      {"calibrated flag", With(camera, 31, int64_t{2})},
+      {"world point system", With(camera, 59, int64_t{4})},
+      {"no record", Renumbered(camera, 40)},
+      {"point count", With(camera, 40, int64_t{19})},
+      {"count of a list", With(camera, 41, int64_t{1} << 40)},
+      {"a point that is no number", With(linear, 41, double{NAN}, 8)},
+      {"points that cannot be refitted", With(linear, 41, std::array<double, 20>{}, 8)},
+      {"focal length", With(camera, 50, 0.0)},
+      {"no camera pose", Renumbered(camera, 7938)},
+      {"a pose that is no number", With(camera, 7936, double{NAN}, 8)},
+      {"a setting of the wrong length", Renumbered(Renumbered(camera, 90), 4097, 90)},
+      {"no uniform transform", Renumbered(SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION)), 74)},
+  };
+  const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
+  const Observations before = Observe(target);
+  const int64_t objects = core::LiveObjectCount();
+  for (const auto& [damage, stream] : cases) {
+    EXPECT_EQ(RestoreFromMemory(stream), Q_NULL) << damage;
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM)) << damage;
+    LoadFromMemory(target, stream);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM)) << damage;
+  }
+  EXPECT_TRUE(Agree(Observe(target), before));
+  EXPECT_EQ(core::LiveObjectCount(), objects);
+}
+
+TEST_F(SaveAndRestore, ACutOrMissingFileGivesBothReports) {
+  const Bytes stream = SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE));
+  for (size_t cut = 1; cut < stream.size(); cut += 97) {
+    EXPECT_EQ(RestoreFromFile(path_), Q_NULL);  // The first time round there is none.
+    EXPECT_THAT(TakeError().text, testing::ContainsRegex("Unable to load from version prior to QVL 7.5.*Invalid calibration file"));
+    EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), 0);
+    WriteFile(path_, std::span(stream).first(stream.size() - cut));
+  }
+}
+
+TEST_F(SaveAndRestore, AbsentAndUnacceptableSettingsTakeTheirDefaults) {
+  const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);
+  ChangeEverySetting(context);
+  Bytes stream = With(SaveToMemory(context), 21, int64_t{77});
+  for (const int32_t tag : {62, 69, 57, 48})
+    stream = Renumbered(stream, tag, 7800 + tag);
+  LoadFromMemory(context, stream);
+  EXPECT_EQ(context.Status(), Q_STATUS_CALIBRATED);
+  EXPECT_EQ(context.Inquire(Q_CORRECTION_MODE), Q_FIT_WHOLE);
+  EXPECT_EQ(context.Inquire(Q_USER_SCALE_X), 1);
+  EXPECT_EQ(context.Inquire(Q_USER_SCALE_Y), 6.5);
+  EXPECT_EQ(context.Inquire(Q_CAMERA_SPARE_PAIR_2), 0);
+}
+
+using PersistenceChecks = BothRoadsTest;
+QVL_TEST_ON_BOTH_ROADS(PersistenceChecks);
+
+TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking) {
+  const TemporaryRegistry registry;
+  registry.WriteGeneralSettings("UseInteractiveDialogs = 0\n");
+  const OwnedId owned = NewContext(Q_PINHOLE_CAMERA);
+  const OwnedId ownedImage = NewImage();
+  QVL_ID context = owned;
+  QVL_ID image = ownedImage;
+  Bytes stream = SaveToMemory(context);
+  void* const block = stream.data();
+  const struct {
+    bool always;
+    void* target;
+    int64_t operation, type;
+    double version;
+    int64_t flag;
+    QVL_ID* id;
+    const char* message;
+  } cases[] = {
+      {true, nullptr, 3, 0, 0, 0, nullptr, "Invalid operation."},
+      {true, nullptr, Q_STORE, Q_STREAM_SIZE, 0, 0, nullptr, "Invalid stream type."},
+      {false, nullptr, Q_STORE, Q_FILE, 0, 1, nullptr, "Invalid control flag."},
+      {false, block, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 0, Q_DEFAULT, nullptr, "pointer must be NULL when operation is"},
+      {true, nullptr, Q_STORE, Q_FILE, 0, Q_DEFAULT, nullptr, "Invalid filename pointer."},
+      {true, nullptr, Q_LOAD, Q_MEMORY, 0, Q_DEFAULT, nullptr, "Invalid memory pointer."},
+      {false, block, Q_INQUIRE_CALIBRATION_MODE, Q_MEMORY, 0, Q_DEFAULT, &context, "ObjectIdPtr must be set to Q_NULL."},
+      {true, block, Q_RESTORE, Q_MEMORY, 0, Q_DEFAULT, nullptr, "Invalid Id pointer."},
+      {true, block, Q_LOAD, Q_MEMORY, 0, Q_DEFAULT, &image, "Invalid calibration Id."},
+      {false, block, Q_LOAD, Q_MEMORY, 10.2, Q_DEFAULT, &context, "Version must be set to Q_DEFAULT"},
+      {false, block, Q_STORE, Q_MEMORY, 10.3, Q_DEFAULT, &context, "Invalid stream version."},
+      {true, block, Q_STORE, Q_MEMORY, 8.9, Q_DEFAULT, &context, "Unable to save to older format"},
+      {true, nullptr, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 9, Q_DEFAULT, &image, "Unable to save to older format"},
+  };
+  for (const auto& item : cases) {
+    if (item.always || IsChecking()) {
+      QcalStreamW(item.target, Q_DEFAULT, item.operation, item.type, item.version, item.flag, item.id, nullptr);
+      EXPECT_TRUE(Refused(item.message));
+    }
+  }
+
+  const std::filesystem::path path = registry.folder() / "unwritten";
+  QcalSaveA(path.c_str(), Q_DEFAULT_UNIFORM_CALIBRATION, Q_DEFAULT);
+  EXPECT_TRUE(Refused("Q_DEFAULT_UNIFORM_CALIBRATION cannot be used with this function."));
+  QcalSaveA(path.c_str(), image, Q_DEFAULT);
+  EXPECT_EQ(TakeError().code, Q_ERROR_INVALID_PARAMETER);
+  QcalSaveA(nullptr, context, Q_DEFAULT);
+  EXPECT_TRUE(Refused("Invalid filename pointer."));
+  EXPECT_EQ(QcalRestoreA(nullptr, Q_DEFAULT, Q_DEFAULT, nullptr), Q_NULL);
+  EXPECT_TRUE(Refused("Invalid filename pointer."));
+}
+
+}  // namespace
+}  // namespace qvl::test

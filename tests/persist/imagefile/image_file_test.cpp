@@ -1,0 +1,171 @@
+#include "tiff_testing.h"
+
+namespace qvl::cal::imagefile {
+namespace {
+
+using testing::ElementsAre;
+
+class FamilyImageFile : public TiffTest {
+ protected:
+  // In planes, or in one band, the family's own order of samples is that of the file.
+  bool Write(const Samples& image, LayoutKind kind = LayoutKind::Planes, bool append = false) const {
+    CQVLImageFile file(path_, {.width = image.width, .length = image.height, .bands = image.channels,
+                               .bitDepth = image.bits, .kind = kind, .append = append});
+    const ByteTable pixels =
+        kind == LayoutKind::Chunky ? image.Interleaved() : image.Planes(BytesForBits(image.width * image.bits));
+    return file.WriteImageFilePrivateHeader(CalibratedBlock(), kFamilyFileFormat) && file.WriteImageDirectory() &&
+           file.WriteImageBytes(pixels, BitOrder::Reversed) && file.Close();
+  }
+
+  Status ReadStatus(const ReaderOptions& options = {}) const {
+    CQVLImageFile file(path_, options);
+    file.ReadImageDirectory();
+    return file.status();
+  }
+
+  const Samples grey_ = Samples::Random(13, 5, 1, 8);
+  const Samples color_ = Samples::Random(13, 5, 3, 8);
+};
+
+TEST_F(FamilyImageFile, LibTiffReadsWhatItWrites) {
+  for (const uint16_t bands : {1, 3}) {
+    for (const uint16_t bits : {1, 8, 16, 32, 64}) {
+      const Samples image = Samples::Random(13, 5, bands, bits);
+      ASSERT_TRUE(Write(image));
+      EXPECT_EQ(test::ReadWithLibTiff(path_), image);
+    }
+  }
+  ASSERT_TRUE(Write(color_, LayoutKind::Chunky));
+  EXPECT_EQ(test::ReadWithLibTiff(path_), color_);
+
+  QLibTiffHandler adapter(path_);
+  ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
+  EXPECT_EQ(adapter.ReadPrivateHeader()->table2, CalibratedBlock().table2);
+}
+
+TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
+  CQVLImageFile(path_, {.width = 640, .length = 480}).WriteImageDirectory();
+  CQVLImageFile file(path_);
+  ASSERT_TRUE(file.ReadImageDirectory());
+  EXPECT_EQ(file.GetImageFileField(ImageFileField::StoredEntryCount), FieldValue(13));
+  EXPECT_EQ(file.entries().at(Tag::StripOffsets).fileOffset, 170);
+  EXPECT_EQ(file.stripByteCounts(), std::vector<uint32_t>(480, 640));
+  EXPECT_EQ(file.stripOffsets().front(), 170 + 2 * 480 * 4 + 2 * 8);
+  EXPECT_EQ(std::filesystem::file_size(path_), file.stripOffsets().front() + 640 * 480);
+}
+
+TEST_F(FamilyImageFile, AppendsDirectoriesAndKeepsTheEarlierOnes) {
+  const Samples images[] = {grey_, color_, Samples::Random(4, 4, 1, 16)};
+  for (const Samples& image : images)
+    ASSERT_TRUE(Write(image, LayoutKind::Planes, true));
+  for (uint16_t index = 0; index < 3; ++index) {
+    EXPECT_EQ(test::ReadWithLibTiff(path_, index), images[index]);
+    CQVLImageFile file(path_, ReaderOptions{.directoryIndex = index});
+    ASSERT_TRUE(file.ReadImageDirectory());
+    EXPECT_EQ(file.InquireImageFileValue(Inquiry::DirectoryCount), 3);
+    EXPECT_EQ(file.InquireImageFileValue(Inquiry::Bands), images[index].channels);
+  }
+  EXPECT_EQ(ReadStatus({.directoryIndex = 3}), Status::NoSuchDirectory);
+}
+
+TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
+  test::WriteWithLibTiff(path_, grey_, {.mode = "wb"});
+  const ByteTable earlier = test::ReadFile(path_);
+  EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .append = true}).status(), Status::BigEndian);
+  EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .bitDepth = 12}).status(), Status::UnsupportedBitDepth);
+  {
+    const test::FullDisk full(500);
+    EXPECT_FALSE(Write(color_));
+  }
+  EXPECT_EQ(test::ReadFile(path_), earlier);
+  EXPECT_EQ(test::CountFiles(folder_.path()), 1);
+}
+
+TEST_F(FamilyImageFile, ReadsWhatLibTiffWrites) {
+  const Samples image = Samples::Random(13, 5, 3, 16);
+  test::WriteWithLibTiff(path_, image, {.moreTags = [](TIFF* tiff) {
+                           TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+                           TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+                           TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 118.0);
+                           TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 59.0);
+                           TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
+                         }});
+  CQVLImageFile file(path_);
+  ASSERT_TRUE(file.ReadImageDirectory());
+  QLibTiffHandler adapter(path_);
+  ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
+  const std::pair<int64_t, double> answers[] = {{1005, 3},   {1007, 16}, {1008, 16 + Q_SIGNED}, {1014, Q_SIGNED}, {1062, 299},
+      {1063, 149}, {1064, 512}, {1536, 13}, {1537, 5}, {5045, 0}, {6000, 0}, {6001, 2}, {6003, 1}, {7701, 0xB00 + 0x20000 + 0x10000},
+      {7702, 1}, {0x40600, -1}, {1013, 4}, {1400, 0}};
+  for (const auto& [code, answer] : answers) {
+    EXPECT_EQ(file.InquireImageFileValue(Inquiry{code}), answer) << code;
+    EXPECT_EQ(adapter.InquireImageFile(Inquiry{code}), answer) << code;
+  }
+
+  ASSERT_THAT(file.stripByteCounts(), ElementsAre(3 * 13 * 6, 2 * 13 * 6));
+  ByteTable pixels(5 * 13 * 6);
+  EXPECT_TRUE(file.SeekImageFile(file.stripOffsets().front()) && file.ReadImageBytes(pixels));
+  EXPECT_EQ(pixels, image.Interleaved());
+  EXPECT_FALSE(file.GetImageFileField(ImageFileField{13}));
+  EXPECT_EQ(file.status(), Status::UnknownField);
+}
+
+TEST_F(FamilyImageFile, ASkippedValueStaysInTheFileUntilItIsAskedFor) {
+  ASSERT_TRUE(Write(grey_));
+  CQVLImageFile file(path_);
+  ASSERT_TRUE(file.AddSkippedTagRange(Tag::Software, Tag::Software) && file.ReadImageDirectory());
+  EXPECT_TRUE(file.entries().at(Tag::Software).value.empty());
+  EXPECT_EQ(file.ReadImageFilePrivateHeader()->table2, CalibratedBlock().table2);
+}
+
+TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {
+  const struct {
+    Tag tag;
+    uint32_t value;
+    Status status;
+  } cases[] = {{Tag::Compression, 5, Status::UndecodableCompression},
+               {Tag::PhotometricInterpretation, 1, Status::UnsupportedPhotometric},
+               {Tag::SamplesPerPixel, 9, Status::TooManySamples},
+               {Tag::PlanarConfiguration, 3, Status::UnsupportedPlanarConfiguration},
+               {Tag::RowsPerStrip, 0, Status::NotTiff},
+               {Tag::BitsPerSample, 0, Status::UnsupportedBitDepth}};
+  for (const auto& [tag, value, status] : cases) {
+    ASSERT_TRUE(Write(color_));
+    PatchEntry(tag, Part::Value, value);
+    EXPECT_EQ(ReadStatus(), status);
+    CQVLImageFile lenient(path_, ReaderOptions{.lenient = true});
+    EXPECT_TRUE(lenient.ReadImageDirectory());
+    EXPECT_THAT(lenient.toleratedTags(), testing::Contains(tag));
+  }
+
+  CQVLImageFile mixed(path_, {.width = 1, .length = 1, .bands = 3});
+  mixed.AddDirectoryEntry(Tag::BitsPerSample, FieldType::Short, 3, ByteTable{8, 0, 8, 0, 16, 0});
+  ASSERT_TRUE(mixed.WriteImageDirectory() && mixed.Close());
+  EXPECT_EQ(ReadStatus(), Status::MixedBitDepths);
+}
+
+TEST_F(FamilyImageFile, RefusesDamagedFiles) {
+  EXPECT_EQ(ReadStatus(), Status::CannotOpen);
+  test::WriteFile(path_, ByteTable(16, 'x'));
+  EXPECT_EQ(ReadStatus(), Status::NotTiff);
+
+  ASSERT_TRUE(Write(grey_));
+  PatchEntry(Tag::StripByteCounts, Part::Tag, 280);
+  CQVLImageFile withoutCounts(path_);
+  EXPECT_TRUE(withoutCounts.ReadImageDirectory());
+  EXPECT_THAT(withoutCounts.stripByteCounts(), ElementsAre(13 * 5));
+  PatchEntry(Tag::StripOffsets, Part::Tag, 272);
+  EXPECT_EQ(ReadStatus(), Status::NoStripOffsets);
+
+  ASSERT_TRUE(Write(grey_));
+  PatchEntry(Tag::StripOffsets, Part::Count, UINT32_MAX);
+  EXPECT_EQ(ReadStatus(), Status::ReadFailed);
+
+  ASSERT_TRUE(Write(grey_));
+  LinkFirstDirectoryToItself();
+  EXPECT_EQ(ReadStatus(), Status::ReadFailed);
+  EXPECT_FALSE(Write(grey_, LayoutKind::Planes, true));
+}
+
+}  // namespace
+}  // namespace qvl::cal::imagefile

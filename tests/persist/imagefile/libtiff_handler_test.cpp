@@ -1,0 +1,240 @@
+#include <numeric>
+#include <thread>
+
+#include "tiff_testing.h"
+
+namespace qvl::cal::imagefile {
+namespace {
+
+using test::TiffStorage;
+
+// The rows are longer than their pixels, so that a wrong pitch shows.
+PlaneShape ShapeOf(const Samples& image) {
+  return {image.width, image.height, BytesForBits(image.width * image.bits) + 3};
+}
+
+std::optional<ByteTable> ReadPlanes(QLibTiffHandler& tiff, const Samples& like) {
+  const PlaneShape shape = ShapeOf(like);
+  const int64_t size = shape.pitch * shape.height;
+  ByteTable planes(size * like.channels);
+  const bool read = like.channels == 1 ? tiff.ReadMonochrome(planes.data(), shape)
+                                       : tiff.ReadColor({&planes[0], &planes[size], &planes[2 * size]}, shape);
+  return read ? std::optional(planes) : std::nullopt;
+}
+
+bool WriteImage(QLibTiffHandler& tiff, const Samples& image, NewImage header = {}) {
+  header.width = image.width;
+  header.height = image.height;
+  header.samplesPerPixel = image.channels;
+  header.bitsPerSample = image.bits;
+  const PlaneShape shape = ShapeOf(image);
+  const int64_t size = shape.pitch * shape.height;
+  const ByteTable planes = image.Planes(shape.pitch);
+  return tiff.WriteImageHeader(header) && tiff.WritePrivateHeader(CalibratedBlock(), kFamilyFileFormat) &&
+         (image.channels == 1 ? tiff.WriteMonochrome(planes.data(), DataKind::Bands, shape)
+                              : tiff.WriteColor({&planes[0], &planes[size], &planes[2 * size]}, shape)) &&
+         tiff.Close();
+}
+
+class LibTiffAdapter : public TiffTest {
+ protected:
+  void ExpectToRead(const Samples& image, const TiffStorage& storage, Status status = Status::Ok) const {
+    SCOPED_TRACE(testing::Message() << image << ", compression " << storage.compression << ", separate "
+                                    << storage.separate << ", tiles " << storage.tileSize);
+    test::WriteWithLibTiff(path_, image, storage);
+    QLibTiffHandler tiff(path_);
+    tiff.ReadImageHeader();
+    const Samples colors = image.FirstChannels(image.channels < 3 ? 1 : 3);
+    const std::optional<ByteTable> planes = ReadPlanes(tiff, colors);
+    EXPECT_EQ(tiff.status(), status);
+    EXPECT_TRUE(status != Status::Ok || planes == colors.Planes(ShapeOf(colors).pitch));
+  }
+
+  Status HeaderStatus(const AdapterOptions& options = {}) const { return QLibTiffHandler(path_, options).ReadImageHeader(); }
+
+  const Samples grey_ = Samples::Random(21, 19, 1, 8);
+};
+
+TEST_F(LibTiffAdapter, ReadsStripsAndTilesOfEveryDepthInBothByteOrders) {
+  for (const uint16_t channels : {1, 3, 4}) {
+    for (const uint16_t bits : {1, 8, 16, 32, 64}) {
+      const Samples image = Samples::Random(21, 19, channels, bits);
+      const char* const mode = channels == 3 ? "wl" : "wb";
+      for (const bool separate : {false, true}) {
+        const bool readsTiles = bits != 1 && (bits == 8 || !separate || channels == 1);
+        ExpectToRead(image, {.mode = mode, .separate = separate});
+        ExpectToRead(image, {.mode = mode, .separate = separate, .tileSize = 16},
+                     readsTiles ? Status::Ok : Status::UnsupportedLayout);
+      }
+    }
+  }
+  ExpectToRead(Samples::Random(21, 19, 2, 16), {});
+  ExpectToRead(Samples::Random(21, 19, 2, 16), {.separate = true}, Status::UnsupportedLayout);
+}
+
+TEST_F(LibTiffAdapter, ReadsTheSupportedCompressionsAlsoWithoutRowsPerStrip) {
+  for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_DEFLATE})
+    ExpectToRead(grey_, {.compression = compression, .rowsPerStrip = 0});
+  for (const uint16_t compression : {COMPRESSION_CCITTRLE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4})
+    ExpectToRead(Samples::Random(21, 19, 1, 1), {.compression = compression});
+  ExpectToRead(grey_, {.compression = COMPRESSION_ADOBE_DEFLATE}, Status::UnsupportedCompression);
+
+  test::WriteWithLibTiff(path_, grey_, {.mode = "wb", .compression = COMPRESSION_LZW});
+  QLibTiffHandler tiff(path_);
+  tiff.ReadImageHeader();
+  EXPECT_EQ(tiff.InquireImageFile(Inquiry::FileFormat), 4096 + 5);
+  EXPECT_EQ(tiff.InquireImageFile(Inquiry::ByteOrder), 0x80000);
+}
+
+TEST_F(LibTiffAdapter, TransfersOnlyWhatBothTheImageAndThePlaneHave) {
+  const Samples image{3, 2, 1, 8, {1, 2, 3, 4, 5, 6}};
+  test::WriteWithLibTiff(path_, image);
+  QLibTiffHandler reader(path_);
+  reader.ReadImageHeader();
+  ByteTable plane(9, 9);
+  EXPECT_TRUE(reader.ReadMonochrome(plane.data(), {2, 3, 3}));
+  EXPECT_EQ(plane, (ByteTable{1, 2, 9, 4, 5, 9, 9, 9, 9}));
+
+  QLibTiffHandler writer(path_, {.mode = OpenMode::Write});
+  EXPECT_TRUE(writer.WriteImageHeader({.width = 3, .height = 2}) &&
+              writer.WriteMonochrome(plane.data(), DataKind::Bands, {2, 2, 3}) && writer.Close());
+  EXPECT_THAT(test::ReadWithLibTiff(path_).values, testing::ElementsAre(1, 2, 0, 4, 5, 0));
+}
+
+TEST_F(LibTiffAdapter, LibTiffReadsWhatItWrites) {
+  for (const uint16_t channels : {1, 3}) {
+    for (const uint16_t bits : {1, 8, 16, 32, 64}) {
+      for (const PlanarConfiguration planar : {PlanarConfiguration::Contiguous, PlanarConfiguration::Separate}) {
+        const Samples image = Samples::Random(21, 5, channels, bits);
+        const bool fax = bits == 1 && channels == 1;
+        QLibTiffHandler tiff(path_, {.mode = OpenMode::Write, .byteOrder = bits == 32 ? ByteOrder::LittleEndian : ByteOrder::BigEndian});
+        ASSERT_TRUE(WriteImage(tiff, image, {.compression = fax ? Compression::Group3 : Compression::Lzw, .planarConfiguration = planar}));
+        EXPECT_EQ(test::ReadWithLibTiff(path_), image);
+      }
+    }
+  }
+}
+
+TEST_F(LibTiffAdapter, ThePrivateBlockSurvivesEveryKindOfFile) {
+  for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
+    for (const bool large : {false, true}) {
+      ByteTable memory;
+      QLibTiffHandler writer(AdapterOptions{.byteOrder = order, .largeFile = large});
+      ASSERT_EQ(writer.OpenOutputMemoryStream(memory), Status::Ok);
+      ASSERT_TRUE(WriteImage(writer, grey_));
+      test::WriteFile(path_, memory);
+      QLibTiffHandler appender(path_, {.mode = OpenMode::Append});
+      ASSERT_TRUE(WriteImage(appender, grey_));
+
+      QLibTiffHandler fromMemory(AdapterOptions{});
+      QLibTiffHandler fromFile(path_);
+      fromMemory.OpenInputMemoryStream(memory);
+      ASSERT_EQ(fromMemory.ReadImageHeader(0), Status::Ok);
+      ASSERT_EQ(fromFile.ReadImageHeader(1), Status::Ok);
+      for (QLibTiffHandler* reader : {&fromMemory, &fromFile}) {
+        EXPECT_EQ(reader->header().byteOrder, order);
+        EXPECT_EQ(reader->ReadPrivateHeader()->table2, CalibratedBlock().table2);
+        EXPECT_EQ(ReadPlanes(*reader, grey_), grey_.Planes(ShapeOf(grey_).pitch));
+      }
+    }
+  }
+}
+
+TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
+  std::vector<uint16_t> colormap(3 * 256);
+  std::iota(colormap.begin(), colormap.end(), 0x1200);
+  QLibTiffHandler writer(path_, {.mode = OpenMode::Write});
+  writer.WriteImageHeader({.width = 1, .height = 1});
+  writer.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
+  writer.SetImageTag(Tag::ColorMap, colormap);
+  const uint8_t index = 1;
+  ASSERT_TRUE(writer.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && writer.Close());
+
+  QLibTiffHandler reader(path_, {.rgbaSetting = 2});
+  ASSERT_EQ(reader.ReadImageHeader(), Status::Ok);
+  ASSERT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), 256);
+  EXPECT_EQ(reader.GetColormap().at(2 * 256 + 1), 0x14);
+  uint32_t pixel = 0;
+  EXPECT_TRUE(reader.ReadRgbaImage({&pixel, 1}, 1));
+  EXPECT_EQ(pixel, 0xFF141312);
+}
+
+TEST_F(LibTiffAdapter, ChoosesTheRgbaInterfaceByTheSettingAndTheImage) {
+  const struct {
+    Samples image;
+    int32_t setting;
+    bool rgba;
+  } cases[] = {{Samples::Random(32, 1, 1, 8), 1, true},  {Samples::Random(33, 1, 1, 8), 1, false},
+               {Samples::Random(33, 1, 3, 8), 1, true},  {Samples::Random(32, 1, 3, 16), 1, false},
+               {Samples::Random(32, 1, 3, 1), 1, false}, {Samples::Random(32, 1, 3, 16), 2, true},
+               {Samples::Random(32, 1, 3, 8), 0, false}};
+  for (const auto& [image, setting, rgba] : cases) {
+    test::WriteWithLibTiff(path_, image);
+    QLibTiffHandler tiff(path_, {.rgbaSetting = setting});
+    tiff.ReadImageHeader();
+    EXPECT_EQ(tiff.UseRgbaInterface(), rgba) << image << ", setting " << setting;
+  }
+  PatchEntry(Tag::PhotometricInterpretation, Part::Value, PHOTOMETRIC_CIELAB);
+  EXPECT_EQ(HeaderStatus({.rgbaSetting = 1}), Status::Ok);
+  EXPECT_EQ(HeaderStatus({.rgbaSetting = 0}), Status::UnsupportedPhotometric);
+}
+
+TEST_F(LibTiffAdapter, RefusesDamagedAndUnsupportedFiles) {
+  EXPECT_EQ(HeaderStatus(), Status::CannotOpen);
+  test::WriteFile(path_, ByteTable(16, 'x'));
+  EXPECT_EQ(HeaderStatus(), Status::ReadFailed);
+  test::WriteWithLibTiff(path_, Samples::Random(4, 4, 9, 8));
+  EXPECT_EQ(HeaderStatus(), Status::TooManySamples);
+  test::WriteWithLibTiff(path_, grey_);
+  PatchEntry(Tag::BitsPerSample, Part::Value, 4);
+  EXPECT_EQ(HeaderStatus(), Status::UnsupportedBitDepth);
+
+  test::WriteWithLibTiff(path_, grey_);
+  LinkFirstDirectoryToItself();
+  EXPECT_EQ(HeaderStatus(), Status::ReadFailed);
+  EXPECT_EQ(QLibTiffHandler(path_, {.mode = OpenMode::Append}).status(), Status::WriteFailed);
+
+  const std::pair<uint32_t, Status> widths[] = {{22, Status::StripReadFailed}, {1 << 30, Status::ReadFailed}};
+  for (const auto& [width, status] : widths) {
+    QLibTiffHandler writer(path_, {.mode = OpenMode::Write});
+    ASSERT_TRUE(WriteImage(writer, grey_, {.compression = Compression::PackBits}));
+    PatchEntry(Tag::ImageWidth, Part::Value, width);
+    PatchEntry(Tag::ImageWidth, Part::Type, static_cast<uint32_t>(FieldType::Long));
+    QLibTiffHandler reader(path_);
+    ASSERT_EQ(reader.ReadImageHeader(), Status::Ok);
+    EXPECT_FALSE(ReadPlanes(reader, grey_));
+    EXPECT_EQ(reader.status(), status);
+  }
+}
+
+TEST_F(LibTiffAdapter, AFailedWriteLeavesTheEarlierFile) {
+  test::WriteWithLibTiff(path_, grey_);
+  const ByteTable earlier = test::ReadFile(path_);
+  EXPECT_EQ(QLibTiffHandler(path_, {.mode = OpenMode::Write, .byteOrder = ByteOrder{1024}}).status(), Status::WriteFailed);
+  for (const OpenMode mode : {OpenMode::Write, OpenMode::Append}) {
+    QLibTiffHandler tiff(path_, {.mode = mode});
+    tiff.WriteImageHeader({.width = 2, .height = 2});
+    EXPECT_FALSE(tiff.WriteMonochrome(earlier.data(), DataKind::Bands, {3, 2, 3}));
+    EXPECT_EQ(tiff.status(), Status::SizeMismatch);
+  }
+  for (const int64_t room : {100, 500}) {  // It runs out in the pixels, and in the directory.
+    const test::FullDisk full(room);
+    QLibTiffHandler tiff(path_, {.mode = OpenMode::Write});
+    EXPECT_FALSE(WriteImage(tiff, grey_));
+  }
+  EXPECT_EQ(test::ReadFile(path_), earlier);
+  EXPECT_EQ(test::CountFiles(folder_.path()), 1);
+}
+
+TEST_F(LibTiffAdapter, AnErrorReachesOnlyTheAdapterThatMetIt) {
+  test::WriteWithLibTiff(path_, grey_);
+  test::WriteFile(folder_ / "text", ByteTable(16, 'x'));
+  QLibTiffHandler good(path_);
+  std::jthread other([&] { EXPECT_EQ(QLibTiffHandler(folder_ / "text").status(), Status::ReadFailed); });
+  EXPECT_EQ(good.ReadImageHeader(), Status::Ok);
+  other.join();
+  EXPECT_TRUE(ReadPlanes(good, grey_));
+}
+
+}  // namespace
+}  // namespace qvl::cal::imagefile
