@@ -21,7 +21,8 @@ void ConvertPoints(QVL_ID contextOrImage) {
   std::array<double, x.size()> convertedX;
   std::array<double, x.size()> convertedY;
   for (const int64_t direction : {Q_FROM_PIXELS, Q_TO_PIXELS})
-    QcalTransformCoordinateList(contextOrImage, direction, x.size(), x.data(), y.data(), convertedX.data(), convertedY.data());
+    QcalTransformCoordinateList(contextOrImage, direction, x.size(), x.data(), y.data(), convertedX.data(),
+                                convertedY.data());
   for (const int64_t type : {Q_UNITS_PER_PIXEL_X, Q_RELATIVE_ANGLE, Q_AXES_ALIGNED, Q_OVERALL_MAX_PIXEL_ERROR,
                              Q_OVERALL_MAX_WORLD_ERROR, Q_RECORD_MEAN_PIXEL_ERROR, Q_RECORD_POINT_COUNT})
     QcalInquire(contextOrImage, type, nullptr);

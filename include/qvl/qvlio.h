@@ -11,8 +11,8 @@
 extern "C" {
 #endif
 
-/* The flags of both functions are Q_DEFAULT for the pixels only, or Q_QVL + Q_WITH_CALIBRATION. Q_QVL alone is
- * the library's own kind of TIFF without a calibration. Any TIFF reader can show either kind. */
+/* The flags of both functions are Q_DEFAULT for the pixels only, or Q_QVL + Q_WITH_CALIBRATION. Q_QVL alone
+ * is the library's own kind of TIFF without a calibration. Any TIFF reader can show either kind. */
 #define Q_QVL 1
 #define Q_WITH_CALIBRATION 0x40000
 

@@ -48,9 +48,10 @@ bool AttachCalibration(QVL_ID image, TiffPrivateHeader& block) {
   const core::CalibrationServiceTable* const services = core::CalibrationServices();
   if (table.empty())
     return true;
-  cal::IdHolder context(block.streamOffset != 0 ? RestoreEmbeddedContext(table.subspan(block.streamOffset)) : Q_NULL);
-  if ((block.streamOffset != 0 && !context) || !services || !services->setRecordContextId(table, context.heldId()) ||
-      !core::AttachCalibrationRecord(image, table))
+  cal::IdHolder context(block.streamOffset != 0 ? RestoreEmbeddedContext(table.subspan(block.streamOffset))
+                                                : Q_NULL);
+  if ((block.streamOffset != 0 && !context) || !services ||
+      !services->setRecordContextId(table, context.heldId()) || !core::AttachCalibrationRecord(image, table))
     return false;
   if (context)
     core::KeepContextWhileNamed(context.Detach());
@@ -87,7 +88,8 @@ std::u16string_view WhyNotRead(Status status) {
 QVL_ID Import(const char* path, int64_t flags) {
   QLibTiffHandler tiff(path);
   const bool opened = tiff.ReadImageHeader() == Status::Ok;
-  std::optional<TiffPrivateHeader> block = opened && flags != Q_DEFAULT ? tiff.ReadPrivateHeader() : TiffPrivateHeader();
+  std::optional<TiffPrivateHeader> block =
+      opened && flags != Q_DEFAULT ? tiff.ReadPrivateHeader() : TiffPrivateHeader();
   cal::CBufferIdHolder image = opened && block ? ReadPixels(tiff, KindOf(*block)) : cal::CBufferIdHolder();
   if (!image)
     Refuse(nullptr, ErrorCode::InvalidStream, u"Unable to import the image file.", WhyNotRead(tiff.status()));
@@ -128,7 +130,8 @@ void Export(const char* path, QVL_ID image, int64_t flags) {
 using namespace qvl;
 
 QVL_ID QbufImport(const char* path, int64_t flags) {
-  return core::RunPublicCall([&]() -> QVL_ID { return io::CheckArguments(path, flags) ? io::Import(path, flags) : Q_NULL; });
+  return core::RunPublicCall(
+      [&]() -> QVL_ID { return io::CheckArguments(path, flags) ? io::Import(path, flags) : Q_NULL; });
 }
 
 void QbufExport(const char* path, QVL_ID image, int64_t flags) {

@@ -111,7 +111,8 @@ CBufferIdHolder ReadThroughColormap(QLibTiffHandler& tiff, core::ObjectType kind
     const uint16_t* const channel = &tiff.GetColormap()[band * entries];
     for (int64_t y = 0; y < colors->height; ++y) {
       const auto lookUp = [&](const auto* row) {
-        std::transform(row, row + colors->width, Bytes(*colors, y, band), [=](size_t i) { return channel[i]; });
+        std::transform(row, row + colors->width, Bytes(*colors, y, band),
+                       [=](size_t i) { return channel[i]; });
       };
       if (indices->type == SampleType::UInt16)
         lookUp(indices->Row<uint16_t>(y));
@@ -131,7 +132,8 @@ CBufferIdHolder ReadThroughRgba(QLibTiffHandler& tiff, core::ObjectType kind) {
 
   const bool grey = header.colorSamples() == 1 && header.photometric != Photometric::Palette;
   const bool keepsType = header.bitsPerSample <= 8 && header.photometric != Photometric::Palette;
-  const SampleType type = keepsType ? StoredSampleType(header).value_or(SampleType::UInt8) : SampleType::UInt8;
+  const SampleType type =
+      keepsType ? StoredSampleType(header).value_or(SampleType::UInt8) : SampleType::UInt8;
   const uint8_t mask = type == SampleType::Binary ? 1 : UINT8_MAX;
   CBufferIdHolder buffer = Allocate(header, kind, grey ? 1 : kColorBands, type);
   for (int64_t band = 0; buffer && band < buffer->bands; ++band) {

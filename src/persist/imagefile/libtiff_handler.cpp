@@ -211,7 +211,8 @@ std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() {
   if (!range)
     return std::nullopt;
   ByteTable value(range->size);
-  if (!TransferRaw(handle_, TIFFGetReadProc(handle_), range->offset, value.data(), range->size))
+  if (!value.empty() &&
+      !TransferRaw(handle_, TIFFGetReadProc(handle_), range->offset, value.data(), range->size))
     return std::nullopt;
   return value;
 }

@@ -53,9 +53,11 @@ inline Observations ObserveConversions(QVL_ID contextOrImage) {
 // Every inquiry of one number that the context answers, and what it makes of some points.
 inline Observations Observe(QVL_ID context) {
   EXPECT_TRUE(NoError());
-  Observations seen = QcalInquire(context, Q_IS_CALIBRATED, nullptr) ? ObserveConversions(context) : Observations();
-  const std::pair<int64_t, int64_t> ranges[] = {{4, 4}, {16, 16}, {103, 124}, {127, 134}, {137, 200}, {205, 212},
-      {214, 214}, {1009, 1009}, {1101, 1101}, {1372, 1372}, {1663, 1673}, {1851, 1851}, {2185, 2188}, {2389, 2389},
+  Observations seen =
+      QcalInquire(context, Q_IS_CALIBRATED, nullptr) ? ObserveConversions(context) : Observations();
+  const std::pair<int64_t, int64_t> ranges[] = {
+      {4, 4},       {16, 16},     {103, 124},   {127, 134},     {137, 200},    {205, 212},   {214, 214},
+      {1009, 1009}, {1101, 1101}, {1372, 1372}, {1663, 1673},   {1851, 1851},  {2185, 2188}, {2389, 2389},
       {4096, 4097}, {5061, 5061}, {6001, 6001}, {32768, 32768}, {32776, 32776}};
   for (const auto& [first, last] : ranges) {
     for (int64_t type = first; type <= last; ++type) {
@@ -69,7 +71,8 @@ inline Observations Observe(QVL_ID context) {
 inline testing::AssertionResult Agree(const Observations& actual, const Observations& expected) {
   for (const auto& [name, value] : expected) {
     if (!actual.contains(name) || !(std::abs(actual.at(name) - value) <= 1e-9 * (1 + std::abs(value))))
-      return testing::AssertionFailure() << name << " is " << (actual.contains(name) ? actual.at(name) : NAN) << ", not " << value;
+      return testing::AssertionFailure()
+             << name << " is " << (actual.contains(name) ? actual.at(name) : NAN) << ", not " << value;
   }
   return testing::AssertionResult(actual.size() == expected.size()) << "more is answered than was expected";
 }

@@ -44,8 +44,11 @@ class CalibratedImageFile : public ApiTest, public testing::WithParamInterface<c
   const std::filesystem::path path_ = folder_ / "image.tif";
 };
 
-INSTANTIATE_TEST_SUITE_P(, CalibratedImageFile, testing::Values(core::TiffReader::LibTiff, core::TiffReader::Family),
-                         [](const auto& reader) { return reader.param == core::TiffReader::Family ? "Family" : "LibTiff"; });
+INSTANTIATE_TEST_SUITE_P(, CalibratedImageFile,
+                         testing::Values(core::TiffReader::LibTiff, core::TiffReader::Family),
+                         [](const auto& reader) {
+                           return reader.param == core::TiffReader::Family ? "Family" : "LibTiff";
+                         });
 
 TEST_P(CalibratedImageFile, GivesAContextThatConvertsAsTheImageDidOrElseTheImagesOwnContext) {
   for (const int64_t mode : kModes) {
@@ -132,7 +135,8 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
 
   ExportRegionOf(Calibrated(Q_UNIFORM_TRANSFORMATION));
   Patch(kRelativeZ, 0.5);
-  expectRefusal("with a 3d relative coordinate system; use QbufImport() with Q_QVL+Q_WITH_CALIBRATION instead.");
+  expectRefusal(
+      "with a 3d relative coordinate system; use QbufImport() with Q_QVL+Q_WITH_CALIBRATION instead.");
   EXPECT_NE(Import(), Q_NULL);
 
   WriteWithLibTiff(path_, Samples::Random(4, 4, 1, 8));

@@ -18,14 +18,30 @@ class SaveAndRestore : public ApiTest {
 };
 
 void ChangeEverySetting(QVL_ID context) {
-  const std::pair<int64_t, double> settings[] = {
-      {Q_STORED_CHOICE_1, Q_CHOICE_B}, {Q_STORED_CHOICE_2, Q_CHOICE_A}, {Q_STORED_SWITCH_1, 1}, {Q_STORED_SWITCH_2, 1},
-      {Q_CORRECTION_MODE, Q_USER_DEFINED}, {Q_KEEP_WARP_MAPS, Q_DISABLE}, {Q_WARP_MAP_FORMAT, Q_MAPS_16_BIT},
-      {Q_TOOL_LINK, Q_DISABLE}, {Q_GRID_HINT_PIXEL_X, 1.5}, {Q_GRID_HINT_PIXEL_Y, 2.5}, {Q_USER_OFFSET_X, 3.5},
-      {Q_USER_OFFSET_Y, 4.5}, {Q_USER_SCALE_X, 5.5}, {Q_USER_SCALE_Y, 6.5}, {Q_GRID_DOT_POLARITY, Q_DARK_DOTS},
-      {Q_RELATIVE_ANGLE_CCW, Q_ENABLE}, {Q_GRID_PARTIAL, Q_ENABLE}, {Q_GRID_FIDUCIAL, Q_CODE_FIDUCIAL},
-      {Q_GRID_HINT_ANGLE_X, 33}, {Q_GRID_SHAPE, Q_FREE_SHAPE}, {Q_WORLD_POINT_SYSTEM, Q_RELATIVE_COORDINATE_SYSTEM},
-      {Q_CAMERA_SLANT, 10}, {Q_CAMERA_SPARE_2, 7.5}, {Q_CAMERA_SPARE_PAIR_2, 8.5}};
+  const std::pair<int64_t, double> settings[] = {{Q_STORED_CHOICE_1, Q_CHOICE_B},
+                                                 {Q_STORED_CHOICE_2, Q_CHOICE_A},
+                                                 {Q_STORED_SWITCH_1, 1},
+                                                 {Q_STORED_SWITCH_2, 1},
+                                                 {Q_CORRECTION_MODE, Q_USER_DEFINED},
+                                                 {Q_KEEP_WARP_MAPS, Q_DISABLE},
+                                                 {Q_WARP_MAP_FORMAT, Q_MAPS_16_BIT},
+                                                 {Q_TOOL_LINK, Q_DISABLE},
+                                                 {Q_GRID_HINT_PIXEL_X, 1.5},
+                                                 {Q_GRID_HINT_PIXEL_Y, 2.5},
+                                                 {Q_USER_OFFSET_X, 3.5},
+                                                 {Q_USER_OFFSET_Y, 4.5},
+                                                 {Q_USER_SCALE_X, 5.5},
+                                                 {Q_USER_SCALE_Y, 6.5},
+                                                 {Q_GRID_DOT_POLARITY, Q_DARK_DOTS},
+                                                 {Q_RELATIVE_ANGLE_CCW, Q_ENABLE},
+                                                 {Q_GRID_PARTIAL, Q_ENABLE},
+                                                 {Q_GRID_FIDUCIAL, Q_CODE_FIDUCIAL},
+                                                 {Q_GRID_HINT_ANGLE_X, 33},
+                                                 {Q_GRID_SHAPE, Q_FREE_SHAPE},
+                                                 {Q_WORLD_POINT_SYSTEM, Q_RELATIVE_COORDINATE_SYSTEM},
+                                                 {Q_CAMERA_SLANT, 10},
+                                                 {Q_CAMERA_SPARE_2, 7.5},
+                                                 {Q_CAMERA_SPARE_PAIR_2, 8.5}};
   for (const auto& [type, value] : settings)
     QcalControlDouble(context, type, value);
   if (Inquire(context, Q_MODEL_KIND) == Q_SPATIAL_MODEL)
@@ -53,7 +69,8 @@ TEST_F(SaveAndRestore, EveryVersionCarriesTheModesThatItKnows) {
     Observations expected = Observe(context);
     for (const double version : {8.0, 8.4, 8.9, 9.0, 9.1, 10.2}) {
       if (version >= 9 || Inquire(context, Q_MODEL_KIND) == Q_PLANAR_MODEL) {
-        EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), expected)) << mode << " at " << version;
+        EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), expected))
+            << mode << " at " << version;
       }
     }
   }
@@ -67,7 +84,8 @@ TEST_F(SaveAndRestore, AMirroredGridKeepsItsRecordAndItsAngles) {
   QcalRelativeOrigin(context, 5, 6, 0, 25, Q_DEFAULT);
   ASSERT_EQ(Inquire(context, Q_AXES_FLIPPED), 1);
   for (const double version : {8.5, 10.2})
-    EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), Observe(context))) << version;
+    EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), Observe(context)))
+        << version;
 }
 
 TEST_F(SaveAndRestore, ADisplacedCameraStaysDisplacedAndLinkedToItsTool) {
@@ -163,7 +181,8 @@ TEST_F(SaveAndRestore, AFailedSaveLeavesTheEarlierFile) {
   for (const int64_t room : {int64_t{0}, QcalInquire(context, Q_STREAM_SIZE, nullptr) - 1}) {
     const FullDisk full(room);
     QcalSaveA(path_.c_str(), context, Q_DEFAULT);
-    EXPECT_TRUE(Refused("Unable to save the calibration context in the specified file.", Q_ERROR_INVALID_STREAM));
+    EXPECT_TRUE(
+        Refused("Unable to save the calibration context in the specified file.", Q_ERROR_INVALID_STREAM));
   }
 
   QvlSetParameterChecking(0);
@@ -189,7 +208,9 @@ Bytes With(Bytes stream, int32_t tag, T value, int64_t offset = 0) {
   return stream;
 }
 
-Bytes Renumbered(const Bytes& stream, int32_t tag, int32_t newTag = 7900) { return With(stream, tag, newTag, -12); }
+Bytes Renumbered(const Bytes& stream, int32_t tag, int32_t newTag = 7900) {
+  return With(stream, tag, newTag, -12);
+}
 
 TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
@@ -227,7 +248,9 @@ TEST_F(SaveAndRestore, ACutOrMissingFileGivesBothReports) {
   const Bytes stream = SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE));
   for (size_t cut = 1; cut < stream.size(); cut += 97) {
     EXPECT_EQ(RestoreFromFile(path_), Q_NULL);  // The first time round there is none.
-    EXPECT_THAT(TakeError().text, testing::ContainsRegex("Unable to load from version prior to QVL 7.5.*Invalid calibration file"));
+    EXPECT_THAT(
+        TakeError().text,
+        testing::ContainsRegex("Unable to load from version prior to QVL 7.5.*Invalid calibration file"));
     EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), 0);
     WriteFile(path_, std::span(stream).first(stream.size() - cut));
   }
@@ -252,7 +275,7 @@ QVL_TEST_ON_BOTH_ROADS(PersistenceChecks);
 
 TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking) {
   const TemporaryRegistry registry;
-  registry.WriteGeneralSettings("UseInteractiveDialogs = 0\n");
+  registry.WriteGeneralSettings("UseInteractiveDialogs = dword:0\n");
   const OwnedId owned = NewContext(Q_PINHOLE_CAMERA);
   const OwnedId ownedImage = NewImage();
   QVL_ID context = owned;
@@ -271,10 +294,12 @@ TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking
       {true, nullptr, 3, 0, 0, 0, nullptr, "Invalid operation."},
       {true, nullptr, Q_STORE, Q_STREAM_SIZE, 0, 0, nullptr, "Invalid stream type."},
       {false, nullptr, Q_STORE, Q_FILE, 0, 1, nullptr, "Invalid control flag."},
-      {false, block, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 0, Q_DEFAULT, nullptr, "pointer must be NULL when operation is"},
+      {false, block, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 0, Q_DEFAULT, nullptr,
+       "pointer must be NULL when operation is"},
       {true, nullptr, Q_STORE, Q_FILE, 0, Q_DEFAULT, nullptr, "Invalid filename pointer."},
       {true, nullptr, Q_LOAD, Q_MEMORY, 0, Q_DEFAULT, nullptr, "Invalid memory pointer."},
-      {false, block, Q_INQUIRE_CALIBRATION_MODE, Q_MEMORY, 0, Q_DEFAULT, &context, "ObjectIdPtr must be set to Q_NULL."},
+      {false, block, Q_INQUIRE_CALIBRATION_MODE, Q_MEMORY, 0, Q_DEFAULT, &context,
+       "ObjectIdPtr must be set to Q_NULL."},
       {true, block, Q_RESTORE, Q_MEMORY, 0, Q_DEFAULT, nullptr, "Invalid Id pointer."},
       {true, block, Q_LOAD, Q_MEMORY, 0, Q_DEFAULT, &image, "Invalid calibration Id."},
       {false, block, Q_LOAD, Q_MEMORY, 10.2, Q_DEFAULT, &context, "Version must be set to Q_DEFAULT"},
@@ -284,7 +309,8 @@ TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking
   };
   for (const auto& item : cases) {
     if (item.always || IsChecking()) {
-      QcalStreamW(item.target, Q_DEFAULT, item.operation, item.type, item.version, item.flag, item.id, nullptr);
+      QcalStreamW(item.target, Q_DEFAULT, item.operation, item.type, item.version, item.flag, item.id,
+                  nullptr);
       EXPECT_TRUE(Refused(item.message));
     }
   }

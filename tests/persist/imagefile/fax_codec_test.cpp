@@ -29,7 +29,8 @@ TEST_F(Fax, LibTiffDecodesWhatWeEncode) {
   const Samples image = EveryRunLength();
   const ByteTable pixels = image.Interleaved();  // black is 1 here, not 255
   for (const auto& [kind, compression] : kCodings) {
-    CQVLImageFile file(path_, {.width = image.width, .length = image.height, .kind = kind, .faxImage = pixels});
+    CQVLImageFile file(path_,
+                       {.width = image.width, .length = image.height, .kind = kind, .faxImage = pixels});
     ASSERT_TRUE(file.WriteImageDirectory() && file.WriteImageBytes(file.encodedImage()) && file.Close());
     EXPECT_GT(file.stripByteCounts().size(), 1);
     EXPECT_GE(file.stripByteCounts().front(), 8192);

@@ -9,12 +9,17 @@ class FamilyImageFile : public TiffTest {
  protected:
   // In planes, or in one band, the family's own order of samples is that of the file.
   bool Write(const Samples& image, LayoutKind kind = LayoutKind::Planes, bool append = false) const {
-    CQVLImageFile file(path_, {.width = image.width, .length = image.height, .bands = image.channels,
-                               .bitDepth = image.bits, .kind = kind, .append = append});
-    const ByteTable pixels =
-        kind == LayoutKind::Chunky ? image.Interleaved() : image.Planes(BytesForBits(image.width * image.bits));
-    return file.WriteImageFilePrivateHeader(CalibratedBlock(), kFamilyFileFormat) && file.WriteImageDirectory() &&
-           file.WriteImageBytes(pixels, BitOrder::Reversed) && file.Close();
+    CQVLImageFile file(path_, {.width = image.width,
+                               .length = image.height,
+                               .bands = image.channels,
+                               .bitDepth = image.bits,
+                               .kind = kind,
+                               .append = append});
+    const ByteTable pixels = kind == LayoutKind::Chunky
+                                 ? image.Interleaved()
+                                 : image.Planes(BytesForBits(image.width * image.bits));
+    return file.WriteImageFilePrivateHeader(CalibratedBlock(), kFamilyFileFormat) &&
+           file.WriteImageDirectory() && file.WriteImageBytes(pixels, BitOrder::Reversed) && file.Close();
   }
 
   Status ReadStatus(const ReaderOptions& options = {}) const {
@@ -72,7 +77,8 @@ TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
   test::WriteWithLibTiff(path_, grey_, {.mode = "wb"});
   const ByteTable earlier = test::ReadFile(path_);
   EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .append = true}).status(), Status::BigEndian);
-  EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .bitDepth = 12}).status(), Status::UnsupportedBitDepth);
+  EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .bitDepth = 12}).status(),
+            Status::UnsupportedBitDepth);
   {
     const test::FullDisk full(500);
     EXPECT_FALSE(Write(color_));
@@ -94,9 +100,24 @@ TEST_F(FamilyImageFile, ReadsWhatLibTiffWrites) {
   ASSERT_TRUE(file.ReadImageDirectory());
   QLibTiffHandler adapter(path_);
   ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
-  const std::pair<int64_t, double> answers[] = {{1005, 3},   {1007, 16}, {1008, 16 + Q_SIGNED}, {1014, Q_SIGNED}, {1062, 299},
-      {1063, 149}, {1064, 512}, {1536, 13}, {1537, 5}, {5045, 0}, {6000, 0}, {6001, 2}, {6003, 1}, {7701, 0xB00 + 0x20000 + 0x10000},
-      {7702, 1}, {0x40600, -1}, {1013, 4}, {1400, 0}};
+  const std::pair<int64_t, double> answers[] = {{1005, 3},
+                                                {1007, 16},
+                                                {1008, 16 + Q_SIGNED},
+                                                {1014, Q_SIGNED},
+                                                {1062, 299},
+                                                {1063, 149},
+                                                {1064, 512},
+                                                {1536, 13},
+                                                {1537, 5},
+                                                {5045, 0},
+                                                {6000, 0},
+                                                {6001, 2},
+                                                {6003, 1},
+                                                {7701, 0xB00 + 0x20000 + 0x10000},
+                                                {7702, 1},
+                                                {0x40600, -1},
+                                                {1013, 4},
+                                                {1400, 0}};
   for (const auto& [code, answer] : answers) {
     EXPECT_EQ(file.InquireImageFileValue(Inquiry{code}), answer) << code;
     EXPECT_EQ(adapter.InquireImageFile(Inquiry{code}), answer) << code;

@@ -17,8 +17,9 @@ std::optional<ByteTable> ReadPlanes(QLibTiffHandler& tiff, const Samples& like) 
   const PlaneShape shape = ShapeOf(like);
   const int64_t size = shape.pitch * shape.height;
   ByteTable planes(size * like.channels);
-  const bool read = like.channels == 1 ? tiff.ReadMonochrome(planes.data(), shape)
-                                       : tiff.ReadColor({&planes[0], &planes[size], &planes[2 * size]}, shape);
+  const bool read = like.channels == 1
+                        ? tiff.ReadMonochrome(planes.data(), shape)
+                        : tiff.ReadColor({&planes[0], &planes[size], &planes[2 * size]}, shape);
   return read ? std::optional(planes) : std::nullopt;
 }
 
@@ -50,7 +51,9 @@ class LibTiffAdapter : public TiffTest {
     EXPECT_TRUE(status != Status::Ok || planes == colors.Planes(ShapeOf(colors).pitch));
   }
 
-  Status HeaderStatus(const AdapterOptions& options = {}) const { return QLibTiffHandler(path_, options).ReadImageHeader(); }
+  Status HeaderStatus(const AdapterOptions& options = {}) const {
+    return QLibTiffHandler(path_, options).ReadImageHeader();
+  }
 
   const Samples grey_ = Samples::Random(21, 19, 1, 8);
 };
@@ -73,7 +76,8 @@ TEST_F(LibTiffAdapter, ReadsStripsAndTilesOfEveryDepthInBothByteOrders) {
 }
 
 TEST_F(LibTiffAdapter, ReadsTheSupportedCompressionsAlsoWithoutRowsPerStrip) {
-  for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_DEFLATE})
+  for (const uint16_t compression :
+       {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_DEFLATE})
     ExpectToRead(grey_, {.compression = compression, .rowsPerStrip = 0});
   for (const uint16_t compression : {COMPRESSION_CCITTRLE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4})
     ExpectToRead(Samples::Random(21, 19, 1, 1), {.compression = compression});
@@ -104,11 +108,16 @@ TEST_F(LibTiffAdapter, TransfersOnlyWhatBothTheImageAndThePlaneHave) {
 TEST_F(LibTiffAdapter, LibTiffReadsWhatItWrites) {
   for (const uint16_t channels : {1, 3}) {
     for (const uint16_t bits : {1, 8, 16, 32, 64}) {
-      for (const PlanarConfiguration planar : {PlanarConfiguration::Contiguous, PlanarConfiguration::Separate}) {
+      for (const PlanarConfiguration planar :
+           {PlanarConfiguration::Contiguous, PlanarConfiguration::Separate}) {
         const Samples image = Samples::Random(21, 5, channels, bits);
         const bool fax = bits == 1 && channels == 1;
-        QLibTiffHandler tiff(path_, {.mode = OpenMode::Write, .byteOrder = bits == 32 ? ByteOrder::LittleEndian : ByteOrder::BigEndian});
-        ASSERT_TRUE(WriteImage(tiff, image, {.compression = fax ? Compression::Group3 : Compression::Lzw, .planarConfiguration = planar}));
+        QLibTiffHandler tiff(path_,
+                             {.mode = OpenMode::Write,
+                              .byteOrder = bits == 32 ? ByteOrder::LittleEndian : ByteOrder::BigEndian});
+        ASSERT_TRUE(WriteImage(
+            tiff, image,
+            {.compression = fax ? Compression::Group3 : Compression::Lzw, .planarConfiguration = planar}));
         EXPECT_EQ(test::ReadWithLibTiff(path_), image);
       }
     }
@@ -210,7 +219,8 @@ TEST_F(LibTiffAdapter, RefusesDamagedAndUnsupportedFiles) {
 TEST_F(LibTiffAdapter, AFailedWriteLeavesTheEarlierFile) {
   test::WriteWithLibTiff(path_, grey_);
   const ByteTable earlier = test::ReadFile(path_);
-  EXPECT_EQ(QLibTiffHandler(path_, {.mode = OpenMode::Write, .byteOrder = ByteOrder{1024}}).status(), Status::WriteFailed);
+  EXPECT_EQ(QLibTiffHandler(path_, {.mode = OpenMode::Write, .byteOrder = ByteOrder{1024}}).status(),
+            Status::WriteFailed);
   for (const OpenMode mode : {OpenMode::Write, OpenMode::Append}) {
     QLibTiffHandler tiff(path_, {.mode = mode});
     tiff.WriteImageHeader({.width = 2, .height = 2});

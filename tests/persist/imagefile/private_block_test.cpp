@@ -30,7 +30,9 @@ ByteTable With(ByteTable block, size_t offset, uint32_t word) {
   return block;
 }
 
-std::optional<TiffPrivateHeader> Decode(const ByteTable& block) { return DecodePrivateBlock(block, SampleFormat::Unset); }
+std::optional<TiffPrivateHeader> Decode(const ByteTable& block) {
+  return DecodePrivateBlock(block, SampleFormat::Unset);
+}
 
 TEST(PrivateBlock, HasItsFixedLayoutAndComesBackPadded) {
   const ByteTable block = KernelBlock();
@@ -38,7 +40,36 @@ TEST(PrivateBlock, HasItsFixedLayoutAndComesBackPadded) {
   EXPECT_STREQ(reinterpret_cast<const char*>(block.data()), "Quorvel Vision Library [10.00]");
   std::array<uint32_t, 30> words;
   std::memcpy(words.data(), &block[kVersion], sizeof words);
-  EXPECT_THAT(words, testing::ElementsAreArray<uint32_t>({kThirdVersion, 21, 22, 1, 23, 1, 0x80000010, 0x400000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 24, 8, 8, 4}));
+  EXPECT_THAT(words, testing::ElementsAreArray<uint32_t>({kThirdVersion,
+                                                          21,
+                                                          22,
+                                                          1,
+                                                          23,
+                                                          1,
+                                                          0x80000010,
+                                                          0x400000,
+                                                          1,
+                                                          2,
+                                                          3,
+                                                          4,
+                                                          5,
+                                                          6,
+                                                          7,
+                                                          8,
+                                                          9,
+                                                          10,
+                                                          11,
+                                                          0,
+                                                          0,
+                                                          0,
+                                                          0,
+                                                          0,
+                                                          0,
+                                                          0,
+                                                          24,
+                                                          8,
+                                                          8,
+                                                          4}));
 
   const TiffPrivateHeader read = Decode(block).value();
   EXPECT_THAT(read.table1, ElementsAre(1, 2, 3, 4, 5, 0, 0, 0));
@@ -62,10 +93,11 @@ TEST(PrivateBlock, EachVersionMarksItsTypesInItsOwnWay) {
   const struct {
     uint32_t version, type;
     DataType expected;
-  } cases[] = {{kThirdVersion, 0xC0000020, DataType::Float},   {kThirdVersion, 0x48000020, DataType::Float},
-               {kThirdVersion, 0x08000010, DataType::Signed},  {kThirdVersion, 0x10000010, DataType::Unsigned},
-               {kSecondVersion, 0x80000010, DataType::Signed}, {kSecondVersion, 0x08000010, DataType::Unsigned},
-               {kFirstVersion, 0x11000020, DataType::Float},   {kFirstVersion, 0x10000010, DataType::Signed}};
+  } cases[] = {
+      {kThirdVersion, 0xC0000020, DataType::Float},   {kThirdVersion, 0x48000020, DataType::Float},
+      {kThirdVersion, 0x08000010, DataType::Signed},  {kThirdVersion, 0x10000010, DataType::Unsigned},
+      {kSecondVersion, 0x80000010, DataType::Signed}, {kSecondVersion, 0x08000010, DataType::Unsigned},
+      {kFirstVersion, 0x11000020, DataType::Float},   {kFirstVersion, 0x10000010, DataType::Signed}};
   for (const auto& [version, type, expected] : cases) {
     const ByteTable block = With(With(KernelBlock(), kVersion, version), kType, type);
     const TiffPrivateHeader read = Decode(block).value();
@@ -84,8 +116,8 @@ TEST(PrivateBlock, TheAttributeIsNormalisedAndDecidesWhichParametersAnswer) {
     int64_t attribute;
     bool tableFlag;
     std::array<double, 3> answers;  // of the parameters 1, 3 and 4
-  } cases[] = {{0x100, 0x40000, false, {-1, -1, -1}}, {0x240000, 0x40000, true, {-1, -1, 4}},
-               {0x400, 0x8000000, false, {-1, 3, 4}}, {0x200, 0x400000, false, {1, 3, 4}},
+  } cases[] = {{0x100, 0x40000, false, {-1, -1, -1}},   {0x240000, 0x40000, true, {-1, -1, 4}},
+               {0x400, 0x8000000, false, {-1, 3, 4}},   {0x200, 0x400000, false, {1, 3, 4}},
                {0x10000000, 0x40, false, {-1, -1, -1}}, {0x104, 0x104, false, {-1, -1, -1}}};
   for (const auto& item : cases) {
     const ByteTable block = With(KernelBlock(), kAttribute, item.stored);
@@ -97,9 +129,9 @@ TEST(PrivateBlock, TheAttributeIsNormalisedAndDecidesWhichParametersAnswer) {
 }
 
 TEST(PrivateBlock, TablesAndTheStreamMustLieInsideIt) {
-  const std::pair<size_t, int32_t> damages[] = {{kTable1Size, 12}, {kTable1Size, -4},  {kTable1Size, INT32_MAX},
-                                                {kTable2Size, 12}, {kTable2Size, -4},  {kStreamOffset, 8},
-                                                {kStreamOffset, -1}};
+  const std::pair<size_t, int32_t> damages[] = {
+      {kTable1Size, 12}, {kTable1Size, -4},  {kTable1Size, INT32_MAX}, {kTable2Size, 12},
+      {kTable2Size, -4}, {kStreamOffset, 8}, {kStreamOffset, -1}};
   for (const auto& [offset, word] : damages)
     EXPECT_FALSE(Decode(With(KernelBlock(), offset, word))) << offset << ' ' << word;
 }

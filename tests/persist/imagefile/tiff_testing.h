@@ -47,6 +47,8 @@ class TiffTest : public testing::Test {
 };
 
 // It has NULs inside, and none at its end.
-inline TiffPrivateHeader CalibratedBlock() { return {.table2 = {1, 0, 0, 2, 0, 3, 255, 255}, .streamOffset = 4}; }
+inline TiffPrivateHeader CalibratedBlock() {
+  return {.table2 = {1, 0, 0, 2, 0, 3, 255, 255}, .streamOffset = 4};
+}
 
 }  // namespace qvl::cal::imagefile

@@ -18,7 +18,8 @@ class ImageFiles : public ApiTest {
     const OwnedId image(QbufImport(path_.c_str(), Q_QVL + Q_WITH_CALIBRATION));
     QbufShape shape = {};
     QbufDescribe(image, &shape);
-    ASSERT_THAT(shape, testing::FieldsAre(expected.width, expected.height, expected.channels, expected.bits + sign));
+    ASSERT_THAT(shape,
+                testing::FieldsAre(expected.width, expected.height, expected.channels, expected.bits + sign));
     Bytes samples(expected.Interleaved().size());
     QbufRead(image, samples.data());
     EXPECT_EQ(samples, expected.Interleaved());
@@ -36,8 +37,9 @@ class ImageFiles : public ApiTest {
 };
 
 TEST_F(ImageFiles, EverySampleTypeIsWrittenAsLibTiffReadsItAndComesBack) {
-  const std::pair<uint16_t, int64_t> types[] = {{1, Q_UNSIGNED}, {8, Q_UNSIGNED}, {16, Q_UNSIGNED}, {32, Q_UNSIGNED}, {8, Q_SIGNED},
-                                                {16, Q_SIGNED}, {32, Q_SIGNED}, {32, Q_FLOAT}, {64, Q_FLOAT}};
+  const std::pair<uint16_t, int64_t> types[] = {{1, Q_UNSIGNED},  {8, Q_UNSIGNED}, {16, Q_UNSIGNED},
+                                                {32, Q_UNSIGNED}, {8, Q_SIGNED},   {16, Q_SIGNED},
+                                                {32, Q_SIGNED},   {32, Q_FLOAT},   {64, Q_FLOAT}};
   for (const auto& [bits, sign] : types) {
     for (const uint16_t bands : {1, 3}) {
       for (const uint32_t width : kWidths) {
@@ -62,7 +64,8 @@ TEST_F(ImageFiles, ForeignFilesArriveUprightWithZeroForBlack) {
       WriteWithLibTiff(path_, stored, WithTag(TIFFTAG_ORIENTATION, ORIENTATION_BOTRIGHT));
       ExpectImport(expected);
 
-      std::ranges::transform(stored.values, expected.values.begin(), [&](uint64_t value) { return (1 << bits) - 1 - value; });
+      std::ranges::transform(stored.values, expected.values.begin(),
+                             [&](uint64_t value) { return (1 << bits) - 1 - value; });
       WriteWithLibTiff(path_, stored, WithTag(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE));
       ExpectImport(expected);
     }

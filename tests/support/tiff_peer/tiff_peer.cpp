@@ -91,7 +91,8 @@ Bytes Samples::Interleaved() const {
 }
 
 std::ostream& operator<<(std::ostream& out, const Samples& samples) {
-  return out << samples.width << " x " << samples.height << " x " << samples.channels << ", " << samples.bits << " bits";
+  return out << samples.width << " x " << samples.height << " x " << samples.channels << ", " << samples.bits
+             << " bits";
 }
 
 void WriteWithLibTiff(const std::filesystem::path& path, const Samples& samples, const TiffStorage& storage) {
@@ -107,7 +108,8 @@ void WriteWithLibTiff(const std::filesystem::path& path, const Samples& samples,
     Bytes chunk(rowBytes * chunkHeight);
     for (uint32_t y = top; y < std::min(top + chunkHeight, samples.height); ++y) {
       for (uint32_t i = 0; i < std::min(chunkWidth, samples.width - left) * interleaved; ++i)
-        Put(&chunk[(y - top) * rowBytes], i, samples.bits, samples.At(left + i / interleaved, y, plane + i % interleaved));
+        Put(&chunk[(y - top) * rowBytes], i, samples.bits,
+            samples.At(left + i / interleaved, y, plane + i % interleaved));
     }
     if ((tiled ? TIFFWriteTile(tiff.get(), chunk.data(), left, top, 0, plane)
                : TIFFWriteScanline(tiff.get(), chunk.data(), top, plane)) < 0)

@@ -23,8 +23,12 @@ struct Samples {
 
   static Samples Random(uint32_t width, uint32_t height, uint16_t channels, uint16_t bits);
 
-  uint64_t& At(uint32_t x, uint32_t y, uint16_t channel) { return values.at((y * width + x) * channels + channel); }
-  uint64_t At(uint32_t x, uint32_t y, uint16_t channel) const { return values.at((y * width + x) * channels + channel); }
+  uint64_t& At(uint32_t x, uint32_t y, uint16_t channel) {
+    return values.at((y * width + x) * channels + channel);
+  }
+  uint64_t At(uint32_t x, uint32_t y, uint16_t channel) const {
+    return values.at((y * width + x) * channels + channel);
+  }
 
   Samples FirstChannels(uint16_t count) const;
 
@@ -47,7 +51,8 @@ struct TiffStorage {
 };
 
 // One or two channels are grey, three or four RGB; the second or the fourth is an extra sample.
-void WriteWithLibTiff(const std::filesystem::path& path, const Samples& samples, const TiffStorage& storage = {});
+void WriteWithLibTiff(const std::filesystem::path& path, const Samples& samples,
+                      const TiffStorage& storage = {});
 
 // Of an image in strips. No samples at all when libtiff finds fault with it.
 Samples ReadWithLibTiff(const std::filesystem::path& path, uint16_t directory = 0);
