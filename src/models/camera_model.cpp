@@ -18,16 +18,17 @@ constexpr int64_t kFewestSpatialPoints = 7;
 
 // Converts a direction as the difference between its point and a second one `step` away.
 template <typename PointKernel>
-int64_t ConvertWithDifferences(const PointListJob& job, PointKernel convert, std::optional<double> step) {
-  return ConvertPointList(job, convert,
-                          [convert, step](DirectedPoint source) -> std::optional<DirectedPoint> {
-                            const std::optional<Point2d> point = convert(source.point);
-                            const std::optional<Point2d> ahead =
-                                step ? convert(source.point + *step * source.direction) : std::nullopt;
-                            if (!point || !ahead)
-                              return std::nullopt;
-                            return DirectedPoint{*point, *ahead - *point};
-                          });
+int64_t ConvertWithDifferences(const PointListJob& job, std::optional<double> step, PointKernel convert) {
+  const auto convertDirected = [convert, step](DirectedPoint source) -> std::optional<DirectedPoint> {
+    if (!step)
+      return std::nullopt;
+    const std::optional<Point2d> point = convert(source.point);
+    const std::optional<Point2d> ahead = convert(source.point + *step * source.direction);
+    if (!point || !ahead)
+      return std::nullopt;
+    return DirectedPoint{*point, *ahead - *point};
+  };
+  return ConvertPointList(job, convert, convertDirected);
 }
 
 }  // namespace
@@ -132,20 +133,16 @@ int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
   constexpr double kOnePixel = 1;
   const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_, job.rejectBehind);
   if (lensDistortionOnly)
-    return ConvertWithDifferences(
-        job, [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); }, kOnePixel);
-  return ConvertWithDifferences(
-      job, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); }, kOnePixel);
+    return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); });
+  return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); });
 }
 
 int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
   const std::optional<double> onePixel = job.destinationAngle ? GetPixelLength(ownerContext_) : std::nullopt;
   const WorldToPixelKernel kernel(intrinsics_, worldToCamera_, job.rejectBehind);
   if (lensDistortionOnly)
-    return ConvertWithDifferences(
-        job, [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); }, onePixel);
-  return ConvertWithDifferences(
-      job, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); }, onePixel);
+    return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); });
+  return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); });
 }
 
 bool CCameraModel::PrepareTransformImage(const WarpMapJob& job, const ImageCalibrationDescriptor& source,

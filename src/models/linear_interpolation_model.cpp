@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "api/context/context.h"
 #include "foundation/error_report.h"
@@ -57,7 +58,7 @@ bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedP
 
 }  // namespace
 
-void CLinearInterpolationModel::Calibrate(RunOperation operation) {
+void CLinearInterpolationModel::Calibrate(RunOperation operation) try {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
   if (record && HasEnoughPoints(record->pointCount, operation, false) &&
       pixels_.mesh.BuildTriangleMesh(record->pixelPoints) &&
@@ -70,6 +71,10 @@ void CLinearInterpolationModel::Calibrate(RunOperation operation) {
     pixels_ = world_ = {};
     status = CalibrationStatus::DegeneratePoints;
   }
+} catch (const std::bad_alloc&) {
+  pixels_ = world_ = {};
+  status = CalibrationStatus::NotCalibrated;
+  core::ReportError(nullptr, ErrorCode::NotEnoughMemory, u"Not enough host memory to do operation.");
 }
 
 bool CLinearInterpolationModel::RestoreParameters(CExchangeStream& /*stream*/) {
@@ -124,7 +129,7 @@ int64_t CLinearInterpolationModel::TransformCoordinateList(const PointListJob& j
 // points and of extrapolated ones around them, and its rows are scanned.
 bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
                                                       const ImageCalibrationDescriptor& source,
-                                                      const ImageCalibrationDescriptor& corrected) {
+                                                      const ImageCalibrationDescriptor& corrected) try {
   PrepareRelativeOrigin(source);
   const double scale = FixedPointScale(job);
   std::vector<Point2d> correctedPoints, sourcePositions;
@@ -146,6 +151,8 @@ bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
     sourcePositions.push_back(scale * WorldToPixel({world, {}}, /*insideOnly=*/false)->point);
   }
   return FillMapsFromMesh(job, correctedPoints, sourcePositions);
+} catch (const std::bad_alloc&) {
+  return RefuseForLackOfMemory();
 }
 
 }  // namespace qvl::cal

@@ -57,7 +57,7 @@ TEST(CameraCalibration, StaysAccurateUnderNoise) {
   }
 }
 
-// Three angles cannot describe every small turn of a camera that looks along the world's X axis.
+// The refinement's three angles are in gimbal lock there.
 TEST(CameraCalibration, RefinesACameraThatLooksAlongTheXAxis) {
   const Scene scene({.distortion = 0.15, .tiltDegrees = 90, .tiltAxisDegrees = 90, .rollDegrees = 30});
   const SceneContext context(Q_PINHOLE_CAMERA, scene);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numeric>
 #include <tuple>
 
@@ -48,7 +49,11 @@ TriangleMap TriangleMap::Between(const MeshTriangle& triangle, std::span<const P
   return {{perX.x, perY.x, offset.x, perX.y, perY.y, offset.y}};
 }
 
-bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) {
+bool RefuseForLackOfMemory() {
+  return Refuse(nullptr, ErrorCode::NotEnoughMemory, u"Cannot allocate temporary array in host memory.");
+}
+
+bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) try {
   *this = {};
   CVertexNeighbourTable table(Quantise(points));
   if (table.size() == 0)
@@ -69,6 +74,8 @@ bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) {
   neighbours_ = std::move(table);
   sortedOrder_ = std::move(order);
   return true;
+} catch (const std::bad_alloc&) {
+  return RefuseForLackOfMemory();
 }
 
 bool CTriangleMesh::TrimMeshBoundary(double angleLimit) {

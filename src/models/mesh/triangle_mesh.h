@@ -38,11 +38,15 @@ struct RowSpan {
 // The largest whole number whose fourth power is below 2^63.
 inline constexpr double kQuantisationSteps = 55108;
 
+// A mesh can have a million vertices, so running out of memory for one is reported instead of being fatal.
+bool RefuseForLackOfMemory();
+
 // The Delaunay triangulation of a set of points. Its shape is decided on copies rounded to 1 / 55108 of the
 // set's extent, with exact arithmetic; positions and maps use the points as they were given.
 class CTriangleMesh {
  public:
-  // Fails for points that are not finite, and, with a report, for two that coincide after rounding.
+  // Fails for points that are not finite, and, with a report, for two that coincide after rounding or for lack
+  // of memory.
   bool BuildTriangleMesh(std::span<const Point2d> points);
 
   std::span<const Point2d> points() const { return originals_; }
