@@ -133,7 +133,8 @@ int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
   constexpr double kOnePixel = 1;
   const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_, job.rejectBehind);
   if (lensDistortionOnly)
-    return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); });
+    return ConvertWithDifferences(job, kOnePixel,
+                                  [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); });
   return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); });
 }
 
@@ -141,7 +142,8 @@ int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
   const std::optional<double> onePixel = job.destinationAngle ? GetPixelLength(ownerContext_) : std::nullopt;
   const WorldToPixelKernel kernel(intrinsics_, worldToCamera_, job.rejectBehind);
   if (lensDistortionOnly)
-    return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); });
+    return ConvertWithDifferences(job, onePixel,
+                                  [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); });
   return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); });
 }
 

@@ -91,7 +91,12 @@ TEST(CameraCalibration, EndsWithAStatusWhenThePointsDoNotDetermineACamera) {
 }
 
 TEST(CameraCalibration, FailsRatherThanCollapsesWhenTheViewShowsNoPerspective) {
-  const Scene scene({.focal = 1e6, .distance = 5e5, .tiltDegrees = 30, .grid = {5, 6}});
+  const Scene scene({.focal = 25000,
+                     .distance = 12500,
+                     .tiltDegrees = 45,
+                     .tiltAxisDegrees = 0,
+                     .grid = {5, 6},
+                     .lookAt = Vec3{50, 50, 0}});
   const SceneContext context(Q_PINHOLE_CAMERA, scene);
   for (uint64_t seed = 1; seed <= 30; ++seed) {
     if (context.Calibrate(scene.GridPoints().WithNoise(0.5, seed)) == Q_STATUS_CALIBRATED) {
@@ -185,7 +190,7 @@ TEST_F(Displacement, NeedsOnlyFourPointsForTheSearch) {
 }
 
 TEST(DisplacementThroughALongLens, IsNotTakenInByTheMirrorImage) {
-  const Scene scene({.focal = 12000, .distance = 4000, .tiltDegrees = 35});
+  const Scene scene({.focal = 25000, .distance = 8000, .tiltDegrees = 35});
   const SceneContext context(Q_PINHOLE_CAMERA, scene);
   ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
   for (uint64_t seed = 1; seed <= 10; ++seed) {

@@ -45,8 +45,8 @@ bool RefuseForLackOfMemory();
 // set's extent, with exact arithmetic; positions and maps use the points as they were given.
 class CTriangleMesh {
  public:
-  // Fails for points that are not finite, and, with a report, for two that coincide after rounding or for lack
-  // of memory.
+  // Fails for points that are not finite, and, with a report, for two that coincide after rounding or for
+  // lack of memory.
   bool BuildTriangleMesh(std::span<const Point2d> points);
 
   std::span<const Point2d> points() const { return originals_; }
