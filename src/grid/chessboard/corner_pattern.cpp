@@ -14,6 +14,7 @@ constexpr double kFarLimit = 0.4;
 constexpr int64_t kMargin = 3;
 constexpr int64_t kFewestSamples = 3;  // per square
 constexpr int64_t kOutlierPercent = 5;
+constexpr double kLowestClarity = 0.3;
 
 // Compresses a difference of grey levels, such that small differences still count.
 int SignedCubeRoot(int difference) {
@@ -97,6 +98,21 @@ double CornerPattern::Clarity(Polarity polarity) const {
   const auto [lowest, highest] = std::ranges::minmax(means);
   const double gap = std::min(means[0], means[3]) - std::max(means[1], means[2]);
   return highest > lowest ? gap / (highest - lowest) : 0;
+}
+
+double CornerPattern::Purity() const {
+  constexpr double kRoundingVariance = 1.0 / 12;
+  std::array<double, 4> means;
+  double variance = kRoundingVariance;
+  for (size_t i = 0; i < means.size(); ++i) {
+    means[i] = quadrants_[i].Mean(std::identity());
+    variance += (quadrants_[i].Mean([](int grey) { return grey * grey; }) - means[i] * means[i]) / 4;
+  }
+  return std::abs(means[0] - means[1] - means[2] + means[3]) / 2 / std::sqrt(variance);
+}
+
+bool CornerPattern::IsCorner(Polarity polarity) const {
+  return Score(polarity) > kLowestCornerScore && Clarity(polarity) > kLowestClarity;
 }
 
 }  // namespace qvl::cal::grid

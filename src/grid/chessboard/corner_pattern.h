@@ -13,7 +13,7 @@ namespace qvl::cal::grid {
 // A score up to this is what noise gives.
 constexpr double kLowestCornerScore = 0.18;
 
-// The grey levels of the four squares that meet at a supposed corner, away from their edges. In both measures
+// The grey levels of the four squares that meet at a supposed corner, away from their edges. Below,
 // `polarity` is what is expected of the square towards the previous row and column.
 class CornerPattern {
  public:
@@ -28,6 +28,13 @@ class CornerPattern {
   // The gap between the bright and the dark squares, over the spread of all four: 1 for a true corner of any
   // contrast, about 0 on the outer edge of a board, and -1 for the opposite order of colours.
   double Clarity(Polarity polarity) const;
+
+  // The contrast between the diagonals, over the standard deviation within a square. It is about 1 or less
+  // when the axes are wrong, so that each sample spans several squares.
+  double Purity() const;
+
+  // Whether score and clarity are high enough to rule out noise and the outer edge of a board.
+  bool IsCorner(Polarity polarity) const;
 
  private:
   struct Quadrant {

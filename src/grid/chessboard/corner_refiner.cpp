@@ -60,8 +60,7 @@ CornerRefiner::Method CornerRefiner::BySymmetry(const CornerAxes& axes) {
   constexpr double kWidest = 0.5;
   constexpr double kSmoothingPerPixel = 2;  // a standard deviation of a twentieth of the square
   constexpr double kMostSmoothing = 100;
-  const double squareWidth =
-      std::abs(Cross(axes.column, axes.row)) / std::max(Length(axes.column), Length(axes.row));
+  const double squareWidth = SquareWidth(axes);
   return {&CornerRing::SymmetryStep, std::clamp(kWantedPixels / squareWidth, kNarrowest, kWidest),
           static_cast<int>(std::min(kSmoothingPerPixel * squareWidth, kMostSmoothing))};
 }

@@ -85,7 +85,8 @@ std::optional<double> ScoreChessboardCorners(const CornerLattice& lattice, Latti
   if (!axes)
     return std::nullopt;
   const auto pattern = CornerPattern::Sample(lattice.image, lattice[key].position, *axes);
-  return pattern ? pattern->Score(PolarityAfter(lattice.originPolarity, key.column + key.row)) : -1;
+  const Polarity polarity = PolarityAfter(lattice.originPolarity, key.column + key.row);
+  return pattern && pattern->IsCorner(polarity) ? pattern->Score(polarity) : -1;
 }
 
 std::optional<double> CompareNeighbourScoresTask(const CornerLattice& lattice, LatticeKey key) {

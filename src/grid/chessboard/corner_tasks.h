@@ -16,7 +16,7 @@ std::optional<CornerAxes> EstimateLocalAxes(const CornerLattice& lattice, Lattic
 std::optional<Point2d> RefineCornersTask(const CornerLattice& lattice, CornerRefiner& refiner,
                                          LatticeKey key);
 
-// CornerPattern::Score for the colours that are expected at this node; -1 when it cannot be measured.
+// CornerPattern::Score for the colours that are expected at this node; -1 when they are not there.
 std::optional<double> ScoreChessboardCorners(const CornerLattice& lattice, LatticeKey key);
 
 // The node's score over the best of its eight neighbours'.

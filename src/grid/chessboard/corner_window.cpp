@@ -31,6 +31,10 @@ core::Rectangle RectangleOf(IndexRange columns, IndexRange rows) {
 
 }  // namespace
 
+double SquareWidth(const CornerAxes& axes) {
+  return std::abs(Cross(axes.column, axes.row)) / std::max(Length(axes.column), Length(axes.row));
+}
+
 std::optional<InverseAxes> InvertAxisPair(const CornerAxes& axes) {
   const double area = Cross(axes.column, axes.row);
   if (!(std::abs(area) >= 1))

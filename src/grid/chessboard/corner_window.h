@@ -15,6 +15,9 @@ struct CornerAxes {
   Point2d row;
 };
 
+// The distance between the two edges of a square that lie closer together.
+double SquareWidth(const CornerAxes& axes);
+
 // Converts an offset in pixels to one in lattice steps: x along the columns, y along the rows.
 struct InverseAxes {
   Point2d column;

@@ -6,15 +6,13 @@
 #include "grid/chessboard/corner_estimates.h"
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/corner_refiner.h"
+#include "grid/chessboard/lattice_checks.h"
 #include "grid/chessboard/local_perspective.h"
 #include "grid/lattice_turn.h"
 
 namespace qvl::cal::grid {
 namespace {
 
-constexpr double kLowestClarity = 0.3;
-constexpr double kPredictionTolerance = 0.02;  // lattice steps
-constexpr double kLargestBend = 0.5;  // the change from one step of a line to the next, over their mean
 constexpr size_t kMostPlacementsTried = 16;
 
 // Central differences, and one-sided ones at the rim.
@@ -25,34 +23,6 @@ CornerAxes ComputeCornerAxes(const PointTable2D& corners, int64_t row, int64_t c
   const int64_t below = std::min(row + 1, corners.Rows() - 1);
   return {(corners[row][right] - corners[row][left]) / static_cast<double>(right - left),
           (corners[below][column] - corners[above][column]) / static_cast<double>(below - above)};
-}
-
-PointTable2D QuarterTurn(const PointTable2D& corners) {
-  return TurnLattice(corners, LatticeTurn::BottomLeftFirst);
-}
-
-bool RowsAreMostlyPresent(const PointTable2D& corners) {
-  for (int64_t row = 0; row < corners.Rows(); ++row) {
-    if (2 * std::ranges::count(corners[row], kMissingPoint) >= corners.Columns())
-      return false;
-  }
-  return true;
-}
-
-bool RowsAreSmooth(const PointTable2D& corners) {
-  for (int64_t row = 0; row < corners.Rows(); ++row) {
-    for (int64_t column = 1; column + 1 < corners.Columns(); ++column) {
-      const Point2d before = corners[row][column] - corners[row][column - 1];
-      const Point2d after = corners[row][column + 1] - corners[row][column];
-      if (Length(after - before) > kLargestBend * Length(after + before) / 2)
-        return false;
-    }
-  }
-  return true;
-}
-
-bool HoldsBothWays(bool (*rowsPass)(const PointTable2D&), const PointTable2D& corners) {
-  return rowsPass(corners) && rowsPass(QuarterTurn(corners));
 }
 
 struct MeasuredGrid {
@@ -67,10 +37,11 @@ class GridMeasurement {
       : image_(image),
         refiner_(image),
         originPolarity_(PolarityAfter(tablePolarity, placement.firstRow + placement.firstColumn)),
-        transposed_(placement.transposed) {}
+        turn_(placement.transposed ? LatticeTurn::BottomLeftFirst : LatticeTurn::None) {}
 
   std::optional<MeasuredGrid> Measure(const PointTable2D& estimates) {
     RefineEstimates(estimates);
+    clean_ = WithoutStrays(clean_);
     PointTable2D corners = clean_;
     for (int64_t row = 0; row < corners.Rows(); ++row) {
       for (int64_t column = 0; column < corners.Columns(); ++column) {
@@ -80,10 +51,9 @@ class GridMeasurement {
           return std::nullopt;
       }
     }
-    if (!HoldsBothWays(RowsAreMostlyPresent, seen_) || !HoldsBothWays(RowsAreSmooth, corners))
+    if (!LinesAreMostlyPresent(seen_) || !IsSmooth(corners))
       return std::nullopt;
-    return MeasuredGrid{transposed_ ? QuarterTurn(corners) : corners,
-                        std::ranges::count(seen_.Elements(), kMissingPoint)};
+    return MeasuredGrid{TurnLattice(corners, turn_), std::ranges::count(seen_.Elements(), kMissingPoint)};
   }
 
  private:
@@ -102,8 +72,8 @@ class GridMeasurement {
     }
   }
 
-  // A second try, from where the corners around it say that it is. Their prediction stands unless this finds
-  // a clean corner, or a disturbed one that agrees with it.
+  // A second try, from where the corners around it say that it is. Where that finds no corner, or a disturbed
+  // one far away, their prediction stands. A clean one far away contradicts them, and so there is no answer.
   Point2d MeasureFromNeighbours(int64_t row, int64_t column) {
     auto predicted = PredictFromLocalPerspective(clean_, row, column);
     if (!predicted)
@@ -111,21 +81,23 @@ class GridMeasurement {
     if (!predicted)
       return kMissingPoint;
 
-    const auto [expected, axes] = *predicted;
-    const CornerRefinementResult refined = refiner_.RefineCorner(expected, axes);
-    const double tolerance = kPredictionTolerance * std::min(Length(axes.column), Length(axes.row));
-    if (ShowsCorner(refined.position, axes, row + column) &&
-        (!refined.disturbed || Length(refined.position - expected) < tolerance))
-      return seen_[row][column] = refined.position;
-    seen_[row][column] = ShowsCorner(expected, axes, row + column) ? expected : kMissingPoint;
-    return expected;
+    const auto showsCorner = [&](Point2d position) {
+      return ShowsCorner(position, predicted->axes, row + column);
+    };
+    const CornerRefinementResult refined = refiner_.RefineCorner(predicted->position, predicted->axes);
+    if (showsCorner(refined.position)) {
+      if (predicted->Admits(refined.position))
+        return seen_[row][column] = refined.position;
+      if (!refined.disturbed)
+        return kMissingPoint;
+    }
+    seen_[row][column] = showsCorner(predicted->position) ? predicted->position : kMissingPoint;
+    return predicted->position;
   }
 
   bool ShowsCorner(Point2d position, const CornerAxes& axes, int64_t stepsFromOrigin) const {
     const auto pattern = CornerPattern::Sample(image_, position, axes);
-    const Polarity polarity = PolarityAfter(originPolarity_, stepsFromOrigin);
-    return pattern && pattern->Score(polarity) > kLowestCornerScore &&
-           pattern->Clarity(polarity) > kLowestClarity;
+    return pattern && pattern->IsCorner(PolarityAfter(originPolarity_, stepsFromOrigin));
   }
 
   bool IsInImage(Point2d point) const {
@@ -136,7 +108,7 @@ class GridMeasurement {
   const core::ImageBufferInfo& image_;
   CornerRefiner refiner_;
   Polarity originPolarity_;
-  bool transposed_;
+  LatticeTurn turn_;
   PointTable2D seen_;   // the corners that the image shows
   PointTable2D clean_;  // those of them that the first try found undisturbed
 };

@@ -14,6 +14,12 @@ constexpr int64_t kFarthestReach = 4;
 constexpr int64_t kFewestCorners = 6;
 constexpr double kWorstCondition = 200;
 
+// The tolerance is the largest of these. Distortion and noise raise the scatter, and so does a stray among
+// the others.
+constexpr double kToleratedPixels = 1;
+constexpr double kToleratedShare = 0.04;  // of a square's width
+constexpr double kToleratedScatters = 10;
+
 struct Sample {
   Point2d steps;  // from the corner that is sought
   Point2d pixel;
@@ -23,7 +29,7 @@ std::vector<Sample> CornersWithin(int64_t reach, const PointTable2D& corners, in
   std::vector<Sample> samples;
   for (int64_t down = -reach; down <= reach; ++down) {
     for (int64_t across = -reach; across <= reach; ++across) {
-      if (IsPresent(corners, row + down, column + across))
+      if ((down != 0 || across != 0) && IsPresent(corners, row + down, column + across))
         samples.push_back(
             {{static_cast<double>(across), static_cast<double>(down)}, corners[row + down][column + across]});
     }
@@ -58,8 +64,18 @@ std::optional<PredictedCorner> FitPerspective(const std::vector<Sample>& samples
 
   const auto [originX, originY, aX, aY, bX, bY, g, h] = unknowns;
   const Point2d origin = {originX, originY};
-  return PredictedCorner{centre + scale * origin,
-                         {scale * (Point2d{aX, aY} - g * origin), scale * (Point2d{bX, bY} - h * origin)}};
+  const Point2d a = {aX, aY};
+  const Point2d b = {bX, bY};
+  double squares = 0;
+  for (const Sample& sample : samples) {
+    const auto [u, v] = sample.steps;
+    squares += SquaredLength(centre + scale * (origin + u * a + v * b) / (1 + u * g + v * h) - sample.pixel);
+  }
+  const double scatter = std::sqrt(squares / static_cast<double>(samples.size()));
+  const CornerAxes axes = {scale * (a - g * origin), scale * (b - h * origin)};
+  return PredictedCorner{
+      centre + scale * origin, axes,
+      std::max({kToleratedPixels, kToleratedShare * SquareWidth(axes), kToleratedScatters * scatter})};
 }
 
 }  // namespace
@@ -71,6 +87,20 @@ std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& c
       return corner;
   }
   return std::nullopt;
+}
+
+PointTable2D WithoutStrays(const PointTable2D& corners) {
+  PointTable2D kept = corners;
+  for (int64_t row = 0; row < corners.Rows(); ++row) {
+    for (int64_t column = 0; column < corners.Columns(); ++column) {
+      if (!IsPresent(corners[row][column]))
+        continue;
+      const auto predicted = PredictFromLocalPerspective(corners, row, column);
+      if (predicted && !predicted->Admits(corners[row][column]))
+        kept[row][column] = kMissingPoint;
+    }
+  }
+  return kept;
 }
 
 }  // namespace qvl::cal::grid

@@ -11,11 +11,18 @@ namespace qvl::cal::grid {
 struct PredictedCorner {
   Point2d position;
   CornerAxes axes;
+  double tolerance = 0;  // pixels
+
+  bool Admits(Point2d measured) const { return Length(measured - position) <= tolerance; }
 };
 
-// Where a corner should be, by the perspective that fits the present corners around it. Over so few squares a
+// Where a corner should be, by the perspective that fits the other corners around it. Over so few squares a
 // lens hardly distorts. Nothing when they do not determine one.
 std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& corners, int64_t row,
                                                            int64_t column);
+
+// A copy without the corners that lie far from where those around them say. The outline of something that
+// covers the board can meet a square in a point that passes for a corner.
+PointTable2D WithoutStrays(const PointTable2D& corners);
 
 }  // namespace qvl::cal::grid

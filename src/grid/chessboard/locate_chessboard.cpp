@@ -10,6 +10,8 @@
 #include "foundation/error_report.h"
 #include "grid/chessboard/corner_passes.h"
 #include "grid/chessboard/full_grid.h"
+#include "grid/chessboard/lattice_checks.h"
+#include "grid/chessboard/local_perspective.h"
 #include "grid/chessboard/patch_search.h"
 #include "grid/chessboard/rectangle_trim.h"
 #include "grid/chessboard/seed_selection.h"
@@ -21,26 +23,25 @@ constexpr int64_t kFirstIterationCount = 3;
 constexpr double kRetryShavedShare = 0.05;  // of the first seed's diagonal
 constexpr size_t kFewestSquares = 5;
 
-// Nodes on each side of the known squares, for the corners to grow into: few at first, and many if those run
-// out.
+// Nodes on each side of the known squares, for the corners to grow into: few at first, many if those run out.
 constexpr int64_t kCornerMargins[] = {1, 48};
 
 constexpr int kMostPatchesTried = 24;
-constexpr int64_t kFewestPatchCorners = 9;
+constexpr int64_t kFewestPatchCorners = 9;  // for a partial grid; fewer occur by chance
 
-// No square is larger than this many pixels, or the board would not fit.
+// A partial grid that covers less of the image may be a chance pattern, or a picture of the board on a
+// screen.
+constexpr double kConvincingShare = 0.02;
+
+// No square has more pixels than this, or the board would not fit.
 double SquareAreaLimit(const core::ImageBufferInfo& image, std::optional<GridSize> size) {
   constexpr double kPartialShare = 0.4;  // of the image's side
   constexpr double kAllowance = 1.5;     // for perspective
   const auto side = [&](int64_t pixels, int64_t GridSize::*count) {
-    return static_cast<double>(pixels) *
-           (size ? kAllowance / static_cast<double>((*size).*count) : kPartialShare);
+    const auto length = static_cast<double>(pixels);
+    return size ? length * kAllowance / static_cast<double>((*size).*count) : length * kPartialShare;
   };
   return std::ceil(side(image.width, &GridSize::columns) * side(image.height, &GridSize::rows));
-}
-
-int64_t CountPresent(const PointTable2D& table) {
-  return std::ssize(table.Elements()) - std::ranges::count(table.Elements(), kMissingPoint);
 }
 
 // Growing from such a patch would only find these corners again.
@@ -66,27 +67,29 @@ class CChessboardGridLocator {
  private:
   SquareList BuildSquareList(Polarity polarity, int64_t iterationCount);
   std::optional<ChessboardSquare> FindSeed(int64_t iterationCount, SeedChoice choice);
-  std::optional<PointTable2D> LocateFromSeed(const std::optional<ChessboardSquare>& seed);
-  std::optional<PointTable2D> LocateFromPatches();
   ConfirmedCorners GrowCorners(const SquareCentreTable& squares) const;
+
+  // These may improve the result, and return whether the search is over.
+  bool TrySeed(const std::optional<ChessboardSquare>& seed);
+  bool TryPatches();
+  bool OfferFullGrid(std::optional<PointTable2D> corners);
+  bool OfferPartialGrid(const PointTable2D& corners);
 
   const core::ImageBufferInfo& image_;
   std::optional<GridSize> size_;
   GridShape shape_;
   CChessboardSquareExtractor extractor_;
   NeighbourSearch search_;
+  std::optional<PointTable2D> result_;
 };
 
 std::optional<PointTable2D> CChessboardGridLocator::Locate() {
   const auto seed = FindSeed(kFirstIterationCount, SeedChoice::MostTypical);
-  if (auto corners = LocateFromSeed(seed))
-    return corners;
-
-  const int64_t iterationCount =
-      std::max<int64_t>(seed ? static_cast<int64_t>(seed->sizeB * kRetryShavedShare) : 0, 1);
-  if (auto corners = LocateFromSeed(FindSeed(iterationCount, SeedChoice::MostCentral)))
-    return corners;
-  return LocateFromPatches();
+  const double shaved = seed ? seed->sizeB * kRetryShavedShare : 0;
+  const int64_t retryIterationCount = std::max<int64_t>(static_cast<int64_t>(shaved), 1);
+  if (!TrySeed(seed) && !TrySeed(FindSeed(retryIterationCount, SeedChoice::MostCentral)))
+    TryPatches();
+  return std::move(result_);
 }
 
 SquareList CChessboardGridLocator::BuildSquareList(Polarity polarity, int64_t iterationCount) {
@@ -104,41 +107,6 @@ std::optional<ChessboardSquare> CChessboardGridLocator::FindSeed(int64_t iterati
                           BuildSquareList(Polarity::Dark, iterationCount), choice);
 }
 
-std::optional<PointTable2D> CChessboardGridLocator::LocateFromSeed(
-    const std::optional<ChessboardSquare>& seed) {
-  if (!seed)
-    return std::nullopt;
-  SquareLattice lattice = GrowSquareLattice(search_, *seed);
-  if (lattice.empty())
-    return std::nullopt;
-  const SquareCentreTable squares = lattice.BuildSquareCentreTable();
-  if (size_)
-    return FullGridFromSquares(image_, squares, *size_);
-
-  ConfirmedCorners confirmed = GrowCorners(squares);
-  if (confirmed.corners.Elements().empty())
-    return std::nullopt;
-  return std::move(confirmed.corners);
-}
-
-// The last resort needs only one square of the board. The corners grow from there, each predicted by those
-// before it.
-std::optional<PointTable2D> CChessboardGridLocator::LocateFromPatches() {
-  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractor_);
-  for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
-    ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
-    if (size_) {
-      if (auto corners = FullGridFromCorners(image_, confirmed, *size_))
-        return corners;
-    } else if (CountPresent(confirmed.corners) >= kFewestPatchCorners) {
-      return std::move(confirmed.corners);
-    }
-    patches.erase(patches.begin());
-    std::erase_if(patches, [&](const BoardPatch& patch) { return LiesAmong(patch, confirmed.corners); });
-  }
-  return std::nullopt;
-}
-
 ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares) const {
   ConfirmedCorners confirmed;
   for (const int64_t margin : kCornerMargins) {
@@ -153,6 +121,50 @@ ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& sq
   return confirmed;
 }
 
+bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed) {
+  if (!seed)
+    return false;
+  SquareLattice lattice = GrowSquareLattice(search_, *seed);
+  if (lattice.empty())
+    return false;
+  const SquareCentreTable squares = lattice.BuildSquareCentreTable();
+  if (size_)
+    return OfferFullGrid(FullGridFromSquares(image_, squares, *size_));
+
+  // One false link shifts all the squares behind it. Their corners are true ones, but do not join up with the
+  // rest.
+  const PointTable2D corners = GrowCorners(squares).corners;
+  return IsConnected(corners) && OfferPartialGrid(corners);
+}
+
+// The last resort needs only one square of the board. The corners grow from there, each predicted by earlier
+// ones.
+bool CChessboardGridLocator::TryPatches() {
+  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractor_);
+  for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
+    const ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
+    if (size_ ? OfferFullGrid(FullGridFromCorners(image_, confirmed, *size_))
+              : CountPresent(confirmed.corners) >= kFewestPatchCorners && OfferPartialGrid(confirmed.corners))
+      return true;
+    patches.erase(patches.begin());
+    std::erase_if(patches, [&](const BoardPatch& patch) { return LiesAmong(patch, confirmed.corners); });
+  }
+  return false;
+}
+
+bool CChessboardGridLocator::OfferFullGrid(std::optional<PointTable2D> corners) {
+  result_ = std::move(corners);
+  return result_.has_value();
+}
+
+bool CChessboardGridLocator::OfferPartialGrid(const PointTable2D& corners) {
+  if (corners.Elements().empty() || !IsSmooth(corners))
+    return false;
+  if (!result_ || CoveredArea(corners) > CoveredArea(*result_))
+    result_ = WithoutStrays(corners);
+  return CoveredArea(*result_) >= kConvincingShare * static_cast<double>(image_.width * image_.height);
+}
+
 }  // namespace
 
 std::optional<PointTable2D> LocateChessboardGrid(QVL_ID image, int64_t rows, int64_t columns,
@@ -165,11 +177,11 @@ std::optional<PointTable2D> LocateChessboardGrid(QVL_ID image, int64_t rows, int
   } catch (const WorkImageUnavailable&) {
     return std::nullopt;
   }
-  core::ReportError(
-      nullptr, ErrorCode::CalibrationError, u"Unable to accurately locate the calibration grid in the image.",
-      partial
-          ? u""
-          : u"Verify that the whole grid is visible in the image and that the number of rows and the number of columns specified is correct.");
+  constexpr std::u16string_view kFullGridHint =
+      u"Verify that the whole grid is visible in the image and that the number of rows and the number of columns specified is correct.";
+  core::ReportError(nullptr, ErrorCode::CalibrationError,
+                    u"Unable to accurately locate the calibration grid in the image.",
+                    partial ? std::u16string_view() : kFullGridHint);
   return std::nullopt;
 }
 

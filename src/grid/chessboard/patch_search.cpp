@@ -19,6 +19,7 @@ constexpr double kThresholdWindow = 20;  // pixels; each scale finds the squares
 constexpr double kNeighbourReach = 2;    // diagonals
 constexpr double kSmallestSine = 0.5;    // between two steps that count as different directions
 constexpr double kLowestClarity = 0.5;
+constexpr double kLowestPurity = 2;
 
 // The steps to the nearest like square, and to the nearest one in another direction.
 std::optional<std::pair<Point2d, Point2d>> ShortestSteps(const ChessboardSquare& square,
@@ -44,7 +45,8 @@ bool HasFourCorners(const core::ImageBufferInfo& image, const BoardPatch& patch)
     const Point2d corner = patch.centre + 0.5 * (side.x * patch.axes.column + side.y * patch.axes.row);
     const auto pattern = CornerPattern::Sample(image, corner, patch.axes);
     return pattern &&
-           pattern->Clarity(side.x == side.y ? patch.polarity : Opposite(patch.polarity)) > kLowestClarity;
+           pattern->Clarity(side.x == side.y ? patch.polarity : Opposite(patch.polarity)) > kLowestClarity &&
+           pattern->Purity() > kLowestPurity;
   };
   return isCorner({-1, -1}) && isCorner({1, 1}) && isCorner({1, -1}) && isCorner({-1, 1});
 }
@@ -124,8 +126,10 @@ std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image,
   ThresholdLocally(image, twoTone);
   // Glare joins the bright squares and spreading ink the dark ones, so each colour is searched alone.
   for (const Polarity polarity : {Polarity::Dark, Polarity::Bright}) {
-    const SquareQuery query = {.polarity = polarity, .iterationCount = 1, .grey = 0};
-    AddPatchesAmong(extractor.ExtractSquares(twoTone, {}, query), image, patches);
+    for (const int64_t iterationCount : {1, 2}) {
+      const SquareQuery query = {.polarity = polarity, .iterationCount = iterationCount, .grey = 0};
+      AddPatchesAmong(extractor.ExtractSquares(twoTone, {}, query), image, patches);
+    }
   }
   return patches;
 }
