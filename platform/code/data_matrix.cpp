@@ -1,4 +1,4 @@
-// ZXing wants a dark symbol in a clean quiet zone, so it is shown black-and-white pages made from the image,
+// ZXing wants a dark symbol in a quiet zone, so it is shown black-and-white pages made from the image,
 // one after another, until it reads one.
 #include "platform/code/data_matrix.h"
 
@@ -10,7 +10,6 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/code/page.h"
 #include "platform/image/filter.h"
 #include "platform/image/plane.h"
 #include "platform/image/threshold.h"
@@ -23,6 +22,30 @@ using ZXing::PointF;
 constexpr int kSmoothingLevel = 100;  // a standard deviation of 2.5 pixels
 constexpr std::array kSharpeningGains = {1, 3, 6};
 
+// An image as black ink on white paper, with a blank margin around it. Rows are packed.
+struct Page {
+  static constexpr int kMargin = 16;
+  static constexpr uint8_t kInk = 0;
+  static constexpr uint8_t kPaper = UINT8_MAX;
+
+  // The ink is the pixels above the level, for Foreground::Bright, or else the others.
+  Page(const core::ImageBufferInfo& image, int64_t level, Foreground ink)
+      : width(static_cast<int>(image.width) + 2 * kMargin),
+        height(static_cast<int>(image.height) + 2 * kMargin),
+        pixels(static_cast<size_t>(width) * height, kPaper) {
+    const image::Plane<uint8_t> printed = {&pixels[kMargin * width + kMargin], width, image.width,
+                                           image.height};
+    const auto print = [=](uint8_t grey) {
+      return (grey > level) == (ink == Foreground::Bright) ? kInk : kPaper;
+    };
+    image::MapPixels(print, printed, image::Reading(image));
+  }
+
+  int width;
+  int height;
+  std::vector<uint8_t> pixels;
+};
+
 // A transposed page shows a mirrored symbol unmirrored. ZXing needs that for the oblong ones.
 enum class Presentation { Straight, Transposed };
 
@@ -31,11 +54,11 @@ ZXing::Result Decode(const Page& page, Presentation presentation) {
                                        .setFormats(ZXing::BarcodeFormat::DataMatrix)
                                        .setBinarizer(ZXing::Binarizer::BoolCast)
                                        .setTryDownscale(false);
-  const int width = page.width();
-  const int height = page.height();
+  const int width = page.width;
+  const int height = page.height;
   if (presentation == Presentation::Straight)
-    return ZXing::ReadBarcode({page.pixels(), width, height, ZXing::ImageFormat::Lum}, hints);
-  return ZXing::ReadBarcode({page.pixels(), height, width, ZXing::ImageFormat::Lum, 1, width}, hints);
+    return ZXing::ReadBarcode({page.pixels.data(), width, height, ZXing::ImageFormat::Lum}, hints);
+  return ZXing::ReadBarcode({page.pixels.data(), height, width, ZXing::ImageFormat::Lum, 1, width}, hints);
 }
 
 Symbol Describe(const ZXing::Result& result, Presentation presentation) {
@@ -70,11 +93,7 @@ std::optional<Symbol> ReadEitherInk(const core::ImageBufferInfo& image, int64_t 
   for (const Foreground ink : {Foreground::Dark, Foreground::Bright}) {
     if (foreground != ink && foreground != Foreground::Any)
       continue;
-    Page page(image, level, ink);
-    std::optional<Symbol> symbol = ReadPage(page);
-    if (!symbol && page.EraseInkAtBorder())
-      symbol = ReadPage(page);
-    if (symbol)
+    if (auto symbol = ReadPage(Page(image, level, ink)))
       return symbol;
   }
   return std::nullopt;
