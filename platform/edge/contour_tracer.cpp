@@ -19,6 +19,9 @@ constexpr double kMinimumGradient = 0.25;
 // Pixels. So near the image's border, smoothing bends an edge towards it.
 constexpr double kBorderWidth = 1.5;
 
+// Points. A shorter arc says too little about where the missing part of its ellipse lies.
+constexpr size_t kShortestArc = 48;
+
 std::vector<float> GaussianHalfKernel(double sigma) {
   const auto radius = static_cast<size_t>(std::ceil(3 * sigma));
   std::vector<float> kernel(radius + 1);
@@ -215,7 +218,7 @@ void ContourTracer::CollectCutArcs(std::vector<Contour>& contours) const {
       visited[point] = true;
       arc.push_back(points_[point]);
     }
-    if (!arc.empty() && point != kNone && IsAtBorder(point))
+    if (arc.size() >= kShortestArc && point != kNone && IsAtBorder(point))
       contours.push_back(std::move(arc));
   }
 }

@@ -1,0 +1,44 @@
+#include "grid/grid_image.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/buffer_copy.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+using core::SampleType;
+
+TEST(GridImage, IsTheImageItselfWhenItHasOneBandOfBytes) {
+  const auto image = CBufferIdHolder::Allocate(4, 4, SampleType::UInt8);
+  EXPECT_EQ(PrepareGridImage(image.heldId()).heldId(), image.heldId());
+  EXPECT_NE(core::FindBuffer(image.heldId()), nullptr);
+}
+
+TEST(GridImage, StretchesOnlyWhatExceedsAByte) {
+  using Values = std::vector<double>;
+  const std::pair<Values, Values> cases[] = {
+      {{1000, 1500, 3000}, {1, 64, 254}},
+      {{0, 32768, 65535}, {0, 128, 255}},
+      {{3, 20, 255}, {3, 20, 255}},
+      {{700, 700, 700}, {254, 254, 254}},
+  };
+  for (const auto& [words, bytes] : cases) {
+    for (const int64_t bands : {1, 3}) {
+      const auto image = CBufferIdHolder::Allocate(3, 1, SampleType::UInt16, bands);
+      for (int64_t band = 0; band < bands; ++band)
+        core::WriteValues(image->Band(band), words);
+      const CBufferIdHolder prepared = PrepareGridImage(image.heldId());
+      ASSERT_EQ(prepared->type, SampleType::UInt8);
+      ASSERT_EQ(prepared->bands, 1);
+      Values values(3);
+      core::ReadValues(*prepared, values);
+      EXPECT_EQ(values, bytes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvl::cal::grid
