@@ -144,7 +144,7 @@ TEST_F(DotGridTest, RecordsTheGridAsDescribed) {
   EXPECT_NEAR(Recorded(Q_RECORD_PIXEL_Y)[10], scene.Project(kGrid.At(1, 2)).y, 0.1);
   EXPECT_EQ(Recorded(Q_RECORD_WORLD_X)[10], 104);
   EXPECT_EQ(Recorded(Q_RECORD_WORLD_Y)[10], 197);
-  EXPECT_EQ(Inquire(context_, Q_RECORD_ROW_SPACING), -3);
+  EXPECT_EQ(Inquire(context_, Q_RECORD_ROW_SPACING), 3);
   EXPECT_EQ(QcalInquire(context_, Q_RECORD_ROWS, nullptr), 6);
   EXPECT_EQ(QcalInquire(context_, Q_RECORD_GRID_TYPE, nullptr), Q_DOT_GRID);
   EXPECT_EQ(QcalInquire(context_, Q_RECORD_SOURCE, nullptr), Q_SOURCE_GRID);
