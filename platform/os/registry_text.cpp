@@ -192,7 +192,7 @@ std::string FormatHexadecimal(unsigned number, int digits) {
 std::string Enclose(char opening, std::u16string_view text, char closing) {
   std::string enclosed(1, opening);
   for (const char16_t character : text) {
-    if (IsPrintable(character) && character != u'%' && character != closing)
+    if (IsPrintable(character) && character != u'%' && character != static_cast<unsigned char>(closing))
       enclosed += static_cast<char>(character);
     else
       enclosed += '%' + FormatHexadecimal(character, kEscapeDigits);

@@ -10,6 +10,7 @@ struct NiceValue {
   int64_t exponent = 0;  // of ten
   int64_t mantissa = 1;  // 1, 2 or 5
 
+  // NOLINTNEXTLINE(modernize-use-nullptr): the check takes the 0 in the generated comparison for a pointer.
   friend auto operator<=>(const NiceValue&, const NiceValue&) = default;
 };
 
