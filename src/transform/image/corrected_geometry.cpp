@@ -43,7 +43,7 @@ std::vector<Point2d> GetSourceWorldCorners(const ImageCorrection& correction) {
 
 // The outer corner of pixel (0, 0) lies at `corner`.
 void SetSquarePixelGeometry(ImageCalibrationDescriptor& corrected, Point2d corner, double pixelSize) {
-  SetGeometry(corrected, {corner + pixelSize * kHalfPixel, pixelSize, pixelSize});
+  SetDescriptorSimilarity(corrected, {corner + pixelSize * kHalfPixel, pixelSize, pixelSize});
 }
 
 bool SetFitWholeGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
@@ -167,7 +167,7 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
       continue;
     }
     fitting = halfDiagonal;
-    SetGeometry(corrected, {corner, pixelSize, pixelSize});
+    SetDescriptorSimilarity(corrected, {corner, pixelSize, pixelSize});
     const Point2d move = samples.front() - *cornerInSource;
     if (std::abs(move.x) + std::abs(move.y) <= kSettledCornerMove)
       break;
@@ -180,7 +180,7 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
 bool SetUserWarpGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const CCalibrationContext& context = *correction.context;
   if (correction.mode == CorrectionMode::UserDefined)
-    SetGeometry(corrected, {context.userOffset, context.userScale.x, context.userScale.y});
+    SetDescriptorSimilarity(corrected, {context.userOffset, context.userScale.x, context.userScale.y});
   return !GetSourceWorldCorners(correction).empty();
 }
 
@@ -219,15 +219,6 @@ bool ComputeCorrectedGeometry(const ImageCorrection& correction, ImageCalibratio
 
 PlanarSimilarity GeometryOf(const ImageCalibrationDescriptor& descriptor) {
   return {{descriptor.offsetX, descriptor.offsetY}, descriptor.scaleX, descriptor.scaleY, descriptor.angle};
-}
-
-void SetGeometry(ImageCalibrationDescriptor& descriptor, const PlanarSimilarity& geometry) {
-  descriptor.offsetX = geometry.origin.x;
-  descriptor.offsetY = geometry.origin.y;
-  descriptor.scaleX = geometry.scaleX;
-  descriptor.scaleY = geometry.scaleY;
-  descriptor.angle = geometry.angle;
-  UpdateDescriptorTransform(descriptor);
 }
 
 }  // namespace qvl::cal

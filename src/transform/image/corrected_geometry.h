@@ -11,6 +11,5 @@ namespace qvl::cal {
 bool ComputeCorrectedGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected);
 
 PlanarSimilarity GeometryOf(const ImageCalibrationDescriptor& descriptor);
-void SetGeometry(ImageCalibrationDescriptor& descriptor, const PlanarSimilarity& geometry);
 
 }  // namespace qvl::cal

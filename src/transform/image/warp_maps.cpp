@@ -155,7 +155,7 @@ bool ApplyWarpMapCache(const ImageCorrection& correction, ImageCalibrationDescri
   CheckWarpMapSize(cache, *correction.destination);
   UpdateWarpMapKeys(cache, correction);
   if (cache.valid && !cache.stale && WarpGeometryMatches(cache, corrected))
-    SetGeometry(corrected, cache.geometry);
+    SetDescriptorSimilarity(corrected, cache.geometry);
   else if (!RefreshWarpMaps(cache, correction, corrected))
     return false;
 
