@@ -1,5 +1,5 @@
 // The flat record of a descriptor: the bytes in which it reaches the core and image files. There are four
-// layouts, chosen by a version on writing and by the first 8 bytes on reading.
+// layouts (docs/file-formats.md), chosen by a version on writing and by the first 8 bytes on reading.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,8 @@ int64_t GetDescriptorRecordSize(double version);
 bool WriteDescriptorRecord(const ImageCalibrationDescriptor& descriptor, std::span<std::byte> record,
                            double version);
 
-// False, with the descriptor unchanged, when the bytes are too few for their layout or hold a pose that is
-// not finite. The stored context ID and stamp are taken as they are: those from a file mean nothing here.
+// False, with the descriptor unchanged, when the bytes are too few for their layout or hold a pose or a
+// planar transform that is not finite. The stored context ID and stamp are taken as they are: those from a file mean nothing here.
 bool ReadDescriptorRecord(ImageCalibrationDescriptor& descriptor, std::span<const std::byte> record);
 
 // The size of the record that the bytes begin with, by its layout.

@@ -71,6 +71,8 @@ struct StreamEntry {
   int64_t size;  // of the length field and the payload
 };
 
+using StreamEntryList = std::deque<StreamEntry>;  // in the order of the stream
+
 // Sees each integer and double item before it is written or after it is read, and may change the value.
 class ItemObserver {
  public:
@@ -121,7 +123,7 @@ class CExchangeStream {
   virtual const CReportableException& GetOpenError() const = 0;
 
   // Reads the header again, if the stream is one that reads. False when the stream has failed.
-  bool RereadHeader();
+  bool ProcessStreamHeader();
 
   // Finishes a written stream, as the destructor would, and tells whether all of it was stored.
   virtual bool Close() = 0;
@@ -193,7 +195,7 @@ class CExchangeStream {
   int64_t limit_ = 0;  // no transfer passes this offset
   int64_t nextItemOffset_ = 0;
   int64_t recordedSize_ = 0;  // of a stream that is read
-  std::deque<StreamEntry> entries_;
+  StreamEntryList entries_;
   std::unordered_map<uint32_t, int64_t> itemOffsets_;
   std::unique_ptr<ItemObserver> observer_;
 };

@@ -28,10 +28,10 @@ void CExchangeStream::Open(std::optional<int64_t> backingSize, StreamError unkno
   if (!backingSize)
     BoundByHeader();
   BuildTagIndex();
-  RereadHeader();
+  ProcessStreamHeader();
 }
 
-bool CExchangeStream::RereadHeader() {
+bool CExchangeStream::ProcessStreamHeader() {
   if (!failed() && IsReading()) {
     if (legacyName_)
       ReadLegacyHeader();

@@ -131,14 +131,14 @@ bool StreamNarrowString(CExchangeStream& stream, std::string& text, StreamTag ta
   return StreamText(stream, text, tag, direction);
 }
 
-bool StreamWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
+bool TransferWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
                       StreamDirection direction) {
   return StreamText(stream, text, tag, direction);
 }
 
 bool StreamString(CExchangeStream& stream, CQVLString& text, StreamTag tag, StreamDirection direction) {
   std::u16string characters(text.view());
-  if (!StreamWideString(stream, characters, tag, direction))
+  if (!TransferWideString(stream, characters, tag, direction))
     return false;
   if (Reads(stream, direction))
     text.Assign(characters);
@@ -158,7 +158,7 @@ bool WriteNarrowString(CExchangeStream& stream, std::string_view text, StreamTag
 }
 
 bool WriteWideString(CExchangeStream& stream, std::u16string_view text, StreamTag tag) {
-  return WriteOnly(StreamWideString, stream, std::u16string(text), tag);
+  return WriteOnly(TransferWideString, stream, std::u16string(text), tag);
 }
 
 bool WriteString(CExchangeStream& stream, const CQVLString& text, StreamTag tag) {

@@ -25,7 +25,7 @@ bool StreamDouble(CExchangeStream& stream, double& value, StreamTag tag,
                   StreamDirection direction = StreamDirection::OwnMode);
 bool StreamNarrowString(CExchangeStream& stream, std::string& text, StreamTag tag,
                         StreamDirection direction = StreamDirection::OwnMode);
-bool StreamWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
+bool TransferWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
                       StreamDirection direction = StreamDirection::OwnMode);
 bool StreamString(CExchangeStream& stream, CQVLString& text, StreamTag tag,
                   StreamDirection direction = StreamDirection::OwnMode);
