@@ -132,7 +132,7 @@ bool StreamNarrowString(CExchangeStream& stream, std::string& text, StreamTag ta
 }
 
 bool TransferWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
-                      StreamDirection direction) {
+                        StreamDirection direction) {
   return StreamText(stream, text, tag, direction);
 }
 

@@ -26,7 +26,7 @@ bool StreamDouble(CExchangeStream& stream, double& value, StreamTag tag,
 bool StreamNarrowString(CExchangeStream& stream, std::string& text, StreamTag tag,
                         StreamDirection direction = StreamDirection::OwnMode);
 bool TransferWideString(CExchangeStream& stream, std::u16string& text, StreamTag tag,
-                      StreamDirection direction = StreamDirection::OwnMode);
+                        StreamDirection direction = StreamDirection::OwnMode);
 bool StreamString(CExchangeStream& stream, CQVLString& text, StreamTag tag,
                   StreamDirection direction = StreamDirection::OwnMode);
 

@@ -143,6 +143,24 @@ TEST_F(SaveAndRestore, ALoadLeavesNothingOfTheEarlierCalibration) {
   }
 }
 
+TEST_F(SaveAndRestore, ALoadedContextDoesNotCorrectWithTheEarlierMaps) {
+  const Scene small({.width = 160, .height = 128, .focal = 200});
+  const OwnedId picture(Render(small, Chessboard(small.grid())).ToBuffer());
+  const auto correct = [&](QVL_ID context) {
+    const OwnedId corrected = NewImage();
+    QcalTransformImage(picture, corrected, context, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+    Bytes pixels(64 * 48);
+    QbufRead(corrected, pixels.data());
+    return pixels;
+  };
+  const SceneContext source = Calibrated(Q_PLANAR_PERSPECTIVE);
+  const SceneContext target(Q_PLANAR_PERSPECTIVE, small);
+  target.Calibrate(small.GridPoints());
+  ASSERT_NE(correct(target), correct(source));
+  LoadFromMemory(target, SaveToMemory(source));
+  EXPECT_EQ(correct(target), correct(source));
+}
+
 TEST_F(SaveAndRestore, PathsAndNamesMayHaveAnyCharacter) {
   const SceneContext context = Calibrated(Q_LINEAR_INTERPOLATION);
   const std::u16string name = u"Kamera Süd 相机 📷";

@@ -1,5 +1,3 @@
-#include <gmock/gmock.h>
-
 #include "foundation/id_holder.h"
 #include "foundation/wide_string.h"
 #include "numeric/dense_matrix.h"
@@ -7,6 +5,7 @@
 #include "persist/stream/stream_items.h"
 #include "persist/stream/stream_sequences.h"
 #include "stream_bytes.h"
+#include "support/api_test.h"
 
 namespace qvl::cal {
 namespace {
@@ -187,6 +186,27 @@ TEST(StreamItems, ABufferComesBackWithItsKindTypeAndSamples) {
       QbufRead(id, restoredSamples.data());
       EXPECT_EQ(restoredSamples, samples);
     }
+  }
+}
+
+TEST(StreamItems, AnImagesCalibrationComesBackNamingTheContextThatTheReaderChooses) {
+  const test::OwnedId written = test::NewContext(Q_UNIFORM_TRANSFORMATION);
+  const test::OwnedId chosen = test::NewContext(Q_UNIFORM_TRANSFORMATION);
+  const test::OwnedId source = test::NewImage();
+  QcalUniform(written, 1, 2, 0.5, 0.25, 0, Q_DEFAULT);
+  QcalAssociate(written, source, Q_DEFAULT);
+  for (const StreamFormat& format : {kNarrow, kWide}) {
+    const Bytes block = WriteStream(format, [&](CExchangeStream& stream) {
+      StreamImageCalibration(stream, source, 1);
+      WriteDouble(stream, 1.5, 2);
+    });
+    CMemoryExchangeStream stream = ReadStream(block);
+    const test::OwnedId target = test::NewImage();
+    EXPECT_FALSE(StreamImageCalibration(stream, target, 2));
+    EXPECT_TRUE(StreamImageCalibration(stream, target, 1, true, chosen));
+    EXPECT_TRUE(StreamImageCalibration(stream, target, 1));  // This one keeps what the image names.
+    EXPECT_EQ(test::Inquire(target, Q_OWNING_CALIBRATION), chosen);
+    EXPECT_EQ(test::Inquire(target, Q_UNITS_PER_PIXEL_Y), 0.25);
   }
 }
 
