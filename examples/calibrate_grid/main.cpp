@@ -84,8 +84,9 @@ bool WriteCorrected(QVL_ID image) {
 }
 
 bool WriteOverlay(QVL_ID camera, QVL_ID image) {
-  const Owned blue{QvlGraphicsCreate(0, 110, 255)}, red{QvlGraphicsCreate(255, 40, 40)};
-  QcalDraw(blue, Q_NULL, image, Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM, Q_DEFAULT, Q_DEFAULT);
+  const Owned green{QvlGraphicsCreate(0, 200, 80)}, red{QvlGraphicsCreate(255, 40, 40)};
+  QvlGraphicsControl(green, Q_FONT, Q_FONT_MEDIUM);
+  QcalDraw(green, Q_NULL, image, Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM, Q_DEFAULT, Q_DEFAULT);
   QcalDraw(red, camera, image, Q_DRAW_MEASURED_POINTS, Q_DEFAULT, Q_DEFAULT);
   return WritePng("overlay.png", image);
 }

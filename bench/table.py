@@ -1,0 +1,68 @@
+"""Runs the given benchmark programs and prints their figures as one Markdown table."""
+import json
+import subprocess
+import sys
+
+# The most that our time may be, as a multiple of OpenCV's in the same run.
+BOUNDS = {
+    "FitCamera300": 0.5,
+    "PixelToWorld": 0.15,
+    "WorldToPixel": 1,
+    "PerspectivePoints": 1.5,
+    "CachedCorrection": 0.7,
+    "FirstCorrection": 2,
+    "FindChessboard": 0.5,
+    "FindNoChessboard": 1,
+    "FindDots": 0.25,
+}
+MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
+OPTIONS = ["--benchmark_format=json", "--benchmark_repetitions=3", "--benchmark_min_time=0.2",
+           "--benchmark_enable_random_interleaving=true"]
+
+
+def run(program):
+    """Returns {(job, arguments): {contender: median run}}; a name is Job/contender/argument:value."""
+    output = subprocess.run([program, *OPTIONS], check=True, capture_output=True).stdout
+    jobs = {}
+    results = json.loads(output)["benchmarks"]
+    for result in sorted(results, key=lambda r: (r["family_index"], r["per_family_instance_index"])):
+        if result.get("error_occurred"):
+            sys.exit(f"{result['run_name']}: {result['error_message']}")
+        if result.get("aggregate_name") == "median":
+            job, contender, *rest = result["run_name"].split("/")
+            arguments = " ".join(word.replace(":", " ") for word in rest if ":" in word)
+            jobs.setdefault((job, arguments), {})[contender] = result
+    return jobs
+
+
+def milliseconds(result):
+    return result["real_time"] * MILLISECONDS[result["time_unit"]]
+
+
+def row(job, arguments, contenders):
+    ours, theirs = contenders["qvl"], contenders.get("opencv")
+    cells = [f"{job}, {arguments}" if arguments else job, f"{milliseconds(ours):.2f}", "", "", "", ""]
+    if theirs:
+        ratio = milliseconds(ours) / milliseconds(theirs)
+        cells[2:4] = f"{milliseconds(theirs):.2f}", f"{ratio:.2f}"
+        if job in BOUNDS:
+            cells[4] = f"{BOUNDS[job]}" + (" MISSED" if ratio > BOUNDS[job] else "")
+    if "peak_mb" in ours:
+        cells[5] = f"{ours['peak_mb']:.1f}"
+    return cells
+
+
+def print_row(cells):
+    print(f"| {cells[0]:32} | " + " | ".join(f"{cell:>10}" for cell in cells[1:]) + " |", flush=True)
+
+
+def main(programs):
+    print_row(["job", "qvlcal ms", "OpenCV ms", "ratio", "bound", "peak MB"])
+    print_row(["-" * 32] + ["-" * 9 + ":"] * 5)
+    for program in programs:
+        for (job, arguments), contenders in run(program).items():
+            print_row(row(job, arguments, contenders))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
