@@ -8,9 +8,20 @@
  * calibration points. Angles are in degrees, and returned ones lie in [0, 360).
  *
  * A refused call changes nothing, returns 0 where it returns a value, and leaves its reason with
- * QvlTakeError. Keep the calls on one context apart in time; only point conversions may overlap.
+ * QvlTakeError. Keep the calls on one context apart in time; only conversions and corrections may overlap.
  *
- * docs/reference.md describes every control and inquiry type.
+ * The sections follow the order of use:
+ *
+ *   Contexts                       QcalAlloc, QcalFree, QcalAssociate
+ *   Calibrating                    QcalList, QcalGrid, QcalUniform
+ *   Converting points and results  QcalTransformCoordinate and QcalTransformResult, with their variants
+ *   Correcting images              QcalTransformImage, QcalWarp
+ *   Coordinate systems             QcalRelativeOrigin, QcalSetCoordinateSystem, QcalGetCoordinateSystem
+ *   Fixturing                      QcalFixtureDouble
+ *   Drawing                        QcalDraw
+ *   Saving and restoring           QcalSave, QcalRestore, QcalStream
+ *   Control and inquiry            QcalControl, QcalInquire; docs/reference.md describes every type
+ *   Call records                   for the core only
  */
 #ifndef QVL_QVLCAL_H
 #define QVL_QVLCAL_H
@@ -41,7 +52,8 @@ extern "C" {
 #define Q_RESTORE_CALIBRATION 1397
 
 /* Allocates an uncalibrated context (mode Q_DEFAULT is Q_LINEAR_INTERPOLATION), or one of the two other
- * objects. The flag must be Q_DEFAULT. Returns the ID, and also stores it when the pointer is not null. */
+ * objects. The system is Q_HOST_SYSTEM or Q_DEFAULT, and the flag Q_DEFAULT. Returns the ID, and also stores
+ * it when the pointer is not null. */
 QVL_API QVL_ID QcalAlloc(QVL_ID system, int64_t mode, int64_t initFlag, QVL_ID* idPtr);
 
 /* Frees what QcalAlloc or a restore made, and refuses any other ID. The images of a freed context lose their
@@ -52,320 +64,8 @@ QVL_API void QcalFree(QVL_ID id);
  * The target takes a copy of the coordinate systems, so later moves of the source's don't reach it.
  *
  * With the flag Q_RESTORE_CALIBRATION instead of Q_DEFAULT, an image imported with Q_WITH_CALIBRATION keeps
- * its own coordinate systems and is linked to the context; that fails if the context's mode cannot use them.
- */
+ * its own coordinate systems and is linked to the context; that fails if the mode cannot use them. */
 QVL_API void QcalAssociate(QVL_ID calibration, QVL_ID target, int64_t controlFlag);
-
-/* Calibrates a Q_UNIFORM_TRANSFORMATION context, or an image directly. With c and s the angle's cosine and
- * sine, pixel (x, y) lies at
- *
- *   world x = offsetX + c pixelSizeX x + s pixelSizeY y
- *   world y = offsetY - s pixelSizeX x + c pixelSizeY y.
- *
- * The pixel sizes are in world units and must be positive. The relative coordinate system goes back to the
- * absolute one. The flag must be Q_DEFAULT. */
-QVL_API void QcalUniform(QVL_ID contextOrImage, double offsetX, double offsetY, double pixelSizeX,
-                         double pixelSizeY, double angle, int64_t controlFlag);
-
-/* ==== Control and inquiry ============================================================================== */
-
-/* Add one of these to an inquiry type to choose what the user variable is; the default is double. Adding
- * Q_DEFAULT inquires the parameter's default instead of its value. */
-#define Q_AS_INT8 0x1000000000
-#define Q_AS_INT16 0x2000000000
-#define Q_AS_INT32 0x3000000000
-#define Q_AS_FLOAT 0x4000000000
-#define Q_AS_DOUBLE 0x5000000000
-#define Q_AS_ID 0x6000000000 /* not with QcalInquireSingle */
-#define Q_AS_INT64 0x8000000000
-
-/* Texts are QVL_WCHAR unless Q_NARROW_TEXT is added. Adding Q_TEXT_CAPACITY to a record's text inquires the
- * number of characters that its buffer needs. */
-#define Q_NARROW_TEXT 0x1000000000000
-#define Q_TEXT_CAPACITY 0x50000000000
-
-/* What a pixel size, an aspect ratio or Q_Z_REFERENCE answers when there is none. */
-#define Q_NOT_SET (-999999.0)
-
-/* The state of a context. */
-#define Q_OWNING_CALIBRATION 125
-#define Q_IS_CALIBRATED 130
-#define Q_CONTEXT_NAME 136
-#define Q_CONTEXT_NAME_LENGTH 137
-#define Q_RUN_STATUS 159
-#define Q_MODEL_MODE 205
-#define Q_MODEL_KIND 214
-#define Q_ALLOCATED_ON 1101
-#define Q_STREAM_SIZE 5061
-
-/* Values of Q_MODEL_KIND. */
-#define Q_PLANAR_MODEL 1
-#define Q_SPATIAL_MODEL 2
-
-/* Values of Q_RUN_STATUS. */
-#define Q_STATUS_NOT_CALIBRATED 3
-#define Q_STATUS_GRID_NOT_FOUND 4
-#define Q_STATUS_TOO_LITTLE_TILT 5
-#define Q_STATUS_IN_PROGRESS 6
-#define Q_STATUS_DEGENERATE_POINTS 7
-#define Q_STATUS_NUMERICAL_FAILURE 8
-#define Q_STATUS_INVALID_THRESHOLD 9
-#define Q_STATUS_TOO_FEW_INLIERS 10
-#define Q_STATUS_CALIBRATED 768
-
-/* The size and orientation of pixels. */
-#define Q_AXES_FLIPPED 16
-#define Q_HAS_UPRIGHT_SQUARE_PIXELS 126
-#define Q_AXES_NOT_PERPENDICULAR 127
-#define Q_AXES_ALIGNED 128
-#define Q_AXES_ALIGNED_UNMIRRORED 129
-#define Q_UNITS_PER_PIXEL_X 139
-#define Q_UNITS_PER_PIXEL_Y 140
-#define Q_HAS_CONSTANT_PIXEL_SIZE 1376
-#define Q_Y_AXIS_SENSE 2389
-#define Q_PIXEL_ASPECT 6001
-
-/* Of images only. */
-#define Q_IMAGE_OFFSET_X 141
-#define Q_IMAGE_OFFSET_Y 142
-#define Q_WORLD_OFFSET_X 207
-#define Q_WORLD_OFFSET_Y 208
-#define Q_Z_REFERENCE 1370
-#define Q_EXTRA_VALUE 1371
-#define Q_PLANAR_ANGLE 1373
-#define Q_PLANAR_TRANSFORM 1374
-#define Q_INVERSE_PLANAR_TRANSFORM 1375
-#define Q_HAS_Z_REFERENCE 0x800000
-
-/* Coordinate systems. */
-#define Q_CAMERA_POSITION_X 100 /* deprecated: refused */
-#define Q_CAMERA_POSITION_Y 101
-#define Q_CAMERA_POSITION_Z 102
-#define Q_RELATIVE_X 112
-#define Q_RELATIVE_Y 113
-#define Q_RELATIVE_Z 114
-#define Q_RELATIVE_ANGLE 115
-#define Q_TOOL_LINK 155
-#define Q_TOOL_POSITION_X 156
-#define Q_TOOL_POSITION_Y 157
-#define Q_TOOL_POSITION_Z 158
-#define Q_WORLD_POINT_SYSTEM 160
-#define Q_COORDINATE_SYSTEM_TARGET 161
-#define Q_RELATIVE_ANGLE_CCW 1372
-
-/* Values of Q_COORDINATE_SYSTEM_TARGET. */
-#define Q_TARGET_CONTEXT 0
-#define Q_TARGET_LAST_RECORD 1
-#define Q_TARGET_LAST_CALIBRATION_RECORD 2
-#define Q_TARGET_LAST_DISPLACEMENT_RECORD 3
-
-/* The camera's intrinsics. */
-#define Q_CAMERA_PRINCIPAL_X 103
-#define Q_CAMERA_PRINCIPAL_Y 104
-#define Q_CAMERA_ASPECT 148
-#define Q_CAMERA_SLANT 149
-#define Q_CAMERA_DISTORTION 150
-#define Q_CAMERA_SPARE_1 151
-#define Q_CAMERA_SPARE_2 152
-#define Q_CAMERA_SPARE_PAIR_1 153
-#define Q_CAMERA_SPARE_PAIR_2 154
-#define Q_CAMERA_FOCAL_SCALE 1009
-
-/* The pose search of displacement runs. */
-#define Q_POSE_METHOD 1663
-#define Q_POSE_ITERATION_MODE 1664
-#define Q_POSE_FIXED_ITERATIONS 1665
-#define Q_POSE_FIXED_SAMPLE_SIZE 1666
-#define Q_POSE_ITERATION_BUDGET 1667
-#define Q_POSE_MAX_SAMPLE_SIZE 1668
-#define Q_POSE_OUTLIER_COUNT 1669
-#define Q_POSE_CONFIDENCE 1670
-#define Q_POSE_SAMPLE_COST 1671
-#define Q_POSE_THRESHOLD_TYPE 1672
-#define Q_POSE_THRESHOLD 1673
-
-/* Values of Q_POSE_METHOD, of Q_POSE_ITERATION_MODE (with Q_USER_DEFINED), and of Q_POSE_THRESHOLD_TYPE. */
-#define Q_ROBUST_SEARCH 1
-#define Q_LINEAR_STAGES 8
-#define Q_PLANNED 444
-#define Q_RATIO 1024
-#define Q_ANGLE 2048
-#define Q_PIXEL_DISTANCE 4096
-
-/* Grid detection. */
-#define Q_GRID_DOT_POLARITY 4
-#define Q_GRID_HINT_PIXEL_X 162
-#define Q_GRID_HINT_PIXEL_Y 163
-#define Q_GRID_PARTIAL 2185
-#define Q_GRID_FIDUCIAL 2186
-#define Q_GRID_HINT_ANGLE_X 2187
-#define Q_GRID_SHAPE 2188
-
-/* Values of Q_GRID_DOT_POLARITY, of Q_GRID_FIDUCIAL (with Q_NONE), and of Q_GRID_SHAPE. */
-#define Q_BRIGHT_DOTS 128
-#define Q_DARK_DOTS 256
-#define Q_CODE_FIDUCIAL 2
-#define Q_RECTANGLE 64
-#define Q_FREE_SHAPE 0x11000000
-
-/* Image correction. */
-#define Q_CORRECTION_MODE 131
-#define Q_KEEP_WARP_MAPS 132
-#define Q_WARP_MAP_FORMAT 134
-#define Q_USER_OFFSET_X 209
-#define Q_USER_OFFSET_Y 210
-#define Q_USER_SCALE_X 211
-#define Q_USER_SCALE_Y 212
-
-/* Values of Q_CORRECTION_MODE, and of Q_WARP_MAP_FORMAT. */
-#define Q_FIT_INSIDE 16
-#define Q_USER_DEFINED 21
-#define Q_FIT_WHOLE 32
-#define Q_MAPS_16_BIT 2
-#define Q_MAPS_32_BIT 3
-
-/* The records of calibration points: one for each grid or point list. */
-#define Q_RECORD_COUNT 199
-#define Q_CLEAR_RECORDS 245
-#define Q_RECORD_OFFSET_X 109
-#define Q_RECORD_OFFSET_Y 110
-#define Q_RECORD_OFFSET_Z 111
-#define Q_RECORD_ROWS 116
-#define Q_RECORD_COLUMNS 117
-#define Q_RECORD_ROW_SPACING 118
-#define Q_RECORD_COLUMN_SPACING 119
-#define Q_RECORD_POINT_COUNT 200
-#define Q_RECORD_PIXEL_X 201
-#define Q_RECORD_PIXEL_Y 202
-#define Q_RECORD_WORLD_X 203
-#define Q_RECORD_WORLD_Y 204
-#define Q_RECORD_GRID_TYPE 206
-#define Q_RECORD_WORLD_Z 213
-#define Q_RECORD_SOURCE 1851
-#define Q_RECORD_UNIT 2394
-#define Q_RECORD_UNIT_NAME 2395
-#define Q_RECORD_FIDUCIAL 2396
-#define Q_RECORD_FIDUCIAL_OUTLINE 2397
-#define Q_RECORD_FIDUCIAL_FLAG 2398
-#define Q_RECORD_FIDUCIAL_TEXT 2399
-
-/* Values of Q_RECORD_SOURCE. */
-#define Q_SOURCE_OTHER 3
-#define Q_SOURCE_EMPTY 33
-#define Q_SOURCE_GRID 1852
-#define Q_SOURCE_POINT_LIST Q_NONE
-
-/* Values of Q_RECORD_FIDUCIAL_FLAG. */
-#define Q_FIDUCIAL_MIRRORED 0x10000
-#define Q_FIDUCIAL_UNMIRRORED 0x4000000
-
-/* Values of Q_RECORD_UNIT, with Q_UNKNOWN. */
-#define Q_UNIT_MIL 1
-#define Q_UNIT_UM 2449
-#define Q_UNIT_MM 2450
-#define Q_UNIT_CM 2451
-#define Q_UNIT_M 2452
-#define Q_UNIT_KM 2453
-#define Q_UNIT_INCH 2454
-#define Q_UNIT_FOOT 2455
-#define Q_UNIT_MILE 2456
-
-/* How well the model reproduces the calibration points. */
-#define Q_RECORD_MEAN_PIXEL_ERROR 4096
-#define Q_RECORD_MAX_PIXEL_ERROR 8192
-#define Q_RECORD_MEAN_WORLD_ERROR 16384
-#define Q_RECORD_MAX_WORLD_ERROR 32768
-#define Q_OVERALL_MEAN_PIXEL_ERROR 4097
-#define Q_OVERALL_MAX_PIXEL_ERROR 8194
-#define Q_OVERALL_MEAN_WORLD_ERROR 16388
-#define Q_OVERALL_MAX_WORLD_ERROR 32776
-
-/* Of fixturing offsets only, with Q_ALLOCATED_ON. */
-#define Q_FIXTURING_X 13312
-#define Q_FIXTURING_Y 17408
-#define Q_FIXTURING_ANGLE 2048
-
-/* Settings that are kept and saved but have no effect, with the two values of the first two. */
-#define Q_STORED_CHOICE_1 121
-#define Q_STORED_CHOICE_2 122
-#define Q_STORED_SWITCH_1 123
-#define Q_STORED_SWITCH_2 124
-#define Q_CHOICE_A 4096
-#define Q_CHOICE_B 8192
-
-/* Accepted and ignored. */
-#define Q_IGNORED_SETTING 135
-#define Q_NO_CONTROL 0x9999
-
-/* Set a parameter of a context, of an image's calibration or of a fixturing offset. The value Q_DEFAULT puts
- * the default back. The value of Q_CONTEXT_NAME is the address of the text. */
-QVL_API void QcalControlInt64(QVL_ID id, int64_t controlType, int64_t value);
-QVL_API void QcalControlDouble(QVL_ID id, int64_t controlType, double value);
-
-/* Inquires a parameter. The user variable must hold as many elements as the type has, and may be null when
- * that is one. Returns a single value truncated to an integer, and 0 for an array or a text. The Q_RECORD_
- * types describe the latest record. */
-QVL_API int64_t QcalInquire(QVL_ID id, int64_t inquireType, void* userVarPtr);
-
-/* Inquires a Q_RECORD_ type of one of the records that a Q_3D_ROBOTICS context has accumulated. */
-QVL_API int64_t QcalInquireSingle(QVL_ID context, int64_t index, int64_t inquireType, void* userVarPtr);
-
-/* ==== Coordinate systems =============================================================================== */
-
-#define Q_RELATIVE_COORDINATE_SYSTEM 0 /* the frame of 2D world coordinates */
-#define Q_TOOL_COORDINATE_SYSTEM 1
-#define Q_CAMERA_FRAME_SYSTEM 2 /* at the centre of projection, z along the optical axis */
-#define Q_ROBOT_BASE_COORDINATE_SYSTEM 3
-#define Q_ABSOLUTE_COORDINATE_SYSTEM 0x1000000 /* fixed; all poses are kept in it */
-#define Q_PIXEL_COORDINATE_SYSTEM 0x2000000
-#define Q_LASER_LINE_COORDINATE_SYSTEM 0x3000000 /* of a 3D-reconstruction context */
-
-/* Forms of a pose, and the parameters they use. A form without a translation sets none. */
-#define Q_POSE_MATRIX_4X4 0  /* a 4 x 4 Q_ARRAY of floats or doubles, [R t; 0 0 0 1] */
-#define Q_POSE_TRANSLATION 1 /* x, y, z */
-#define Q_POSE_AXIS_ANGLE 2  /* the axis x, y, z and the angle */
-#define Q_POSE_QUATERNION 3  /* w, x, y, z */
-#define Q_POSE_EULER_YXZ 4   /* three angles in the order of the name: R = Ry Rx Rz */
-#define Q_POSE_MATRIX_3X3 5  /* a 3 x 3 Q_ARRAY of floats or doubles */
-#define Q_IDENTITY 6         /* nothing; to set only */
-#define Q_POSE_ABOUT_X 7     /* an angle; to set only */
-#define Q_POSE_ABOUT_Y 8
-#define Q_POSE_ABOUT_Z 9
-#define Q_POSE_EULER_XYZ 10
-#define Q_POSE_EULER_XZY 11
-#define Q_POSE_EULER_YZX 12
-#define Q_POSE_EULER_ZXY 13
-#define Q_POSE_EULER_ZYX 14
-#define Q_POSE_KEEPS_PLANE 15 /* 1 when the pose maps the plane z = 0 onto itself, else 0; to get only */
-
-/* How a given pose is applied. */
-#define Q_REPLACE_POSE 0x100                  /* it becomes the target's pose in the reference system */
-#define Q_MOVE_POSE 0x200                     /* it moves the target, along the reference system's axes */
-#define Q_DO_NOT_MODIFY_CORRECTED_INFO 0x1000 /* an image's planar transform does not follow the move */
-
-/* Moves a coordinate system of a 3D context, or the relative one of an image calibrated by such a context.
- * The transform type is a form plus Q_REPLACE_POSE (the default) or Q_MOVE_POSE; Q_DEFAULT is Q_IDENTITY. The
- * reference Q_DEFAULT is the absolute system. Parameters that the form does not use must be Q_DEFAULT, and an
- * unused matrix Q_NULL.
- *
- * While Q_TOOL_LINK is enabled, the tool and the camera move together. The relative system of an image with a
- * constant pixel size must stay in its plane. Using a system that is not defined yet is an error. */
-QVL_API void QcalSetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t reference,
-                                     int64_t transformType, QVL_ID matrix, double param1, double param2,
-                                     double param3, double param4);
-
-/* Gets, in the given form, the pose that maps the target system's coordinates to the reference system's.
- * Pointers that the form does not use must be null, and an unused matrix Q_NULL. */
-QVL_API void QcalGetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t reference,
-                                     int64_t inquireType, QVL_ID matrix, double* param1, double* param2,
-                                     double* param3, double* param4);
-
-/* Places the relative coordinate system of a calibrated context or image. With Q_REPLACE_POSE (Q_DEFAULT) the
- * offsets and the angle are given in the absolute system, with Q_MOVE_POSE in the current relative one;
- * Q_DO_NOT_MODIFY_CORRECTED_INFO may be added to either. The angle turns the x axis away from the y axis:
- * counter-clockwise in the image unless the axes are flipped. In a 2D mode z must be 0 or Q_DEFAULT. */
-QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, double z, double angle,
-                                int64_t controlFlag);
 
 /* ==== Calibrating ====================================================================================== */
 
@@ -385,6 +85,17 @@ QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, doubl
 
 /* A grid spacing that is to be read from the grid's fiducial. */
 #define Q_FROM_FIDUCIAL (-2.0)
+
+/* How a calibration ended: the values of the inquiry Q_RUN_STATUS. */
+#define Q_STATUS_CALIBRATED 768
+#define Q_STATUS_NOT_CALIBRATED 3    /* nothing has been tried, or there were too few points */
+#define Q_STATUS_GRID_NOT_FOUND 4    /* the image shows no grid that fits the description */
+#define Q_STATUS_TOO_LITTLE_TILT 5   /* a flat target faces the camera to within about 10 degrees */
+#define Q_STATUS_IN_PROGRESS 6       /* views are being accumulated */
+#define Q_STATUS_DEGENERATE_POINTS 7 /* the points are collinear or coincide */
+#define Q_STATUS_NUMERICAL_FAILURE 8 /* the model cannot fit the points */
+#define Q_STATUS_INVALID_THRESHOLD 9 /* Q_POSE_THRESHOLD does not suit its type */
+#define Q_STATUS_TOO_FEW_INLIERS 10  /* fewer than four points remained after outliers were rejected */
 
 /* Calibrates from pairs of points: pixel (pixelX[i], pixelY[i]) shows the world point (worldX[i], worldY[i],
  * worldZ[i]), given in the system that Q_WORLD_POINT_SYSTEM names. worldZ is null for points on the plane
@@ -425,6 +136,17 @@ QVL_API void QcalList(QVL_ID context, const double* pixelX, const double* pixelY
 QVL_API void QcalGrid(QVL_ID context, QVL_ID image, double offsetX, double offsetY, double offsetZ,
                       int64_t rows, int64_t columns, double rowSpacing, double columnSpacing,
                       int64_t operation, int64_t gridType);
+
+/* Calibrates a Q_UNIFORM_TRANSFORMATION context, or an image directly. With c and s the angle's cosine and
+ * sine, pixel (x, y) lies at
+ *
+ *   world x = offsetX + c pixelSizeX x + s pixelSizeY y
+ *   world y = offsetY - s pixelSizeX x + c pixelSizeY y.
+ *
+ * The pixel sizes are in world units and must be positive. The relative coordinate system goes back to the
+ * absolute one. The flag must be Q_DEFAULT. */
+QVL_API void QcalUniform(QVL_ID contextOrImage, double offsetX, double offsetY, double pixelSizeX,
+                         double pixelSizeY, double angle, int64_t controlFlag);
 
 /* ==== Converting points and results ==================================================================== */
 
@@ -500,17 +222,14 @@ QVL_API void QcalTransformCoordinate3dList(QVL_ID contextOrImage, int64_t source
 #define Q_INTERPOLATE_NEAREST 64
 
 /* What a pixel becomes that shows nothing of the source. Without a flag it is 0. */
-#define Q_BORDER_REPLICATE                                                                                 \
-  128                          /* the nearest source pixel; 0 if it has no position, as beyond the horizon \
-                                */
+#define Q_BORDER_REPLICATE 128 /* the nearest source pixel; 0 where there is none, as beyond the horizon */
 #define Q_BORDER_KEEP 0x8000   /* it stays as it was */
 #define Q_BORDER_CLEAR 0x40000 /* 0 */
 #define Q_BORDER_ANY 0x80000   /* whatever is fastest */
 
-/* Operation types. Q_DEFAULT is Q_CORRECT_ALL. */
-#define Q_CORRECT_ALL 1
-#define Q_CORRECT_LENS_DISTORTION_ONLY \
-  2 /* 3D calibrations: the perspective stays, the result has no calibration */
+/* Operation types. The second needs a 3D mode; it keeps the perspective, and the result is uncalibrated. */
+#define Q_CORRECT_ALL 1 /* the same as Q_DEFAULT */
+#define Q_CORRECT_LENS_DISTORTION_ONLY 2
 
 /* What the destination receives. Q_FIT_INSIDE, Q_FIT_WHOLE or Q_USE_DESTINATION_CALIBRATION may be added, and
  * then takes the place of the context's Q_CORRECTION_MODE. */
@@ -550,6 +269,64 @@ QVL_API void QcalTransformImage(QVL_ID source, QVL_ID destination, QVL_ID contex
 QVL_API void QcalWarp(QVL_ID source, QVL_ID destination, QVL_ID warpParameter1, QVL_ID warpParameter2,
                       double offsetX, double offsetY, double sizeX, double sizeY, int64_t rows,
                       int64_t columns, int64_t transformationType, int64_t controlFlag);
+
+/* ==== Coordinate systems =============================================================================== */
+
+/* The systems. The first four have a pose that can be moved. */
+#define Q_RELATIVE_COORDINATE_SYSTEM 0 /* the frame of 2D world coordinates */
+#define Q_TOOL_COORDINATE_SYSTEM 1
+#define Q_CAMERA_FRAME_SYSTEM 2 /* at the centre of projection, z along the optical axis */
+#define Q_ROBOT_BASE_COORDINATE_SYSTEM 3
+#define Q_ABSOLUTE_COORDINATE_SYSTEM 0x1000000 /* fixed; all poses are kept in it */
+#define Q_PIXEL_COORDINATE_SYSTEM 0x2000000
+#define Q_LASER_LINE_COORDINATE_SYSTEM 0x3000000 /* of a 3D-reconstruction context */
+
+/* Forms of a pose, and the parameters they use. A form without a translation sets none. */
+#define Q_POSE_MATRIX_4X4 0  /* a 4 x 4 Q_ARRAY of floats or doubles, [R t; 0 0 0 1] */
+#define Q_POSE_TRANSLATION 1 /* x, y, z */
+#define Q_POSE_AXIS_ANGLE 2  /* the axis x, y, z and the angle */
+#define Q_POSE_QUATERNION 3  /* w, x, y, z */
+#define Q_POSE_EULER_YXZ 4   /* three angles in the order of the name: R = Ry Rx Rz */
+#define Q_POSE_MATRIX_3X3 5  /* a 3 x 3 Q_ARRAY of floats or doubles */
+#define Q_IDENTITY 6         /* nothing; to set only */
+#define Q_POSE_ABOUT_X 7     /* an angle; to set only */
+#define Q_POSE_ABOUT_Y 8
+#define Q_POSE_ABOUT_Z 9
+#define Q_POSE_EULER_XYZ 10
+#define Q_POSE_EULER_XZY 11
+#define Q_POSE_EULER_YZX 12
+#define Q_POSE_EULER_ZXY 13
+#define Q_POSE_EULER_ZYX 14
+#define Q_POSE_KEEPS_PLANE 15 /* 1 when the pose maps the plane z = 0 onto itself, else 0; to get only */
+
+/* How a given pose is applied. */
+#define Q_REPLACE_POSE 0x100                  /* it becomes the target's pose in the reference system */
+#define Q_MOVE_POSE 0x200                     /* it moves the target, along the reference system's axes */
+#define Q_DO_NOT_MODIFY_CORRECTED_INFO 0x1000 /* an image's planar transform does not follow the move */
+
+/* Places the relative coordinate system of a calibrated context or image. With Q_REPLACE_POSE (Q_DEFAULT) the
+ * offsets and the angle are given in the absolute system, with Q_MOVE_POSE in the current relative one;
+ * Q_DO_NOT_MODIFY_CORRECTED_INFO may be added to either. The angle turns the x axis away from the y axis:
+ * counter-clockwise in the image unless the axes are flipped. In a 2D mode z must be 0 or Q_DEFAULT. */
+QVL_API void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, double z, double angle,
+                                int64_t controlFlag);
+
+/* Moves a coordinate system of a 3D context, or the relative one of an image calibrated by such a context.
+ * The transform type is a form plus Q_REPLACE_POSE (the default) or Q_MOVE_POSE; Q_DEFAULT is Q_IDENTITY. The
+ * reference Q_DEFAULT is the absolute system. Parameters that the form does not use must be Q_DEFAULT, and an
+ * unused matrix Q_NULL.
+ *
+ * While Q_TOOL_LINK is enabled, the tool and the camera move together. The relative system of an image with a
+ * constant pixel size must stay in its plane. Using a system that is not defined yet is an error. */
+QVL_API void QcalSetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t reference,
+                                     int64_t transformType, QVL_ID matrix, double param1, double param2,
+                                     double param3, double param4);
+
+/* Gets, in the given form, the pose that maps the target system's coordinates to the reference system's.
+ * Pointers that the form does not use must be null, and an unused matrix Q_NULL. */
+QVL_API void QcalGetCoordinateSystem(QVL_ID contextOrImage, int64_t target, int64_t reference,
+                                     int64_t inquireType, QVL_ID matrix, double* param1, double* param2,
+                                     double* param3, double* param4);
 
 /* ==== Fixturing ======================================================================================== */
 
@@ -673,9 +450,10 @@ QVL_API QVL_ID QcalRestoreW(const QVL_WCHAR* fileName, QVL_ID system, int64_t co
  *   Q_INQUIRE_SIZE_BYTE         the size that saving *idPtr takes; memoryOrFileName must be null
  *   Q_STORE                     saves *idPtr; a block must have at least that size
  *   Q_RESTORE                   makes a new context on the system, and stores its ID in *idPtr
- *   Q_LOAD                      replaces the contents of *idPtr, whose mode may change; a failure leaves it
- * as it was Q_INQUIRE_CALIBRATION_MODE  the stored mode, or 0 if there is none, in place of a size; idPtr
- * must be null
+ *   Q_LOAD                      replaces the contents of *idPtr, and perhaps its mode, unless it fails
+ *   Q_INQUIRE_CALIBRATION_MODE  the stored mode, or 0, in place of a size; idPtr must be null
+ *
+ * The images of a context that is loaded follow its new calibration, unless they have a constant pixel size.
  *
  * The size in bytes goes to *sizePtr unless that is null. The first two take a version from 8.0 to 10.2 to
  * write an older format, from 9.0 for a 3D context; otherwise it is Q_DEFAULT, as is the flag. Reading stays
@@ -684,6 +462,250 @@ QVL_API void QcalStreamA(void* memoryOrFileName, QVL_ID system, int64_t operatio
                          double version, int64_t controlFlag, QVL_ID* idPtr, int64_t* sizePtr);
 QVL_API void QcalStreamW(void* memoryOrFileName, QVL_ID system, int64_t operation, int64_t streamType,
                          double version, int64_t controlFlag, QVL_ID* idPtr, int64_t* sizePtr);
+
+/* ==== Control and inquiry ============================================================================== */
+
+/* Set a parameter of a context, of an image's calibration or of a fixturing offset. The value Q_DEFAULT puts
+ * the default back. The value of Q_CONTEXT_NAME is the address of the text. */
+QVL_API void QcalControlInt64(QVL_ID id, int64_t controlType, int64_t value);
+QVL_API void QcalControlDouble(QVL_ID id, int64_t controlType, double value);
+
+/* Inquires a parameter. The user variable must hold as many elements as the type has, and may be null when
+ * that is one. Returns a single value truncated to an integer, and 0 for an array or a text. The Q_RECORD_
+ * types describe the latest record. */
+QVL_API int64_t QcalInquire(QVL_ID id, int64_t inquireType, void* userVarPtr);
+
+/* Inquires a Q_RECORD_ type of one of the records that a Q_3D_ROBOTICS context has accumulated. */
+QVL_API int64_t QcalInquireSingle(QVL_ID context, int64_t index, int64_t inquireType, void* userVarPtr);
+
+/* Add one of these to an inquiry type to choose what the user variable is; the default is double. Adding
+ * Q_DEFAULT inquires the parameter's default instead of its value. */
+#define Q_AS_INT8 0x1000000000
+#define Q_AS_INT16 0x2000000000
+#define Q_AS_INT32 0x3000000000
+#define Q_AS_FLOAT 0x4000000000
+#define Q_AS_DOUBLE 0x5000000000
+#define Q_AS_ID 0x6000000000 /* not with QcalInquireSingle */
+#define Q_AS_INT64 0x8000000000
+
+/* Texts are QVL_WCHAR unless Q_NARROW_TEXT is added. Adding Q_TEXT_CAPACITY to a record's text inquires the
+ * number of characters that its buffer needs. */
+#define Q_NARROW_TEXT 0x1000000000000
+#define Q_TEXT_CAPACITY 0x50000000000
+
+/* What a pixel size, an aspect ratio or Q_Z_REFERENCE answers when there is none. */
+#define Q_NOT_SET (-999999.0)
+
+/* Types: the state of a context. */
+#define Q_OWNING_CALIBRATION 125
+#define Q_IS_CALIBRATED 130
+#define Q_CONTEXT_NAME 136
+#define Q_CONTEXT_NAME_LENGTH 137
+#define Q_RUN_STATUS 159
+#define Q_MODEL_MODE 205
+#define Q_MODEL_KIND 214
+#define Q_ALLOCATED_ON 1101
+#define Q_STREAM_SIZE 5061
+
+/* Values of Q_MODEL_KIND. */
+#define Q_PLANAR_MODEL 1
+#define Q_SPATIAL_MODEL 2
+
+/* Types: the size and orientation of pixels. */
+#define Q_AXES_FLIPPED 16
+#define Q_HAS_UPRIGHT_SQUARE_PIXELS 126
+#define Q_AXES_NOT_PERPENDICULAR 127
+#define Q_AXES_ALIGNED 128
+#define Q_AXES_ALIGNED_UNMIRRORED 129
+#define Q_UNITS_PER_PIXEL_X 139
+#define Q_UNITS_PER_PIXEL_Y 140
+#define Q_HAS_CONSTANT_PIXEL_SIZE 1376
+#define Q_Y_AXIS_SENSE 2389
+#define Q_PIXEL_ASPECT 6001
+
+/* Types of images only. */
+#define Q_IMAGE_OFFSET_X 141
+#define Q_IMAGE_OFFSET_Y 142
+#define Q_WORLD_OFFSET_X 207
+#define Q_WORLD_OFFSET_Y 208
+#define Q_Z_REFERENCE 1370
+#define Q_EXTRA_VALUE 1371
+#define Q_PLANAR_ANGLE 1373
+#define Q_PLANAR_TRANSFORM 1374
+#define Q_INVERSE_PLANAR_TRANSFORM 1375
+#define Q_HAS_Z_REFERENCE 0x800000
+
+/* Types: coordinate systems. */
+#define Q_RELATIVE_X 112
+#define Q_RELATIVE_Y 113
+#define Q_RELATIVE_Z 114
+#define Q_RELATIVE_ANGLE 115
+#define Q_TOOL_LINK 155
+#define Q_TOOL_POSITION_X 156
+#define Q_TOOL_POSITION_Y 157
+#define Q_TOOL_POSITION_Z 158
+#define Q_WORLD_POINT_SYSTEM 160
+#define Q_COORDINATE_SYSTEM_TARGET 161
+#define Q_RELATIVE_ANGLE_CCW 1372
+
+/* Values of Q_COORDINATE_SYSTEM_TARGET. */
+#define Q_TARGET_CONTEXT 0
+#define Q_TARGET_LAST_RECORD 1
+#define Q_TARGET_LAST_CALIBRATION_RECORD 2
+#define Q_TARGET_LAST_DISPLACEMENT_RECORD 3
+
+/* Types: the camera's intrinsics. */
+#define Q_CAMERA_PRINCIPAL_X 103
+#define Q_CAMERA_PRINCIPAL_Y 104
+#define Q_CAMERA_ASPECT 148
+#define Q_CAMERA_SLANT 149
+#define Q_CAMERA_DISTORTION 150
+#define Q_CAMERA_SPARE_1 151
+#define Q_CAMERA_SPARE_2 152
+#define Q_CAMERA_SPARE_PAIR_1 153
+#define Q_CAMERA_SPARE_PAIR_2 154
+#define Q_CAMERA_FOCAL_SCALE 1009
+
+/* Types: the pose search of displacement runs. */
+#define Q_POSE_METHOD 1663
+#define Q_POSE_ITERATION_MODE 1664
+#define Q_POSE_FIXED_ITERATIONS 1665
+#define Q_POSE_FIXED_SAMPLE_SIZE 1666
+#define Q_POSE_ITERATION_BUDGET 1667
+#define Q_POSE_MAX_SAMPLE_SIZE 1668
+#define Q_POSE_OUTLIER_COUNT 1669
+#define Q_POSE_CONFIDENCE 1670
+#define Q_POSE_SAMPLE_COST 1671
+#define Q_POSE_THRESHOLD_TYPE 1672
+#define Q_POSE_THRESHOLD 1673
+
+/* Values of Q_POSE_METHOD. */
+#define Q_ROBUST_SEARCH 1
+#define Q_LINEAR_STAGES 8
+
+/* Value of Q_POSE_ITERATION_MODE, with Q_USER_DEFINED. */
+#define Q_PLANNED 444
+
+/* Values of Q_POSE_THRESHOLD_TYPE. */
+#define Q_RATIO 1024
+#define Q_ANGLE 2048
+#define Q_PIXEL_DISTANCE 4096
+
+/* Types: grid detection. */
+#define Q_GRID_DOT_POLARITY 4
+#define Q_GRID_HINT_PIXEL_X 162
+#define Q_GRID_HINT_PIXEL_Y 163
+#define Q_GRID_PARTIAL 2185
+#define Q_GRID_FIDUCIAL 2186
+#define Q_GRID_HINT_ANGLE_X 2187
+#define Q_GRID_SHAPE 2188
+
+/* Values of Q_GRID_DOT_POLARITY. */
+#define Q_BRIGHT_DOTS 128
+#define Q_DARK_DOTS 256
+
+/* Value of Q_GRID_FIDUCIAL, with Q_NONE. */
+#define Q_CODE_FIDUCIAL 2
+
+/* Values of Q_GRID_SHAPE. */
+#define Q_RECTANGLE 64
+#define Q_FREE_SHAPE 0x11000000
+
+/* Types: image correction. */
+#define Q_CORRECTION_MODE 131
+#define Q_KEEP_WARP_MAPS 132
+#define Q_WARP_MAP_FORMAT 134
+#define Q_USER_OFFSET_X 209
+#define Q_USER_OFFSET_Y 210
+#define Q_USER_SCALE_X 211
+#define Q_USER_SCALE_Y 212
+
+/* Values of Q_CORRECTION_MODE. */
+#define Q_FIT_INSIDE 16
+#define Q_USER_DEFINED 21
+#define Q_FIT_WHOLE 32
+
+/* Values of Q_WARP_MAP_FORMAT. */
+#define Q_MAPS_16_BIT 2
+#define Q_MAPS_32_BIT 3
+
+/* Types: the records of calibration points, one for each grid or point list. */
+#define Q_RECORD_COUNT 199
+#define Q_CLEAR_RECORDS 245
+#define Q_RECORD_OFFSET_X 109
+#define Q_RECORD_OFFSET_Y 110
+#define Q_RECORD_OFFSET_Z 111
+#define Q_RECORD_ROWS 116
+#define Q_RECORD_COLUMNS 117
+#define Q_RECORD_ROW_SPACING 118
+#define Q_RECORD_COLUMN_SPACING 119
+#define Q_RECORD_POINT_COUNT 200
+#define Q_RECORD_PIXEL_X 201
+#define Q_RECORD_PIXEL_Y 202
+#define Q_RECORD_WORLD_X 203
+#define Q_RECORD_WORLD_Y 204
+#define Q_RECORD_GRID_TYPE 206
+#define Q_RECORD_WORLD_Z 213
+#define Q_RECORD_SOURCE 1851
+#define Q_RECORD_UNIT 2394
+#define Q_RECORD_UNIT_NAME 2395
+#define Q_RECORD_FIDUCIAL 2396
+#define Q_RECORD_FIDUCIAL_OUTLINE 2397
+#define Q_RECORD_FIDUCIAL_FLAG 2398
+#define Q_RECORD_FIDUCIAL_TEXT 2399
+
+/* Values of Q_RECORD_SOURCE. */
+#define Q_SOURCE_OTHER 3
+#define Q_SOURCE_EMPTY 33
+#define Q_SOURCE_GRID 1852
+#define Q_SOURCE_POINT_LIST Q_NONE
+
+/* Values of Q_RECORD_FIDUCIAL_FLAG. */
+#define Q_FIDUCIAL_MIRRORED 0x10000
+#define Q_FIDUCIAL_UNMIRRORED 0x4000000
+
+/* Values of Q_RECORD_UNIT, with Q_UNKNOWN. */
+#define Q_UNIT_MIL 1
+#define Q_UNIT_UM 2449
+#define Q_UNIT_MM 2450
+#define Q_UNIT_CM 2451
+#define Q_UNIT_M 2452
+#define Q_UNIT_KM 2453
+#define Q_UNIT_INCH 2454
+#define Q_UNIT_FOOT 2455
+#define Q_UNIT_MILE 2456
+
+/* Types: how well the model reproduces the calibration points. */
+#define Q_RECORD_MEAN_PIXEL_ERROR 4096
+#define Q_RECORD_MAX_PIXEL_ERROR 8192
+#define Q_RECORD_MEAN_WORLD_ERROR 16384
+#define Q_RECORD_MAX_WORLD_ERROR 32768
+#define Q_OVERALL_MEAN_PIXEL_ERROR 4097
+#define Q_OVERALL_MAX_PIXEL_ERROR 8194
+#define Q_OVERALL_MEAN_WORLD_ERROR 16388
+#define Q_OVERALL_MAX_WORLD_ERROR 32776
+
+/* Types of fixturing offsets only, with Q_ALLOCATED_ON. */
+#define Q_FIXTURING_X 13312
+#define Q_FIXTURING_Y 17408
+#define Q_FIXTURING_ANGLE 2048
+
+/* Types that are kept and saved but have no effect, with the two values of the first two. */
+#define Q_STORED_CHOICE_1 121
+#define Q_STORED_CHOICE_2 122
+#define Q_STORED_SWITCH_1 123
+#define Q_STORED_SWITCH_2 124
+#define Q_CHOICE_A 4096
+#define Q_CHOICE_B 8192
+
+/* Types that are accepted and ignored. */
+#define Q_IGNORED_SETTING 135
+#define Q_NO_CONTROL 0x9999
+
+/* Types that are refused; Q_TOOL_POSITION_X, _Y and _Z replace them. */
+#define Q_CAMERA_POSITION_X 100
+#define Q_CAMERA_POSITION_Y 101
+#define Q_CAMERA_POSITION_Z 102
 
 /* ==== Call records ===================================================================================== */
 
