@@ -8,7 +8,7 @@
 #include "api/context/grid_settings.h"
 #include "api/context/types.h"
 #include "foundation/table2d.h"
-#include "grid/lattice_turn.h"
+#include "grid/common/lattice_turn.h"
 
 namespace qvl::cal::grid {
 

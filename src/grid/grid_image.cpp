@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "grid/temporary_image.h"
+#include "grid/common/temporary_image.h"
 #include "platform/core/buffer_copy.h"
 #include "platform/image/convert.h"
 #include "platform/image/statistics.h"

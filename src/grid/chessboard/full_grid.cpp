@@ -8,7 +8,7 @@
 #include "grid/chessboard/corner_refiner.h"
 #include "grid/chessboard/lattice_checks.h"
 #include "grid/chessboard/local_perspective.h"
-#include "grid/lattice_turn.h"
+#include "grid/common/lattice_turn.h"
 
 namespace qvl::cal::grid {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "grid/lattice_turn.h"
+#include "grid/common/lattice_turn.h"
 
 namespace qvl::cal::grid {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "grid/bucket_grid.h"
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/work_image.h"
+#include "grid/common/bucket_grid.h"
 #include "grid/kernels/min_max_filter.h"
 #include "platform/image/filter.h"
 

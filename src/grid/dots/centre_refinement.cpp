@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "foundation/bindings/edge_binding.h"
-#include "grid/bucket_grid.h"
+#include "grid/common/bucket_grid.h"
 #include "platform/core/buffer_copy.h"
 
 namespace qvl::cal::grid {

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "grid/bucket_grid.h"
+#include "grid/common/bucket_grid.h"
 #include "grid/dots/lattice_ordering.h"
 
 namespace qvl::cal::grid {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/lattice_turn.h"
+#include "grid/common/lattice_turn.h"
 #include "models/mesh/triangle_mesh.h"
 
 namespace qvl::cal::grid {

@@ -6,6 +6,7 @@
 
 #include "foundation/bindings/blob_analysis.h"
 #include "foundation/error_report.h"
+#include "grid/common/temporary_image.h"
 #include "grid/dots/blob_selection.h"
 #include "grid/dots/centre_refinement.h"
 #include "grid/dots/eccentricity.h"
@@ -14,7 +15,6 @@
 #include "grid/dots/lattice_growth.h"
 #include "grid/dots/lattice_ordering.h"
 #include "grid/dots/threshold_search.h"
-#include "grid/temporary_image.h"
 #include "numeric/point_set.h"
 #include "platform/image/filter.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundation/bindings/blob_analysis.h"
 #include "foundation/bindings/blob_binding.h"
-#include "grid/temporary_image.h"
+#include "grid/common/temporary_image.h"
 #include "numeric/statistics.h"
 #include "platform/image/filter.h"
 #include "platform/image/morphology.h"

@@ -8,9 +8,9 @@
 #include "foundation/bindings/code_binding.h"
 #include "foundation/id_holder.h"
 #include "foundation/table2d.h"
+#include "grid/common/lattice_turn.h"
 #include "grid/fiducial/fiducial_candidates.h"
 #include "grid/fiducial/fiducial_text.h"
-#include "grid/lattice_turn.h"
 
 namespace qvl::cal::grid {
 

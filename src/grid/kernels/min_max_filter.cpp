@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "foundation/system/cpu_description.h"
+#include "grid/common/temporary_image.h"
 #include "grid/kernels/min_max_vector.h"
-#include "grid/temporary_image.h"
 #include "platform/image/arithmetic.h"
 #include "platform/image/morphology.h"
 #include "platform/image/threshold.h"
