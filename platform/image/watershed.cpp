@@ -62,11 +62,23 @@ Landscape::Landscape(Plane<const uint8_t> source, int64_t levelStep, BasinKind k
 
   std::vector<uint8_t> levels(width_);
   std::vector<int32_t> bounds(width_ + 1);
-  int32_t previousRow = kNone;
-  for (int64_t y = 0; y < source.height; ++y) {
+  const auto splitRow = [&](int64_t y) {
     std::transform(source[y], source[y] + width_, levels.begin(), coarsen);
     const int64_t count = 1 + kernels::FindChanges(levels.data(), width_, &bounds[1]);
     bounds[count] = width_;
+    return count;
+  };
+
+  // The runs of a noisy image outweigh the image. A look at some rows spares them the growth by doubling.
+  constexpr int64_t kSampledRowStep = 16;
+  int64_t sampledRuns = 0;
+  for (int64_t y = 0; y < source.height; y += kSampledRowStep)
+    sampledRuns += splitRow(y);
+  runs_.reserve(sampledRuns * kSampledRowStep * 5 / 4);
+
+  int32_t previousRow = kNone;
+  for (int64_t y = 0; y < source.height; ++y) {
+    const int64_t count = splitRow(y);
     const auto row = static_cast<int32_t>(runs_.size());
     for (int64_t i = 0; i < count; ++i)
       runs_.push_back({bounds[i], bounds[i + 1], kNone, kNone, kNone, levels[bounds[i]]});

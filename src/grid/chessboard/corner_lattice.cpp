@@ -1,7 +1,10 @@
 #include "grid/chessboard/corner_lattice.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
+
+#include "grid/chessboard/lattice_checks.h"
 
 namespace qvl::cal::grid {
 namespace {
@@ -105,6 +108,17 @@ CornerLattice BuildCornerLattice(const core::ImageBufferInfo& image, const Squar
       lattice.seedList.push_back({key, *estimate});
   }
   return lattice;
+}
+
+SquareCentreTable ConfirmedCorners::Squares() const {
+  PointTable2D centres(corners.Rows() - 1, corners.Columns() - 1, kMissingPoint);
+  for (int64_t row = 0; row < centres.Rows(); ++row) {
+    for (int64_t column = 0; column < centres.Columns(); ++column) {
+      if (const auto cell = CellCorners(corners, row, column))
+        centres[row][column] = std::accumulate(cell->begin(), cell->end(), Point2d{}) / 4;
+    }
+  }
+  return {std::move(centres), originPolarity};
 }
 
 ConfirmedCorners GatherConfirmedCorners(const CornerLattice& lattice) {

@@ -93,6 +93,9 @@ struct ConfirmedCorners {
   PointTable2D corners;
   Polarity originPolarity = Polarity::Dark;  // of the square before the first corner in both directions
   bool reachesEdge = false;  // whether the nodes ran out on some side, and the board may go on
+
+  // The squares between the corners. The table must not be empty.
+  SquareCentreTable Squares() const;
 };
 
 ConfirmedCorners GatherConfirmedCorners(const CornerLattice& lattice);

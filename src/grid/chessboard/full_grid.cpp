@@ -13,6 +13,7 @@
 namespace qvl::cal::grid {
 namespace {
 
+constexpr double kDisturbedShare = 0.4;  // of the tolerance of a prediction
 constexpr size_t kMostPlacementsTried = 16;
 
 // Central differences, and one-sided ones at the rim.
@@ -86,7 +87,7 @@ class GridMeasurement {
     };
     const CornerRefinementResult refined = refiner_.RefineCorner(predicted->position, predicted->axes);
     if (showsCorner(refined.position)) {
-      if (predicted->Admits(refined.position))
+      if (predicted->Admits(refined.position, refined.disturbed ? kDisturbedShare : 1))
         return seen_[row][column] = refined.position;
       if (!refined.disturbed)
         return kMissingPoint;

@@ -66,14 +66,17 @@ int64_t CountPresent(const PointTable2D& corners) {
   return std::ssize(corners.Elements()) - std::ranges::count(corners.Elements(), kMissingPoint);
 }
 
+std::optional<std::array<Point2d, 4>> CellCorners(const PointTable2D& corners, int64_t row, int64_t column) {
+  const std::array cell = {corners[row][column], corners[row][column + 1], corners[row + 1][column], corners[row + 1][column + 1]};
+  return std::ranges::count(cell, kMissingPoint) == 0 ? std::optional(cell) : std::nullopt;
+}
+
 double CoveredArea(const PointTable2D& corners) {
   double area = 0;
   for (int64_t row = 0; row + 1 < corners.Rows(); ++row) {
     for (int64_t column = 0; column + 1 < corners.Columns(); ++column) {
-      const auto top = corners[row].subspan(column, 2);
-      const auto bottom = corners[row + 1].subspan(column, 2);
-      if (std::ranges::count(top, kMissingPoint) + std::ranges::count(bottom, kMissingPoint) == 0)
-        area += std::abs(Cross(bottom[1] - top[0], bottom[0] - top[1])) / 2;
+      if (const auto cell = CellCorners(corners, row, column))
+        area += std::abs(Cross((*cell)[3] - (*cell)[0], (*cell)[2] - (*cell)[1])) / 2;
     }
   }
   return area;

@@ -1,6 +1,10 @@
 // Tests that a table of corners is what it claims to be. Missing corners are allowed.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+
 #include "foundation/table2d.h"
 
 namespace qvl::cal::grid {
@@ -15,6 +19,9 @@ bool IsConnected(const PointTable2D& corners);
 bool LinesAreMostlyPresent(const PointTable2D& corners);
 
 int64_t CountPresent(const PointTable2D& corners);
+
+// The corners of the cell that starts at this one, in reading order; nothing unless all four are present.
+std::optional<std::array<Point2d, 4>> CellCorners(const PointTable2D& corners, int64_t row, int64_t column);
 
 // In square pixels: the cells whose four corners are present.
 double CoveredArea(const PointTable2D& corners);

@@ -24,7 +24,8 @@ constexpr double kRetryShavedShare = 0.05;  // of the first seed's diagonal
 constexpr size_t kFewestSquares = 5;
 
 // Nodes on each side of the known squares, for the corners to grow into: few at first, many if those run out.
-constexpr int64_t kCornerMargins[] = {1, 48};
+constexpr int64_t kFirstMargin = 1;
+constexpr int64_t kFurtherMargin = 24;
 
 constexpr int kMostPatchesTried = 24;
 constexpr int64_t kFewestPatchCorners = 9;  // for a partial grid; fewer occur by chance
@@ -68,6 +69,7 @@ class CChessboardGridLocator {
   SquareList BuildSquareList(Polarity polarity, int64_t iterationCount);
   std::optional<ChessboardSquare> FindSeed(int64_t iterationCount, SeedChoice choice);
   ConfirmedCorners GrowCorners(const SquareCentreTable& squares) const;
+  ConfirmedCorners ConfirmCorners(const SquareCentreTable& squares, int64_t margin) const;
 
   // These may improve the result, and return whether the search is over.
   bool TrySeed(const std::optional<ChessboardSquare>& seed);
@@ -108,17 +110,22 @@ std::optional<ChessboardSquare> CChessboardGridLocator::FindSeed(int64_t iterati
 }
 
 ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares) const {
-  ConfirmedCorners confirmed;
-  for (const int64_t margin : kCornerMargins) {
-    CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
-    RunCornerPasses(lattice);
-    if (!size_ && shape_ == GridShape::Rectangle)
-      TrimLatticeToRectangle(lattice);
-    confirmed = GatherConfirmedCorners(lattice);
-    if (!confirmed.reachesEdge)
+  ConfirmedCorners confirmed = ConfirmCorners(squares, kFirstMargin);
+  while (confirmed.reachesEdge) {
+    ConfirmedCorners grown = ConfirmCorners(confirmed.Squares(), kFurtherMargin);
+    if (CountPresent(grown.corners) <= CountPresent(confirmed.corners))
       break;
+    confirmed = std::move(grown);
   }
   return confirmed;
+}
+
+ConfirmedCorners CChessboardGridLocator::ConfirmCorners(const SquareCentreTable& squares, int64_t margin) const {
+  CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
+  RunCornerPasses(lattice);
+  if (!size_ && shape_ == GridShape::Rectangle)
+    TrimLatticeToRectangle(lattice);
+  return GatherConfirmedCorners(lattice);
 }
 
 bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed) {

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int64_t kSmallestImageSide = 32;
 constexpr double kThresholdWindow = 20;  // pixels; each scale finds the squares up to about this size
+constexpr int64_t kIterationCounts[] = {1, 2};  // the first spares small squares; the second parts blurred ones
 constexpr double kNeighbourReach = 2;    // diagonals
 constexpr double kSmallestSine = 0.5;    // between two steps that count as different directions
 constexpr double kLowestClarity = 0.5;
@@ -126,7 +127,7 @@ std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image,
   ThresholdLocally(image, twoTone);
   // Glare joins the bright squares and spreading ink the dark ones, so each colour is searched alone.
   for (const Polarity polarity : {Polarity::Dark, Polarity::Bright}) {
-    for (const int64_t iterationCount : {1, 2}) {
+    for (const int64_t iterationCount : kIterationCounts) {
       const SquareQuery query = {.polarity = polarity, .iterationCount = iterationCount, .grey = 0};
       AddPatchesAmong(extractor.ExtractSquares(twoTone, {}, query), image, patches);
     }

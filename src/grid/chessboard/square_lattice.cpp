@@ -7,8 +7,6 @@
 #include <queue>
 #include <utility>
 
-#include "numeric/scalar.h"
-
 namespace qvl::cal::grid {
 namespace {
 
@@ -101,6 +99,7 @@ void SquareLattice::AddSquareToLattice(const ChessboardSquare& square, const Squ
     firstPolarity_ = square.polarity;
   }
   Entry& added = entries_.emplace_back(Entry{.centre = square.centre});
+  index_.Add(square.centre);
   for (const ChessboardSquare& neighbour : neighbours) {
     Entry* placed = FindNearestLatticeSquare(neighbour.centre, SamenessRadius(neighbour));
     if (placed == nullptr || placed == &added)
@@ -120,15 +119,8 @@ void SquareLattice::SetLink(Entry& from, Direction direction, Entry& to) {
 }
 
 SquareLattice::Entry* SquareLattice::FindNearestLatticeSquare(Point2d point, double maximumDistance) {
-  Entry* nearest = nullptr;
-  double nearestDistance2 = Square(maximumDistance);
-  for (Entry& entry : entries_) {
-    if (const double distance2 = SquaredLength(entry.centre - point); distance2 < nearestDistance2) {
-      nearestDistance2 = distance2;
-      nearest = &entry;
-    }
-  }
-  return nearest;
+  const std::optional<size_t> nearest = index_.Nearest(point, maximumDistance);
+  return nearest ? &entries_[*nearest] : nullptr;
 }
 
 // Compares the step between two squares with the links near them, since the board's axes turn with
@@ -212,15 +204,12 @@ SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare&
 
   // Squares at the rim or beside a blot are added last, so that the others have settled the axes by then.
   std::vector<std::pair<ChessboardSquare, SquareList>> irregular;
-  std::vector<Point2d> visited;
+  CentreIndex visited;
   for (; !queue.empty(); queue.pop()) {
     const ChessboardSquare& square = queue.front();
-    const auto isSameSquare = [&, limit = Square(SamenessRadius(square))](Point2d centre) {
-      return SquaredLength(square.centre - centre) < limit;
-    };
-    if (std::any_of(visited.rbegin(), visited.rend(), isSameSquare))  // a repeat is usually a recent one
+    if (visited.Nearest(square.centre, SamenessRadius(square)))
       continue;
-    visited.push_back(square.centre);
+    visited.Add(square.centre);
 
     if (auto neighbours = search.SearchSquareNeighbours(square)) {
       if (FormsCross(square, *neighbours))

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/table2d.h"
+#include "grid/chessboard/centre_index.h"
 #include "grid/chessboard/neighbour_search.h"
 #include "grid/chessboard/square.h"
 
@@ -52,6 +53,7 @@ class SquareLattice {
   void AssignLatticeCoordinates();
 
   std::deque<Entry> entries_;                     // a deque never moves them
+  CentreIndex index_;  // of the entries
   std::array<Point2d, kDirections.size()> axes_;  // stand in for the links' vectors while there are too few
   Polarity firstPolarity_ = Polarity::Dark;
 };
