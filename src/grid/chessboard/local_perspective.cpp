@@ -78,6 +78,20 @@ std::optional<PredictedCorner> FitPerspective(const std::vector<Sample>& samples
       std::max({kToleratedPixels, kToleratedShare * SquareWidth(axes), kToleratedScatters * scatter})};
 }
 
+PointTable2D KeepAdmitted(const PointTable2D& corners, const PointTable2D& witnesses, double share) {
+  PointTable2D kept = corners;
+  for (int64_t row = 0; row < corners.Rows(); ++row) {
+    for (int64_t column = 0; column < corners.Columns(); ++column) {
+      if (!IsPresent(corners[row][column]))
+        continue;
+      const auto predicted = PredictFromLocalPerspective(witnesses, row, column);
+      if (predicted && !predicted->Admits(corners[row][column], share))
+        kept[row][column] = kMissingPoint;
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& corners, int64_t row,
@@ -89,18 +103,11 @@ std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& c
   return std::nullopt;
 }
 
+// Strays side by side excuse each other. So all suspects are set aside first, and then judged by the rest.
 PointTable2D WithoutStrays(const PointTable2D& corners) {
-  PointTable2D kept = corners;
-  for (int64_t row = 0; row < corners.Rows(); ++row) {
-    for (int64_t column = 0; column < corners.Columns(); ++column) {
-      if (!IsPresent(corners[row][column]))
-        continue;
-      const auto predicted = PredictFromLocalPerspective(corners, row, column);
-      if (predicted && !predicted->Admits(corners[row][column]))
-        kept[row][column] = kMissingPoint;
-    }
-  }
-  return kept;
+  constexpr double kSuspectShare = 0.3;  // of the tolerance
+  const PointTable2D trusted = KeepAdmitted(corners, corners, kSuspectShare);
+  return trusted == corners ? trusted : KeepAdmitted(corners, trusted, 1);
 }
 
 }  // namespace qvl::cal::grid
