@@ -52,7 +52,7 @@ class GridMeasurement {
           return std::nullopt;
       }
     }
-    if (!LinesAreMostlyPresent(seen_) || !IsSmooth(corners))
+    if (!LinesAreMostlyPresent(seen_) || !IsSmooth(corners) || !HasStraightEdges(image_, corners))
       return std::nullopt;
     return MeasuredGrid{TurnLattice(corners, turn_), std::ranges::count(seen_.Elements(), kMissingPoint)};
   }

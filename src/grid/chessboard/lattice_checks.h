@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/table2d.h"
+#include "platform/core/buffer.h"
 
 namespace qvl::cal::grid {
 
@@ -18,9 +19,13 @@ bool IsConnected(const PointTable2D& corners);
 // Whether more than half of every row and of every column is present.
 bool LinesAreMostlyPresent(const PointTable2D& corners);
 
+// Whether the edges in the image run straight from corner to corner. Tiles and large dots also meet in points
+// that look like corners, but they bulge over the lines between them. False without a whole cell.
+bool HasStraightEdges(const core::ImageBufferInfo& image, const PointTable2D& corners);
+
 int64_t CountPresent(const PointTable2D& corners);
 
-// The corners of the cell that starts at this one, in reading order; nothing unless all four are present.
+// The corners of the cell that starts at this one, clockwise; nothing unless all four are present.
 std::optional<std::array<Point2d, 4>> CellCorners(const PointTable2D& corners, int64_t row, int64_t column);
 
 // In square pixels: the cells whose four corners are present.

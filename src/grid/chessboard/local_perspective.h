@@ -13,7 +13,9 @@ struct PredictedCorner {
   CornerAxes axes;
   double tolerance = 0;  // pixels
 
-  bool Admits(Point2d measured, double share = 1) const { return Length(measured - position) <= share * tolerance; }
+  bool Admits(Point2d measured, double share = 1) const {
+    return Length(measured - position) <= share * tolerance;
+  }
 };
 
 // Where a corner should be, by the perspective that fits the other corners around it. Over so few squares a

@@ -120,7 +120,8 @@ ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& sq
   return confirmed;
 }
 
-ConfirmedCorners CChessboardGridLocator::ConfirmCorners(const SquareCentreTable& squares, int64_t margin) const {
+ConfirmedCorners CChessboardGridLocator::ConfirmCorners(const SquareCentreTable& squares,
+                                                        int64_t margin) const {
   CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
   RunCornerPasses(lattice);
   if (!size_ && shape_ == GridShape::Rectangle)
@@ -165,7 +166,7 @@ bool CChessboardGridLocator::OfferFullGrid(std::optional<PointTable2D> corners) 
 }
 
 bool CChessboardGridLocator::OfferPartialGrid(const PointTable2D& corners) {
-  if (corners.Elements().empty() || !IsSmooth(corners))
+  if (!IsSmooth(corners) || !HasStraightEdges(image_, corners))
     return false;
   if (!result_ || CoveredArea(corners) > CoveredArea(*result_))
     result_ = WithoutStrays(corners);

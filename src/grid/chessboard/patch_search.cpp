@@ -16,11 +16,12 @@ namespace {
 
 constexpr int64_t kSmallestImageSide = 32;
 constexpr double kThresholdWindow = 20;  // pixels; each scale finds the squares up to about this size
-constexpr int64_t kIterationCounts[] = {1, 2};  // the first spares small squares; the second parts blurred ones
-constexpr double kNeighbourReach = 2;    // diagonals
-constexpr double kSmallestSine = 0.5;    // between two steps that count as different directions
+constexpr int64_t kIterationCounts[] = {1,
+                                        2};  // the first spares small squares; the second parts blurred ones
+constexpr double kNeighbourReach = 2;        // diagonals
+constexpr double kSmallestSine = 0.5;        // between two steps that count as different directions
 constexpr double kLowestClarity = 0.5;
-constexpr double kLowestPurity = 2;
+constexpr double kLowestPurity = 3.5;
 
 // The steps to the nearest like square, and to the nearest one in another direction.
 std::optional<std::pair<Point2d, Point2d>> ShortestSteps(const ChessboardSquare& square,

@@ -53,7 +53,7 @@ class SquareLattice {
   void AssignLatticeCoordinates();
 
   std::deque<Entry> entries_;                     // a deque never moves them
-  CentreIndex index_;  // of the entries
+  CentreIndex index_;                             // of the entries
   std::array<Point2d, kDirections.size()> axes_;  // stand in for the links' vectors while there are too few
   Polarity firstPolarity_ = Polarity::Dark;
 };

@@ -180,6 +180,12 @@ TEST(Filter, TranslatesByFractionsAndRepeatsTheBorder) {
   EXPECT_THAT(moved.pixels, ::testing::Each(40));
 }
 
+TEST(Filter, HalvesByRoundedMeans) {
+  Picture halved(2, 1);
+  Halve(Picture(5, {1, 2, 255, 255, 9, 3, 4, 255, 254, 9, 9, 9, 9, 9, 9}), halved);
+  EXPECT_THAT(halved.pixels, ElementsAre(3, 255));
+}
+
 TEST(Watershed, CutsAtThePassesThatAreDeepEnough) {
   const std::vector<uint8_t> hills = {200, 170, 100, 150, 200, 190, 200, 120, 40};
   Picture basins(9, 1);

@@ -1,0 +1,242 @@
+// Chessboards, from the picture to the recorded points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "support/api_test.h"
+#include "support/scene_image.h"
+
+namespace qvl::test {
+namespace {
+
+constexpr GridLayout kBoard = {.rows = 6, .columns = 8};
+constexpr Exposure kExposure = {.blur = 1, .noise = 2};
+constexpr double kAccuracy = 0.04;  // pixels, root mean square
+constexpr std::string_view kNotFound = "Unable to accurately locate the calibration grid in the image.";
+constexpr std::string_view kFullGridHint = "Verify that the whole grid is visible in the image";
+
+// Squares are about `side` pixels wide.
+SceneSetup Camera(double side = 28, double roll = 10, double tilt = 25) {
+  return {.width = static_cast<int>(14 * side),
+          .height = static_cast<int>(14 * side),
+          .focal = 20 * side,
+          .distortion = 0.15,
+          .distance = 400,
+          .tiltDegrees = tilt,
+          .rollDegrees = roll,
+          .grid = kBoard};
+}
+
+Pattern Covered(const Pattern& pattern, Vec3 centre, double radius, double brightness) {
+  return [=](Vec2 world) {
+    return Distance(world, {centre.x, centre.y}) < radius ? brightness : pattern(world);
+  };
+}
+
+// Rows of small blocks, more of them than the board has squares, on everything but the board's paper.
+Pattern AmongBlocks(const Pattern& board) {
+  return [board](Vec2 world) {
+    if (std::abs(world.x - kBoard.Centre().x) < 100 && std::abs(world.y - kBoard.Centre().y) < 80)
+      return 0.3 * board(world);
+    return std::fmod(world.x + 1000, 25) < 15 && std::fmod(world.y + 1000, 25) < 15 ? 0.0 : 1.0;
+  };
+}
+
+struct Errors {
+  double rms = std::numeric_limits<double>::infinity();
+  double largest = rms;
+};
+
+class ChessboardTest : public ApiTest {
+ protected:
+  bool Calibrate(QVL_ID image, int64_t rows, int64_t columns, int64_t flags = 0) {
+    QcalGrid(context_, OwnedId(image), 0, 0, 0, rows, columns, 20, 20, Q_DEFAULT, Q_CHESSBOARD_GRID | flags);
+    return QcalInquire(context_, Q_RUN_STATUS, nullptr) == Q_STATUS_CALIBRATED;
+  }
+
+  bool CalibratePartial(const SceneImage& picture) {
+    QcalControlInt64(context_, Q_GRID_PARTIAL, Q_ENABLE);
+    return Calibrate(picture.ToBuffer(), Q_UNKNOWN, Q_UNKNOWN);
+  }
+
+  // Makes the board's own first corner the origin.
+  void HintAtOrigin(const Scene& scene) {
+    QcalControlDouble(context_, Q_GRID_HINT_PIXEL_X, scene.Project({}).x);
+    QcalControlDouble(context_, Q_GRID_HINT_PIXEL_Y, scene.Project({}).y);
+  }
+
+  PointPairs Recorded() const {
+    const auto values = [this](int64_t type) {
+      std::vector<double> list(QcalInquire(context_, Q_RECORD_POINT_COUNT, nullptr));
+      QcalInquire(context_, type, list.data());
+      return list;
+    };
+    PointPairs pairs = {values(Q_RECORD_PIXEL_X), values(Q_RECORD_PIXEL_Y), values(Q_RECORD_WORLD_X),
+                        values(Q_RECORD_WORLD_Y)};
+    pairs.worldZ.resize(pairs.size());
+    return pairs;
+  }
+
+  // How far the recorded pixels lie from where their world points truly appear.
+  Errors Compare(const Scene& scene, Vec3 origin = {}, double directionY = 1) const {
+    const PointPairs pairs = Recorded();
+    Errors errors = {0, 0};
+    for (int64_t i = 0; i < pairs.size(); ++i) {
+      const Vec3 world = {origin.x + pairs.worldX[i], origin.y + directionY * pairs.worldY[i], 0};
+      const double error = Distance(scene.Project(world), pairs.Pixel(i));
+      errors.rms += error * error / static_cast<double>(pairs.size());
+      errors.largest = std::max(errors.largest, error);
+    }
+    errors.rms = std::sqrt(errors.rms);
+    return errors;
+  }
+
+  Errors MeasureFull(const Scene& scene, const SceneImage& picture) {
+    HintAtOrigin(scene);
+    return Calibrate(picture.ToBuffer(), scene.grid().rows, scene.grid().columns) ? Compare(scene) : Errors{};
+  }
+
+  // The origin is the corner that the camera looks at.
+  Errors MeasurePartial(const Scene& scene, const Pattern& pattern) {
+    QcalControlDouble(context_, Q_GRID_HINT_ANGLE_X, -scene.setup().rollDegrees);
+    return CalibratePartial(Render(scene, pattern, kExposure)) ? Compare(scene, *scene.setup().lookAt)
+                                                               : Errors{};
+  }
+
+  OwnedId context_ = NewContext(Q_PLANAR_PERSPECTIVE);
+};
+
+TEST_F(ChessboardTest, IsMeasuredAtAnyRotationAndSize) {
+  const struct {
+    double side, roll, tilt;
+  } views[] = {{30, 0, 0}, {30, 45, 35}, {30, 100, 20}, {20, 200, 50}, {12, 290, 30}, {8, 30, 15}};
+  for (const auto [side, roll, tilt] : views) {
+    const Scene scene(Camera(side, roll, tilt));
+    EXPECT_LT(MeasureFull(scene, Render(scene, Chessboard(kBoard), kExposure)).rms, kAccuracy)
+        << side << ", " << roll;
+  }
+}
+
+TEST_F(ChessboardTest, IsReadFromEveryKindOfImageWithEitherDirectionOfY) {
+  const Scene scene(Camera(16));
+  const SceneImage picture = Render(scene, Chessboard(kBoard), kExposure);
+  for (const auto& [bits, bands] : {std::pair(16, 1), {8, 3}, {16, 3}}) {
+    ASSERT_TRUE(Calibrate(picture.ToBuffer(bits, bands), kBoard.rows, kBoard.columns));
+    EXPECT_LT(Compare(scene).rms, kAccuracy) << bits << " bits, " << bands << " bands";
+  }
+  ASSERT_TRUE(Calibrate(picture.ToBuffer(), kBoard.rows, kBoard.columns, Q_Y_AXIS_COUNTER_CLOCKWISE));
+  EXPECT_LT(Compare(scene, {}, -1).rms, kAccuracy);
+}
+
+TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
+  const struct {
+    const char* name;
+    Pattern pattern;
+    Exposure exposure;
+  } cases[] = {
+      {"perfect", Chessboard(kBoard), {.ink = 0, .paper = 255}},
+      {"blurred", Chessboard(kBoard), {.blur = 3, .noise = 2}},
+      {"noisy", Chessboard(kBoard), {.blur = 1, .noise = 20}},
+      {"dim", Chessboard(kBoard), {.blur = 1, .noise = 1, .ink = 10, .paper = 25}},
+      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 60, .paper = 900}},
+      {"negative, with a narrow rim", Chessboard(kBoard, 0.5), {.blur = 1, .ink = 220, .paper = 30}},
+      {"in the shade of brighter clutter", AmongBlocks(Chessboard(kBoard)), kExposure},
+  };
+  SceneSetup setup = Camera(20);
+  setup.width = setup.height = 400;
+  const Scene scene(setup);
+  for (const auto& [name, pattern, exposure] : cases)
+    EXPECT_LT(MeasureFull(scene, Render(scene, pattern, exposure)).largest, 0.6) << name;
+}
+
+TEST_F(ChessboardTest, GivesAHiddenCornerThePositionThatTheOthersImply) {
+  const Scene scene(Camera());
+  for (const Vec3 centre : {kBoard.At(2.2, 3.1), kBoard.At(0.1, -0.2)}) {
+    const Pattern pattern = Covered(Chessboard(kBoard), centre, 13, 0.5);
+    EXPECT_LT(MeasureFull(scene, Render(scene, pattern, kExposure)).largest, 0.5) << centre.x;
+  }
+}
+
+TEST_F(ChessboardTest, IsRefusedWhenALineIsMissing) {
+  // The first column lies left of the image, then the last one right of it.
+  for (const double column : {7.3, -0.3}) {
+    SceneSetup setup = Camera(28, 0, 0);
+    setup.lookAt = kBoard.At(2.5, column);
+    setup.distortion = 0;
+    EXPECT_FALSE(Calibrate(Render(Scene(setup), Chessboard(kBoard), kExposure).ToBuffer(), 6, 8));
+    EXPECT_TRUE(Refused(kFullGridHint, Q_ERROR_CALIBRATION));
+  }
+  const SceneImage whole = Render(Scene(Camera(16)), Chessboard(kBoard), kExposure);
+  const std::pair<int64_t, int64_t> counts[] = {{7, 8}, {6, 9}, {8, 10}, {3, 100000}, {10000, 10000}};
+  for (const auto& [rows, columns] : counts) {
+    EXPECT_FALSE(Calibrate(whole.ToBuffer(), rows, columns));
+    EXPECT_TRUE(Refused(kNotFound, Q_ERROR_CALIBRATION)) << rows << " x " << columns;
+  }
+}
+
+TEST_F(ChessboardTest, IsNotFoundWhereThereIsNone) {
+  const Scene scene(Camera(20));
+  const Pattern blank = [](Vec2) { return 0.5; };
+  const Pattern tiles = [](Vec2 world) {
+    return std::fmod(world.x + 1000, 20) < 3 || std::fmod(world.y + 1000, 20) < 3;
+  };
+  const SceneImage pictures[] = {{1, 1, {128}},
+                                 {300, 2, std::vector<float>(600, 40)},
+                                 Render(scene, blank),
+                                 Render(scene, blank, {.noise = 60}),
+                                 Render(scene, DotGrid(kBoard, 7), kExposure),
+                                 Render(scene, tiles, kExposure),
+                                 Render(scene, AmongBlocks(blank), kExposure)};
+  for (const SceneImage& picture : pictures) {
+    QcalControlInt64(context_, Q_GRID_PARTIAL, Q_DISABLE);
+    EXPECT_FALSE(Calibrate(picture.ToBuffer(), 3, 3));
+    EXPECT_TRUE(Refused(kNotFound, Q_ERROR_CALIBRATION));
+
+    EXPECT_FALSE(CalibratePartial(picture));
+    EXPECT_THAT(TakeError().text, AllOf(testing::HasSubstr(std::string(kNotFound)),
+                                        Not(testing::HasSubstr(std::string(kFullGridHint)))));
+  }
+}
+
+TEST_F(ChessboardTest, KeepsEveryCornerInItsPlaceWhenCutAndCovered) {
+  constexpr GridLayout kLarge = {.rows = 16, .columns = 12};
+  const Pattern pattern =
+      Covered(Covered(Chessboard(kLarge), kLarge.At(5.3, 4.6), 26, 0.6), kLarge.At(10.5, 9.2), 11, 0);
+  for (const auto& [side, roll] : {std::pair(24, 0), {20, 130}, {9, 250}}) {
+    SceneSetup setup = Camera(side, roll);
+    setup.grid = kLarge;
+    setup.lookAt = kLarge.At(8, 8);
+    EXPECT_LT(MeasurePartial(Scene(setup), pattern).largest, 0.7) << side;
+    EXPECT_GT(Recorded().size(), 100) << side;
+  }
+}
+
+TEST_F(ChessboardTest, LosesWhatSticksOutOfARectangleUnlessItsShapeIsFree) {
+  // Two more corners continue the middle rows to the right.
+  const Pattern board = [plain = Chessboard(kBoard), wide = Chessboard({.rows = 6, .columns = 9})](
+                            Vec2 world) { return world.y > 20 && world.y < 80 ? wide(world) : plain(world); };
+  SceneSetup setup = Camera(20);
+  setup.lookAt = kBoard.At(3, 4);
+  for (const auto& [shape, count] : {std::pair(Q_RECTANGLE, 48), {Q_FREE_SHAPE, 50}}) {
+    QcalControlInt64(context_, Q_GRID_SHAPE, shape);
+    EXPECT_LT(MeasurePartial(Scene(setup), board).rms, kAccuracy);
+    EXPECT_EQ(Recorded().size(), count);
+  }
+}
+
+TEST_F(ChessboardTest, DoesNotDependOnTheNumberOfThreads) {
+  const SceneImage picture = Render(Scene(Camera(16)), Chessboard(kBoard), kExposure);
+  QvlSetThreadLimit(1);
+  EXPECT_TRUE(CalibratePartial(picture));
+  const PointPairs alone = Recorded();
+  QvlSetThreadLimit(0);
+  ASSERT_TRUE(CalibratePartial(picture));
+  EXPECT_EQ(Recorded().pixelX, alone.pixelX);
+  EXPECT_EQ(Recorded().pixelY, alone.pixelY);
+}
+
+}  // namespace
+}  // namespace qvl::test

@@ -1,0 +1,212 @@
+// The stages of the search one by one. In the whole, a later attempt would hide the failure of an earlier
+// one.
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "foundation/bindings/blob_binding.h"
+#include "grid/chessboard/corner_estimates.h"
+#include "grid/chessboard/corner_passes.h"
+#include "grid/chessboard/corner_pattern.h"
+#include "grid/chessboard/corner_refiner.h"
+#include "grid/chessboard/full_grid.h"
+#include "grid/chessboard/lattice_checks.h"
+#include "grid/chessboard/local_perspective.h"
+#include "grid/chessboard/seed_selection.h"
+#include "support/api_test.h"
+#include "support/scene_image.h"
+
+namespace qvl::cal::grid {
+namespace {
+
+constexpr test::GridLayout kBoard = {.rows = 4, .columns = 6};
+constexpr CornerAxes kAxes = {{30, 0}, {0, 30}};
+
+// A board seen squarely, whose first corner lies at `origin`. The square before it is dark.
+class Picture {
+ public:
+  explicit Picture(Point2d origin = {60.3, 50.6}, const test::Pattern& pattern = Chessboard(kBoard))
+      : origin_(origin),
+        id_(Render(test::Scene({.width = 280,
+                                .height = 200,
+                                .focal = 750,
+                                .principalPoint = test::Vec2{origin.x, origin.y},
+                                .lookAt = test::Vec3{}}),
+                   pattern, {.blur = 0.8})
+                .ToBuffer()) {}
+
+  const core::ImageBufferInfo& image() const { return *core::FindBuffer(id_); }
+  Point2d At(double row, double column) const { return origin_ + column * kAxes.column + row * kAxes.row; }
+
+  // Points one step apart, from the given row and column on.
+  PointTable2D Table(int rows, int columns, double firstRow, double firstColumn) const {
+    PointTable2D table(rows, columns);
+    for (int i = 0; i < rows * columns; ++i)
+      table.Elements()[i] = At(firstRow + i / columns, firstColumn + i % columns);
+    return table;
+  }
+
+ private:
+  Point2d origin_;
+  test::OwnedId id_;
+};
+
+MATCHER_P(IsWithin, tolerance, "") {
+  const auto [found, expected] = arg;
+  return found == expected || Length(found - expected) < tolerance;
+}
+
+void ExpectNear(const PointTable2D& found, const PointTable2D& expected, double tolerance) {
+  ASSERT_EQ(found.Rows(), expected.Rows());
+  const auto points = [](const PointTable2D& table) {
+    return std::vector(table.Elements().begin(), table.Elements().end());
+  };
+  EXPECT_THAT(points(found), testing::Pointwise(IsWithin(tolerance), points(expected)));
+}
+
+TEST(SquareExtractor, PartsSquaresByShavingAndByTheWatershed) {
+  ASSERT_TRUE(EnsureBlobBinding());
+  const Picture picture;
+  CChessboardSquareExtractor extractor(2000);
+  for (const Separation separation : {Separation::Shaving, Separation::Watershed}) {
+    const SquareList squares =
+        extractor.ExtractSquares(picture.image().View({10, 5, 260, 190}), {10, 5},
+                                 {.separation = separation, .iterationCount = 3, .describe = true});
+    ASSERT_EQ(squares.size(), 18);
+    const ChessboardSquare& square = *NearestSquare(squares, picture.At(1.5, 1.5));
+    EXPECT_LT(Length(square.centre - picture.At(1.5, 1.5)), 0.7);
+    EXPECT_NEAR(square.sizeA, 30, 1.5);
+    EXPECT_NEAR(square.sizeB, 40, 3);
+    EXPECT_NEAR(static_cast<double>(square.greyLevel.value()), 33, 5);
+  }
+}
+
+TEST(SeedSelection, TakesATypicalSquareAndThenACentralOne) {
+  const SquareList bright = {{.centre = {-90, 0}, .sizeB = 12}, {.centre = {0, 0}, .sizeB = 30}};
+  const SquareList dark = {{.centre = {40, 0}, .sizeB = 28},
+                           {.centre = {80, 0}, .sizeB = 32},
+                           {.centre = {160, 0}, .sizeB = 30, .angle = 45}};
+  EXPECT_EQ(SelectSeedSquare(bright, dark, SeedChoice::MostTypical).value().centre.x, 0);
+  EXPECT_EQ(SelectSeedSquare(bright, dark, SeedChoice::MostCentral).value().centre.x, 40);
+  EXPECT_FALSE(SelectSeedSquare({}, {}, SeedChoice::MostCentral));
+}
+
+TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
+  ASSERT_TRUE(EnsureBlobBinding());
+  const Picture picture;
+  CChessboardSquareExtractor extractor(2000);
+  NeighbourSearch search(picture.image(), extractor);
+  for (const auto& [column, polarity] : {std::pair(2.5, Polarity::Bright), {1.5, Polarity::Dark}}) {
+    const SquareCentreTable squares =
+        GrowSquareLattice(search,
+                          {.centre = picture.At(1.5, column), .polarity = polarity, .sizeA = 30, .sizeB = 42})
+            .BuildSquareCentreTable();
+    EXPECT_EQ(squares.originPolarity, Polarity::Dark);
+    PointTable2D expected = picture.Table(3, 5, 0.5, 0.5);
+    // In the board's corners two bright neighbours join round the outside, so these squares cannot be
+    // verified.
+    for (const int i : {0, 4, 10, 14})
+      expected.Elements()[i] =
+          IsPresent(squares.centres.Elements()[i]) ? expected.Elements()[i] : kMissingPoint;
+    ExpectNear(squares.centres, expected, 1);
+  }
+}
+
+TEST(GridPlacement, ExtrapolatesAFewSquaresButNotMany) {
+  const Picture picture;
+  const PointTable2D all = picture.Table(3, 5, 0.5, 0.5);
+  PointTable2D centres = all;
+  centres[0][0] = centres[2][4] = centres[1][2] = kMissingPoint;
+  const GridPlacement whole = {.size = {3, 5}};
+  ExpectNear(CornersFromSquareCentres(CollectGridSquareCentres(centres, whole).value()),
+             picture.Table(4, 6, 0, 0), 1e-9);
+  centres[0][1] = centres[0][2] = kMissingPoint;
+  EXPECT_FALSE(CollectGridSquareCentres(centres, whole));
+}
+
+TEST(FullGrid, TakesThePlacementWhoseCornersAreRealAndTurnsItUpright) {
+  const Picture picture;
+  const SquareCentreTable withRim = {picture.Table(5, 7, -0.5, -0.5), Polarity::Dark};
+  ExpectNear(FullGridFromSquares(picture.image(), withRim, {4, 6}).value(), picture.Table(4, 6, 0, 0), 0.05);
+
+  const PointTable2D turned = FullGridFromSquares(picture.image(), withRim, {6, 4}).value();
+  ASSERT_EQ(turned.Rows(), 6);
+  EXPECT_LT(Length(turned[0][0] - picture.At(3, 0)), 0.05);
+  EXPECT_LT(Length(turned[0][3] - picture.At(0, 0)), 0.05);
+
+  EXPECT_FALSE(FullGridFromSquares(picture.image(), withRim, {5, 6}));
+  EXPECT_FALSE(
+      FullGridFromSquares(picture.image(), {picture.Table(3, 4, 0.5, 1.5), Polarity::Bright}, {4, 6}));
+}
+
+TEST(CornerRefiner, ConvergesEvenBesideTheBorder) {
+  for (const Point2d corner : {Point2d{60.3, 50.6}, {4.4, 50}, {274.6, 194.7}}) {
+    const Picture picture(corner);
+    const CornerRefinementResult result =
+        CornerRefiner(picture.image()).RefineCorner(corner + Point2d{0.7, -0.9}, kAxes);
+    EXPECT_EQ(result.status, RefinementStatus::Converged);
+    EXPECT_LT(Length(result.position - corner), 0.1) << corner.x;
+  }
+}
+
+TEST(CornerRefiner, SaysWhyItFails) {
+  const Picture picture;
+  CornerRefiner refiner(picture.image());
+  EXPECT_EQ(refiner.RefineCorner({3.4, 50}, kAxes).status, RefinementStatus::NearBorder);
+  EXPECT_EQ(refiner.RefineCorner(kMissingPoint, kAxes).status, RefinementStatus::NearBorder);
+  EXPECT_EQ(refiner.RefineCorner(picture.At(1, 1), {{10, 0}, {0, 0.05}}).status,
+            RefinementStatus::DegenerateAxes);
+  EXPECT_EQ(refiner.RefineCorner(picture.At(1.5, 1.5), kAxes).status, RefinementStatus::Singular);
+  EXPECT_FALSE(IsPresent(refiner.RefineCorner(picture.At(1, 1.5), kAxes).position));
+}
+
+TEST(CornerPattern, TellsACornerFromTheOtherColouringAndFromTheRim) {
+  const Picture picture;
+  const auto at = [&](double row, double column) {
+    return CornerPattern::Sample(picture.image(), picture.At(row, column), kAxes).value();
+  };
+  EXPECT_NEAR(at(1, 1).Score(Polarity::Dark), 0.9, 0.02);  // the cube root of 95 / 127
+  EXPECT_NEAR(at(1, 2).Score(Polarity::Dark), -0.9, 0.02);
+  EXPECT_NEAR(at(-1, 1).Score(Polarity::Dark), 0.45, 0.02);
+  EXPECT_TRUE(at(1, 1).IsCorner(Polarity::Dark));
+  EXPECT_FALSE(at(1, 2).IsCorner(Polarity::Dark));
+  EXPECT_FALSE(at(-1, 1).IsCorner(Polarity::Dark));
+  EXPECT_FALSE(CornerPattern::Sample(picture.image(), picture.At(1, 1), {{3, 0}, {0, 3}}));
+}
+
+TEST(CornerLattice, GrowsAsFarAsItsMarginAndTheBoardAllow) {
+  const Picture picture;
+  const auto grow = [&](int size, int64_t margin) {
+    CornerLattice lattice =
+        BuildCornerLattice(picture.image(), {picture.Table(size, size, 0.5, 0.5), Polarity::Dark}, margin);
+    RunCornerPasses(lattice);
+    return GatherConfirmedCorners(lattice);
+  };
+  EXPECT_EQ(grow(1, 1).corners.Rows(), 0);
+  EXPECT_TRUE(grow(3, 1).reachesEdge);
+  ExpectNear(grow(3, 1).corners, picture.Table(4, 5, 0, 0), 0.05);
+  EXPECT_FALSE(grow(3, 4).reachesEdge);
+  ExpectNear(grow(3, 4).corners, picture.Table(4, 6, 0, 0), 0.05);
+}
+
+TEST(LatticeChecks, NoticeShiftedRegionsAndStrays) {
+  const PointTable2D sound = Picture().Table(5, 6, 0, 0);
+  EXPECT_TRUE(IsSmooth(sound) && IsConnected(sound));
+
+  PointTable2D shifted = sound;
+  for (Point2d& corner : shifted.Elements().subspan(18))
+    corner += kAxes.column + kAxes.row;
+  EXPECT_FALSE(IsSmooth(shifted));
+  std::ranges::fill(shifted[2], kMissingPoint);
+  EXPECT_FALSE(IsConnected(shifted));
+
+  PointTable2D disturbed = sound;
+  PointTable2D expected = sound;
+  disturbed[2][2].x += 4;
+  disturbed[0][5].y += 3;
+  expected[2][2] = expected[0][5] = kMissingPoint;
+  EXPECT_EQ(WithoutStrays(disturbed), expected);
+}
+
+}  // namespace
+}  // namespace qvl::cal::grid
