@@ -16,16 +16,20 @@ constexpr int64_t kFewestSamples = 3;  // per square
 constexpr int64_t kOutlierPercent = 5;
 constexpr double kLowestClarity = 0.3;
 
-// Compresses a difference of grey levels, such that small differences still count.
-int SignedCubeRoot(int difference) {
+// Entry 255 + d compresses the difference d of two grey levels to at most 127, such that small ones still
+// count.
+using SignedCubeRootTable = std::array<int8_t, 2 * UINT8_MAX + 1>;
+
+const SignedCubeRootTable& GetSignedCubeRootTable() {
   static const auto table = [] {
-    std::array<int8_t, INT8_MAX + 1> roots = {};
-    for (int i = 0; i <= INT8_MAX; ++i)
-      roots[i] = static_cast<int8_t>(std::lround(INT8_MAX * std::cbrt(i / double{INT8_MAX})));
+    SignedCubeRootTable roots = {};
+    for (int difference = -UINT8_MAX; difference <= UINT8_MAX; ++difference) {
+      const double share = std::clamp(difference / double{INT8_MAX}, -1.0, 1.0);
+      roots[UINT8_MAX + difference] = static_cast<int8_t>(std::lround(INT8_MAX * std::cbrt(share)));
+    }
     return roots;
   }();
-  const int root = table[std::min(std::abs(difference), INT8_MAX)];
-  return difference < 0 ? -root : root;
+  return table;
 }
 
 bool IsSampled(double steps) { return std::abs(steps) >= kNearLimit && std::abs(steps) <= kFarLimit; }
@@ -83,9 +87,8 @@ int CornerPattern::MidPercentileThreshold(int64_t percent) const {
 }
 
 double CornerPattern::Score(Polarity polarity) const {
-  const auto compress = [threshold = MidPercentileThreshold(kOutlierPercent)](int grey) {
-    return SignedCubeRoot(grey - threshold);
-  };
+  const int8_t* compressed = &GetSignedCubeRootTable()[UINT8_MAX - MidPercentileThreshold(kOutlierPercent)];
+  const auto compress = [compressed](int grey) { return compressed[grey]; };
   const auto mean = [&](int quadrant) { return quadrants_[quadrant].Mean(compress); };
   return SignOf(polarity) * (mean(0) - mean(1) - mean(2) + mean(3)) / (4 * INT8_MAX);
 }

@@ -73,6 +73,12 @@ double ShareOf(double part, double whole) { return whole > 0 ? part / whole : 1;
 void CornerRing::Shape(const core::Rectangle& window, const InverseAxes& toLattice, double radius,
                        int smoothing) {
   smoothing_ = smoothing;
+  BuildRefinementWeights(window, toLattice, radius);
+}
+
+// The profile is divided by the distance, so that the longer circles do not outweigh the shorter ones.
+void CornerRing::BuildRefinementWeights(const core::Rectangle& window, const InverseAxes& toLattice,
+                                        double radius) {
   const auto& profile = RadialWeightTable();
   const double indexScale = static_cast<double>(profile.size() - 1) / Square(radius);
   weights_.Resize(window.height, window.width);

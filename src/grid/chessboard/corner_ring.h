@@ -41,6 +41,7 @@ class CornerRing {
     float gradientX, gradientY;
   };
 
+  void BuildRefinementWeights(const core::Rectangle& window, const InverseAxes& toLattice, double radius);
   Sample SampleAt(int64_t x, int64_t y) const;
 
   // Calls visit(weight, sample), or visit(weight, sample, the opposite sample), for the ring within the

@@ -138,7 +138,7 @@ std::optional<PointTable2D> CornersOf(std::optional<MeasuredGrid> grid) {
 std::optional<PointTable2D> FullGridFromSquares(const core::ImageBufferInfo& image,
                                                 const SquareCentreTable& squares, GridSize size) {
   std::vector<GridPlacement> placements =
-      ChooseGridPlacements(squares.centres, {size.rows - 1, size.columns - 1});
+      ChooseGridPlacement(squares.centres, {size.rows - 1, size.columns - 1});
   placements.resize(std::min(placements.size(), kMostPlacementsTried));
 
   std::optional<MeasuredGrid> best;
@@ -158,7 +158,7 @@ std::optional<PointTable2D> FullGridFromSquares(const core::ImageBufferInfo& ima
 
 std::optional<PointTable2D> FullGridFromCorners(const core::ImageBufferInfo& image,
                                                 const ConfirmedCorners& confirmed, GridSize size) {
-  const std::vector<GridPlacement> placements = ChooseGridPlacements(confirmed.corners, size);
+  const std::vector<GridPlacement> placements = ChooseGridPlacement(confirmed.corners, size);
   if (placements.size() != 1)
     return std::nullopt;
   const auto estimates = PredictMissingCorners(CopyWindow(confirmed.corners, placements.front()));

@@ -17,7 +17,7 @@ Table2D<int64_t> SumMissing(const PointTable2D& table) {
   return sums;
 }
 
-int64_t CountMissing(const Table2D<int64_t>& sums, int64_t row, int64_t column, GridSize size) {
+int64_t CountMissingSquares(const Table2D<int64_t>& sums, int64_t row, int64_t column, GridSize size) {
   const auto top = sums[row];
   const auto bottom = sums[row + size.rows];
   return bottom[column + size.columns] - bottom[column] - top[column + size.columns] + top[column];
@@ -25,13 +25,13 @@ int64_t CountMissing(const Table2D<int64_t>& sums, int64_t row, int64_t column, 
 
 }  // namespace
 
-std::vector<GridPlacement> ChooseGridPlacements(const PointTable2D& table, GridSize size) {
+std::vector<GridPlacement> ChooseGridPlacement(const PointTable2D& table, GridSize size) {
   const Table2D<int64_t> sums = SumMissing(table);
   std::vector<GridPlacement> best;
   const auto consider = [&](GridSize window, bool transposed) {
     for (int64_t column = 0; column <= table.Columns() - window.columns; ++column) {
       for (int64_t row = 0; row <= table.Rows() - window.rows; ++row) {
-        const int64_t missing = CountMissing(sums, row, column, window);
+        const int64_t missing = CountMissingSquares(sums, row, column, window);
         if (!best.empty() && missing < best.front().missingCount)
           best.clear();
         if (best.empty() || missing == best.front().missingCount)

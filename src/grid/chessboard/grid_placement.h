@@ -24,7 +24,7 @@ struct GridPlacement {
 
 // The windows of that size, in either orientation, that miss the fewest points: upright ones first, each
 // column by column. There are none when the table is too small.
-std::vector<GridPlacement> ChooseGridPlacements(const PointTable2D& table, GridSize size);
+std::vector<GridPlacement> ChooseGridPlacement(const PointTable2D& table, GridSize size);
 
 PointTable2D CopyWindow(const PointTable2D& table, const GridPlacement& placement);
 

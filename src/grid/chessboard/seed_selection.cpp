@@ -40,7 +40,8 @@ std::vector<Shape> SampleShapes(const SquareList& bright, const SquareList& dark
   return shapes;
 }
 
-const Shape& MostTypicalShape(const std::vector<Shape>& shapes) {
+// Scores each shape by its similarity to all others, and returns the first of the best.
+const Shape& ScoreSquareList(const std::vector<Shape>& shapes) {
   const Shape* best = &shapes.front();
   double bestScore = std::numeric_limits<double>::lowest();
   for (const Shape& shape : shapes) {
@@ -75,7 +76,7 @@ std::optional<ChessboardSquare> SelectSeedSquare(const SquareList& bright, const
   const std::vector<Shape> shapes = SampleShapes(bright, dark);
   if (shapes.empty())
     return std::nullopt;
-  const Shape& typical = MostTypicalShape(shapes);
+  const Shape& typical = ScoreSquareList(shapes);
   if (choice == SeedChoice::MostTypical)
     return *typical.square;
 

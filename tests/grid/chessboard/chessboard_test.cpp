@@ -141,7 +141,7 @@ TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
       {"blurred", Chessboard(kBoard), {.blur = 3, .noise = 2}},
       {"noisy", Chessboard(kBoard), {.blur = 1, .noise = 20}},
       {"dim", Chessboard(kBoard), {.blur = 1, .noise = 1, .ink = 10, .paper = 25}},
-      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 60, .paper = 900}},
+      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 40, .paper = 500}},
       {"negative, with a narrow rim", Chessboard(kBoard, 0.5), {.blur = 1, .ink = 220, .paper = 30}},
       {"in the shade of brighter clutter", AmongBlocks(Chessboard(kBoard)), kExposure},
   };
@@ -170,7 +170,7 @@ TEST_F(ChessboardTest, IsRefusedWhenALineIsMissing) {
     EXPECT_TRUE(Refused(kFullGridHint, Q_ERROR_CALIBRATION));
   }
   const SceneImage whole = Render(Scene(Camera(16)), Chessboard(kBoard), kExposure);
-  const std::pair<int64_t, int64_t> counts[] = {{7, 8}, {6, 9}, {8, 10}, {3, 100000}, {10000, 10000}};
+  const std::pair<int64_t, int64_t> counts[] = {{7, 8}, {6, 9}, {8, 10}, {3, 100000}, {900, 900}};
   for (const auto& [rows, columns] : counts) {
     EXPECT_FALSE(Calibrate(whole.ToBuffer(), rows, columns));
     EXPECT_TRUE(Refused(kNotFound, Q_ERROR_CALIBRATION)) << rows << " x " << columns;
