@@ -28,6 +28,9 @@ enum class ObjectType : int64_t {
 constexpr QVL_ID kHostSystem = Q_HOST_SYSTEM;
 constexpr QVL_ID kDefaultUniformCalibration = 0x800008;  // predefined by the calibration module
 
+// A module may register other systems, but only the host's objects lie in this process's memory.
+constexpr bool IsHostSystem(QVL_ID system) { return system == kHostSystem || system == Q_DEFAULT; }
+
 // What QvlFree does with an object: destroy it and release its ID.
 using ObjectDisposer = void (*)(QVL_ID id, void* object);
 

@@ -35,6 +35,11 @@ inline bool RefuseZCoordinate(core::Call* call) {
       u"coordinate must be set to Q_NULL.");
 }
 
+inline bool CheckSystemIsHost(core::Call* call, QVL_ID system) {
+  return core::IsHostSystem(system) ||
+         RefuseParameter(call, u"Operation is not supported on the requested system.");
+}
+
 // The core's test of a call's IDs, for a function that cannot do without it while checking is off.
 template <class Arguments>
 bool CheckObjects(core::Call* call, const Arguments& arguments) {

@@ -98,7 +98,7 @@ struct RestoreCall {
   auto Objects() const { return std::array{Object<ObjectKinds::System>(system)}; }
 
   bool Check(core::Call* call) const {
-    return CheckFileName(call, fileName) &&
+    return CheckSystemIsHost(call, system) && CheckFileName(call, fileName) &&
            CheckControlFlag(call, controlFlag == Q_DEFAULT || controlFlag == Q_EMBEDDED_CONTEXT);
   }
 
