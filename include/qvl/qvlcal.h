@@ -453,7 +453,8 @@ QVL_API QVL_ID QcalRestoreW(const QVL_WCHAR* fileName, QVL_ID system, int64_t co
  *   Q_LOAD                      replaces the contents of *idPtr, and perhaps its mode, unless it fails
  *   Q_INQUIRE_CALIBRATION_MODE  the stored mode, or 0, in place of a size; idPtr must be null
  *
- * The images of a context that is loaded follow its new calibration, unless they have a constant pixel size.
+ * After Q_LOAD, the context's images without a constant pixel size use its new model, in their own coordinate
+ * systems.
  *
  * The size in bytes goes to *sizePtr unless that is null. The first two take a version from 8.0 to 10.2 to
  * write an older format, from 9.0 for a 3D context; otherwise it is Q_DEFAULT, as is the flag. Reading stays

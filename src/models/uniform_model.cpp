@@ -59,8 +59,15 @@ void CUniformTransformationModel::RefreshDescriptorTransform(ImageCalibrationDes
   PlanarTransform2x3 relativeToWorld = PlanarPartOf(descriptor.Pose(Relative));
   relativeToWorld.m02 -= tool.x;
   relativeToWorld.m12 -= tool.y;
+
+  // The model's pixels are those of the context's own descriptor; an image's may lie elsewhere.
+  const ImageCalibrationDescriptor& own = ownerContext_.descriptor;
+  PlanarTransform2x3 relativeToPixel = ComposePlanarTransforms(relativeToWorld, worldToPixel_);
+  relativeToPixel.m02 -= static_cast<double>(descriptor.imageOffsetX - own.imageOffsetX);
+  relativeToPixel.m12 -= static_cast<double>(descriptor.imageOffsetY - own.imageOffsetY);
+
   descriptor.constantPixelSize = true;
-  SetDescriptorPlanarTransform(descriptor, ComposePlanarTransforms(relativeToWorld, worldToPixel_));
+  SetDescriptorPlanarTransform(descriptor, relativeToPixel);
 }
 
 bool CUniformTransformationModel::SaveParameters(CExchangeStream& stream) const {

@@ -41,7 +41,8 @@ struct AllocCall {
   }
 
   bool Check(core::Call* call) const {
-    return CheckSystemIsHost(call, system) && CheckMode(call) && (initFlag == Q_DEFAULT || RefuseParameter(call, u"Invalid mode flag."));
+    return CheckSystemIsHost(call, system) && CheckMode(call) &&
+           (initFlag == Q_DEFAULT || RefuseParameter(call, u"Invalid mode flag."));
   }
 
   QVL_ID Run(core::Call* call) const {

@@ -1,23 +1,10 @@
 #include "api/operations/association.h"
 
-#include <utility>
-
 #include "api/context/resolve.h"
 #include "foundation/error_report.h"
 #include "platform/core/calibration_service.h"
 
 namespace qvl::cal {
-namespace {
-
-// A uniform model converts only through a descriptor's planar transforms, so an image must get them from it.
-void CompleteFromModel(const CCalibrationModel& model, ImageCalibrationDescriptor& descriptor) {
-  const int64_t offsetX = std::exchange(descriptor.imageOffsetX, 0);
-  const int64_t offsetY = std::exchange(descriptor.imageOffsetY, 0);
-  model.RefreshDescriptorTransform(descriptor);
-  SetDescriptorImageOffsets(descriptor, offsetX, offsetY);
-}
-
-}  // namespace
 
 void RestoreAssociation(const CCalibrationContext& context, QVL_ID calibrationId, QVL_ID target) {
   ImageCalibrationDescriptor* const descriptor = GetAttachedDescriptor(target);
@@ -33,8 +20,8 @@ void RestoreAssociation(const CCalibrationContext& context, QVL_ID calibrationId
         u"calibration context.");
   }
   SetDescriptorContextId(*descriptor, calibrationId);
-  if (!descriptor->constantPixelSize)
-    CompleteFromModel(*context.model, *descriptor);
+  if (!descriptor->constantPixelSize)  // A uniform model converts through the planar transforms alone.
+    context.model->RefreshDescriptorTransform(*descriptor);
   core::NotifyDescriptorChanged(target);
 }
 

@@ -48,7 +48,8 @@ bool AxesNotPerpendicular(const CCalibrationContext& context) {
 
 ParameterResult DispatchGeometry(const ResolvedCalibration& object, const ParameterRequest& request) {
   const CCalibrationContext& context = *object.context;
-  const ImageCalibrationDescriptor& descriptor = object.DescriptorInUse();
+  std::optional<ImageCalibrationDescriptor> storage;
+  const auto& descriptor = DescriptorForModel(context, object.DescriptorInUse(), storage);
   const bool constant = descriptor.constantPixelSize;
   const bool flipped = context.axisFlipped && !constant;
   const bool upright = descriptor.angle == 0;

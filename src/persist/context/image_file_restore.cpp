@@ -88,9 +88,16 @@ StreamResult RestoreContextFromImageFile(CCalibrationContext& context, const std
 
   const imagefile::ByteTable& stream = calibration->contextStream;
   const StreamOutcome outcome = RestoreContextFromMemory(context, stream.data(), stream.size());
-  if (outcome.done() && content != ImageFileContent::EmbeddedContext)
-    TakeCoordinateSystems(context, calibration->descriptor);
-  return outcome.result;
+  if (!outcome.done() || content == ImageFileContent::EmbeddedContext)
+    return outcome.result;
+
+  // An image that was associated before its context became a uniform one has no planar transforms yet.
+  ImageCalibrationDescriptor image = calibration->descriptor;
+  context.model->RefreshDescriptorTransform(image);
+  if (image.constantPixelSize && context.model->calibrated)
+    return RestoreUniform(context, image);
+  TakeCoordinateSystems(context, image);
+  return StreamResult::Done;
 }
 
 std::optional<CalibrationMode> InquireImageFileCalibrationType(const std::filesystem::path& path,

@@ -101,7 +101,8 @@ std::optional<double> TransformResultValue(const CCalibrationContext& context, i
                                            const ImageCalibrationDescriptor* descriptor, double value) {
   if (!context.model->calibrated)
     return value;
-  const ImageCalibrationDescriptor& inUse = descriptor ? *descriptor : context.descriptor;
+  std::optional<ImageCalibrationDescriptor> storage;
+  const auto& inUse = DescriptorForModel(context, descriptor ? *descriptor : context.descriptor, storage);
   const Direction direction = ResultDirection(type);
   if (inUse.constantPixelSize)
     return ConvertByDescriptor(direction, resultType, inUse, value);
@@ -128,7 +129,8 @@ std::optional<double> TransformResultInRegionValue(const CCalibrationContext& co
                                                    const PixelRegion& region, double value) {
   if (!context.model->calibrated)
     return value;
-  const ImageCalibrationDescriptor& inUse = descriptor ? *descriptor : context.descriptor;
+  std::optional<ImageCalibrationDescriptor> storage;
+  const auto& inUse = DescriptorForModel(context, descriptor ? *descriptor : context.descriptor, storage);
   const Direction direction = ResultDirection(type);
   if (inUse.constantPixelSize)
     return ConvertByDescriptor(direction, resultType, inUse, value);

@@ -118,6 +118,24 @@ TEST_P(Association, NoImageResolvesToAFreedContext) {
   EXPECT_TRUE(Refused("No calibration associated to the object."));
 }
 
+TEST_P(Association, ImagesFollowAContextThatIsLoadedWithAUniformCalibration) {
+  const OwnedId context = DoublingContext(Q_PLANAR_PERSPECTIVE);
+  const OwnedId image = ImageOf(context), region(QbufRegion(image, 10, 20, 30, 20));
+  QcalRelativeOrigin(image, 1, 2, 0, 0, Q_DEFAULT);
+  const OwnedId uniform = NewContext(Q_UNIFORM_TRANSFORMATION);
+  QcalUniform(uniform, 100, 200, 3, 5, 90, Q_DEFAULT);
+  LoadFrom(uniform, context);
+
+  EXPECT_THAT(WorldOf(image, 12, 23), Near(214, 162));
+  EXPECT_THAT(WorldOf(region, 2, 3), Near(214, 162));
+  EXPECT_THAT((Xy{Inquire(region, Q_UNITS_PER_PIXEL_X), Inquire(region, Q_UNITS_PER_PIXEL_Y)}), Near(3, 5));
+  double length = 0, angle = 0, angleInRegion = 0;
+  QcalTransformResult(region, Q_FROM_PIXELS, Q_MEASURED_ALONG_Y, 2, &length);
+  QcalTransformResult(region, Q_FROM_PIXELS, Q_ANGLE, 0, &angle);
+  QcalTransformResultInRegion(region, Q_FROM_PIXELS, Q_ANGLE, 0, 0, 9, 9, 0, &angleInRegion);
+  EXPECT_THAT((std::array{length, angle, angleInRegion}), Near(10, 90, 90));
+}
+
 TEST_P(Association, RestoringKeepsTheImagesOwnSystemsUnderANewStamp) {
   // Both descriptors have been through as many changes, so their stamps are equal.
   const OwnedId first = DoublingContext(Q_PLANAR_PERSPECTIVE), second = DoublingContext(Q_PLANAR_PERSPECTIVE);
@@ -228,6 +246,14 @@ TEST_P(UniformCalibration, ForgetsTheErrorsOfEarlierPoints) {
     replace(context);
     EXPECT_EQ(Inquire(context, Q_OVERALL_MAX_PIXEL_ERROR), 0);
   }
+}
+
+TEST_F(AssociationChecks, AllowContextsOnTheHostOnly) {
+  const OwnedId otherSystem(core::AllocateId(core::ObjectType::System, nullptr, nullptr));
+  EXPECT_EQ(QcalAlloc(otherSystem, 5, 0, nullptr), Q_NULL);
+  EXPECT_TRUE(Refused("Operation is not supported on the requested system."));
+  EXPECT_EQ(QcalRestoreA("absent", otherSystem, 0, nullptr), Q_NULL);
+  EXPECT_TRUE(Refused("Operation is not supported on the requested system."));
 }
 
 TEST_F(AssociationChecks, ComeInTheirOrder) {

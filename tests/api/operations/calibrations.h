@@ -60,6 +60,13 @@ inline OwnedId AccumulatingContext() {
   return context;
 }
 
+// Replaces the contents of a context with those of another, by way of a stream.
+inline void LoadFrom(QVL_ID source, QVL_ID context) {
+  std::vector<char> block(QcalInquire(source, Q_STREAM_SIZE, nullptr));
+  QcalStreamA(block.data(), Q_DEFAULT, Q_STORE, Q_MEMORY, Q_DEFAULT, Q_DEFAULT, &source, nullptr);
+  QcalStreamA(block.data(), Q_DEFAULT, Q_LOAD, Q_MEMORY, Q_DEFAULT, Q_DEFAULT, &context, nullptr);
+}
+
 inline OwnedId ImageOf(QVL_ID calibration) {
   OwnedId image = NewImage();
   QcalAssociate(calibration, image, Q_DEFAULT);

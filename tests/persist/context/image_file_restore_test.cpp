@@ -70,6 +70,15 @@ TEST_P(CalibratedImageFile, GivesAContextThatConvertsAsTheImageDidOrElseTheImage
   }
 }
 
+TEST_P(CalibratedImageFile, KeepsTheOffsetsOfARegionWhoseContextHasSinceBecomeUniform) {
+  const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);
+  const OwnedId region = ExportRegionOf(context);
+  QcalSaveA(path_.c_str(), Calibrated(Q_UNIFORM_TRANSFORMATION), Q_DEFAULT);
+  StreamFile(path_, Q_LOAD, context);
+  QbufExport(path_.c_str(), region, kCalibrated);
+  EXPECT_TRUE(Agree(ObserveConversions(RestoreFromFile(path_)), ObserveConversions(region)));
+}
+
 TEST_P(CalibratedImageFile, ComesBackWithItsCalibrationAndCanBeLinkedToAnotherContext) {
   for (const int64_t mode : kModes) {
     SCOPED_TRACE(mode);
