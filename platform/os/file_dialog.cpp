@@ -20,13 +20,21 @@ std::optional<int> FindDialogOwnerWindow() {
   return foreground < 0 || foreground == getpgrp() ? std::optional(STDIN_FILENO) : std::nullopt;
 }
 
+// The end-of-file key gives no answer, even after some characters.
 std::string Ask(const std::string& prompt) {
   std::fputs(prompt.c_str(), stderr);
   std::string answer;
-  for (int byte = std::getchar(); byte != EOF && byte != '\n'; byte = std::getchar())
+  for (int byte = std::getchar(); byte != '\n'; byte = std::getchar()) {
+    if (byte == EOF) {
+      std::clearerr(stdin);  // Otherwise every later read would end at once, the application's own included.
+      return {};
+    }
     answer += static_cast<char>(byte);
+  }
   return answer;
 }
+
+bool Confirm(const std::string& question) { return Ask(question + " [y/N] ").find_first_of("yY") == 0; }
 
 std::string FirstPatterns(std::u16string_view filter) {
   filter.remove_prefix(std::min(filter.find(u'\0') + 1, filter.size()));
@@ -56,8 +64,7 @@ std::optional<std::u16string> AskForFileName(const FileDialog& dialog) {
       continue;
     }
     AddExtension(name, patterns);
-    if (!std::filesystem::exists(name, ignored) ||
-        Ask(name.string() + " exists. Replace it? [y/N] ").starts_with('y'))
+    if (!std::filesystem::exists(name, ignored) || Confirm(name.string() + " exists. Replace it?"))
       return FromUtf8(name.string());
   }
   return std::nullopt;

@@ -45,6 +45,13 @@ TEST(FileDialog, AsksUntilTheNameWillDo) {
   EXPECT_EQ(AskOnTerminal(FileDialogPurpose::Save, "\n"), "cancelled");
 }
 
+TEST(FileDialog, TheEndOfFileKeyCancelsOnlyThatDialog) {
+  const test::TemporaryDirectory folder;
+  const std::string name = folder / "new.qca";
+  EXPECT_EQ(AskOnTerminal(FileDialogPurpose::Save, "half\x04\x04"), "cancelled");
+  EXPECT_EQ(AskOnTerminal(FileDialogPurpose::Save, name + "\n"), name);
+}
+
 TEST(FileDialog, DoesNotWaitWithoutATerminal) {
   int silentPipe[2];
   ASSERT_EQ(pipe(silentPipe), 0);
