@@ -12,6 +12,10 @@
 namespace qvl::cal::geomfit {
 namespace {
 
+// On the squared ratio of the axes. A parabola, or two parallel lines, comes out by rounding alone as an
+// ellipse that is flatter than this.
+constexpr double kFlattestEllipse = 1e-10;
+
 // The frame that a conic is fitted in.
 struct FitFrame {
   Point2d origin;
@@ -79,13 +83,13 @@ struct PrincipalForm {
   Point2d centre;
 };
 
-// Nothing unless the conic is of the elliptic type.
+// Nothing unless the conic is clearly of the elliptic type.
 std::optional<PrincipalForm> ToPrincipalAxes(const Conic& conic) {
   const auto [a, b, c, d, e, f] = conic;
   const double gap = SafeHypot(a - c, b);
   PrincipalForm form{
       .theta = std::atan2(b, a - c) / 2, .along = (a + c + gap) / 2, .across = (a + c - gap) / 2};
-  if (!(form.along * form.across > 0))
+  if (!(form.along * form.across > kFlattestEllipse * Square(a + c)))
     return std::nullopt;
 
   const Point2d linear{d, e};

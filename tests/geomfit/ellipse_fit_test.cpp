@@ -75,6 +75,22 @@ TEST_P(EllipseFit, FailsWhereThereIsNoEllipse) {
   }
 }
 
+TEST_P(EllipseFit, TellsAParabolaAndParallelLinesFromAFlatEllipse) {
+  for (int degrees = 0; degrees < 180; degrees += 10) {
+    const Point2d along{std::cos(DegreesToRadians(degrees)), std::sin(DegreesToRadians(degrees))};
+    const Point2d across{-along.y, along.x};
+    std::vector<Point2d> parabola, rails;
+    for (int i = -10; i < 10; ++i) {
+      parabola.push_back(Point2d{700, -300} + i * along + 0.1 * i * i * across);
+      rails.push_back(Point2d{700, -300} + i * along + (i % 2 == 0 ? 0 : 5) * across);
+    }
+    EXPECT_FALSE(Fit(parabola).valid) << degrees;
+    EXPECT_FALSE(Fit(rails).valid) << degrees;
+    const Ellipse flat{{700, -300}, 1000, 1, static_cast<double>(degrees)};
+    ExpectEllipse(Fit(flat.Arc(0, 354)), flat, 1, 1e-5);
+  }
+}
+
 TEST_P(EllipseFit, PassesThroughAllTheGivenPoints) {
   const std::vector<Point2d> points = WithNoise(kEllipse.Arc(0, 354), 0.1);
   std::vector<Point2d> through = WithNoise(kEllipse.Arc(10, 250, 3), 0.5);
