@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "api/context/descriptor_array.h"
 #include "api/context/descriptor_record.h"
 #include "api/context/resolve.h"
 #include "platform/core/calibration_service.h"
@@ -169,6 +170,17 @@ TEST_F(Descriptors, OfImagesOnSeveralThreadsNeverShareAStamp) {
   }
   threads.clear();
   EXPECT_EQ(std::set(stamps.begin(), stamps.end()).size(), stamps.size());
+}
+
+TEST(DescriptorArray, HoldsThatManyNewDescriptors) {
+  for (const int64_t count : {0, 1, 3}) {
+    DescriptorArray descriptors(count);
+    ASSERT_EQ(std::ssize(descriptors.Elements()), count);
+    for (int64_t i = 0; i < count; ++i) {
+      EXPECT_EQ(descriptors[i].definedSystems, CoordinateSystemBlock::kInitialSystems);
+      descriptors[i].definedSystems = {};
+    }
+  }
 }
 
 }  // namespace
