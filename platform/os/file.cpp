@@ -9,8 +9,6 @@
 namespace qvl::os {
 namespace {
 
-constexpr mode_t kNewFilePermissions = 0666;  // less the umask
-
 int OpenFlags(FileAccess access) {
   switch (access) {
     case FileAccess::Read: return O_RDONLY;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +9,8 @@
 #include <optional>
 
 namespace qvl::os {
+
+inline constexpr mode_t kNewFilePermissions = 0666;  // less the umask
 
 enum class FileAccess {
   Read,    // an existing regular file

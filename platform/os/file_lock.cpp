@@ -8,12 +8,11 @@
 #include <map>
 #include <string>
 
+#include "platform/os/file.h"
 #include "platform/os/registry_folders.h"
 
 namespace qvl::os {
 namespace {
-
-constexpr mode_t kNewFilePermissions = 0666;  // less the umask
 
 // Distinct names give distinct file names, and none of them leaves its folder.
 std::string EscapeFileName(std::u16string_view name) {

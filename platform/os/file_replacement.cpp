@@ -10,6 +10,8 @@
 #include <string>
 #include <tuple>
 
+#include "platform/os/file.h"
+
 namespace qvl::os {
 namespace {
 
@@ -17,7 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMaximumLinkDepth = 40;
 constexpr int kMaximumNameAttempts = 1000;
-constexpr mode_t kNewFilePermissions = 0666;  // less the umask
 constexpr mode_t kOwnerOnly = 0600;
 constexpr mode_t kPermissionBits = 07777;
 

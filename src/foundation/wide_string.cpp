@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/os/caseless.h"
 #include "platform/os/text.h"
 
 namespace qvl::cal {
@@ -117,10 +118,8 @@ void CQVLString::Trim(std::u16string_view set) {
 }
 
 void CQVLString::MakeLower(int64_t from) {
-  for (int64_t i = std::max<int64_t>(from, 0); i < length(); ++i) {
-    if (characters_[i] >= u'A' && characters_[i] <= u'Z')
-      characters_[i] += u'a' - u'A';
-  }
+  for (int64_t i = std::max<int64_t>(from, 0); i < length(); ++i)
+    characters_[i] = os::FoldCase(characters_[i]);
 }
 
 int64_t CQVLString::Find(char16_t character, int64_t start) const {

@@ -26,9 +26,7 @@ void LevenbergMarquardtSolver::MinimizeLeastSquares(ConstVectorView start, Param
   std::vector<double> trial(start.begin(), start.end());
   std::vector<double> step(trial.size());
   Start(trial, mask);
-  const bool analytic = Jacobian(current_, jacobian_, mask);
-  if (!analytic)
-    NumericJacobian();
+  ComputeJacobian(mask);
   FormNormalEquations();
 
   do {
@@ -47,10 +45,7 @@ void LevenbergMarquardtSolver::MinimizeLeastSquares(ConstVectorView start, Param
     damping_ /= kDampingFactor;
     if (HasReachedALimit())
       break;
-    if (analytic)
-      Jacobian(current_, jacobian_, mask);
-    else
-      NumericJacobian();
+    ComputeJacobian(mask);
     FormNormalEquations();
   } while (!HasReachedALimit());
 }
@@ -69,6 +64,7 @@ void LevenbergMarquardtSolver::Start(ConstVectorView start, ParameterMask mask) 
 
   evaluationCount_ = iterationCount_ = stallCount_ = 0;
   damping_ = kInitialDamping;
+  analytic_ = true;
   cost_ = Evaluate(current_, residuals_);
   jacobian_.SetMatrixSize(std::ssize(residuals_), count);
 }
@@ -77,6 +73,12 @@ double LevenbergMarquardtSolver::Evaluate(ConstVectorView parameters, CTable1D<d
   Residuals(parameters, residuals);
   ++evaluationCount_;
   return VectorSquaredNorm(residuals) / 2;
+}
+
+void LevenbergMarquardtSolver::ComputeJacobian(ParameterMask mask) {
+  analytic_ = analytic_ && Jacobian(current_, jacobian_, mask);
+  if (!analytic_)
+    NumericJacobian();
 }
 
 void LevenbergMarquardtSolver::NumericJacobian() {

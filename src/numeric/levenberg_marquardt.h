@@ -46,13 +46,14 @@ class LevenbergMarquardtSolver {
   virtual void Residuals(ConstVectorView parameters, CTable1D<double>& residuals) = 0;
 
   // Fills jacobian[residual][parameter], which arrives with its shape; the columns of fixed parameters may be
-  // skipped. The last call of Residuals had the same parameters. Returning false at the start of a run asks
-  // for finite differences instead.
+  // skipped. The last call of Residuals had the same parameters. Returning false asks for finite
+  // differences for the rest of the run.
   virtual bool Jacobian(ConstVectorView parameters, CDenseMatrix& jacobian, ParameterMask mask) = 0;
 
  private:
   void Start(ConstVectorView start, ParameterMask mask);
   double Evaluate(ConstVectorView parameters, CTable1D<double>& residuals);
+  void ComputeJacobian(ParameterMask mask);
   void NumericJacobian();
   void FormNormalEquations();
   void SolveDampedStep(VectorView step);
@@ -68,6 +69,7 @@ class LevenbergMarquardtSolver {
   std::vector<double> gradient_;
   CDenseMatrix columnBlock_;
   CMatrixDecomposition decomposition_;
+  bool analytic_ = true;  // whether the problem supplies its own derivatives
   double cost_ = 0;
   double damping_ = 0;
   int64_t evaluationCount_ = 0;

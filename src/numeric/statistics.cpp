@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/scalar.h"
+
 namespace qvl::cal {
 namespace {
 
@@ -88,7 +90,7 @@ StatisticsAccumulator ComputeWindowedStatistics(std::span<double> samples, int64
   StatisticsAccumulator best;
   double bestVariation = std::numeric_limits<double>::max();
   for (int64_t i = 1; i <= windowCount; ++i) {
-    const auto centre = static_cast<int64_t>(static_cast<double>(i) * step + 0.5);
+    const auto centre = static_cast<int64_t>(RoundHalfUp(static_cast<double>(i) * step));
     const StatisticsAccumulator window = GrowWindow(samples, centre, windowSize, distance);
     if (window.mean == 0) {
       if (best.count == 0)

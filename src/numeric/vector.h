@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace qvl::cal {
@@ -34,6 +35,11 @@ double SumOfMagnitudes(ConstVectorView v);
 
 // The tolerance is absolute, and inclusive.
 bool VectorsNearlyEqual(ConstVectorView a, ConstVectorView b, double tolerance);
+
+// The comparison that sorts indices by the values that they select. None of those may be NaN.
+constexpr auto LessAt(ConstVectorView values) {
+  return [values](size_t i, size_t j) { return values[i] < values[j]; };
+}
 
 // Of the first three elements.
 void CrossProduct3(ConstVectorView a, ConstVectorView b, VectorView product);

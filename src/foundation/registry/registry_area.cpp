@@ -25,34 +25,34 @@ struct AreaDescription {
 
 constexpr AreaDescription kAreas[] = {
     {RegistryArea::LocalMachineRuntime, u"Q_QVL_HKEY_LOCAL_MACHINE_RUNTIME", RegistryRoot::LocalMachine,
-     uR"(Software\Quorvel\Quorvel Vision Library\Runtime)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library\Runtime)",
+     uR"(Software\Quorvel\Quorvel Vision Library\Runtime\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library\Runtime\)",
      VolatileClass::LocalMachineRuntime},
     {RegistryArea::CurrentUserRuntime, u"Q_QVL_HKEY_CURRENT_USER_RUNTIME", RegistryRoot::CurrentUser,
-     uR"(Software\Quorvel\Quorvel Vision Library\Runtime)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Quorvel Vision Library\Runtime)",
+     uR"(Software\Quorvel\Quorvel Vision Library\Runtime\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Quorvel Vision Library\Runtime\)",
      VolatileClass::CurrentUserRuntime},
     {RegistryArea::LocalMachineDevelopment, u"Q_QVL_HKEY_LOCAL_MACHINE_DEVELOPMENT",
-     RegistryRoot::LocalMachine, uR"(Software\Quorvel\Quorvel Vision Library\Development)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library\Development)",
+     RegistryRoot::LocalMachine, uR"(Software\Quorvel\Quorvel Vision Library\Development\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library\Development\)",
      VolatileClass::LocalMachineDevelopment},
     {RegistryArea::CurrentUserDevelopment, u"Q_QVL_HKEY_CURRENT_USER_DEVELOPMENT", RegistryRoot::CurrentUser,
-     uR"(Software\Quorvel\Quorvel Vision Library\Development)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Quorvel Vision Library\Development)",
+     uR"(Software\Quorvel\Quorvel Vision Library\Development\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Quorvel Vision Library\Development\)",
      VolatileClass::CurrentUserDevelopment},
     {RegistryArea::LocalMachineImagingBoard, u"Q_QVL_HKEY_LOCAL_MACHINE_IMAGING_BOARD",
-     RegistryRoot::LocalMachine, uR"(Software\Quorvel\Imaging Board)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Imaging Board)", VolatileClass::ImagingBoard},
+     RegistryRoot::LocalMachine, uR"(Software\Quorvel\Imaging Board\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Imaging Board\)", VolatileClass::ImagingBoard},
     {RegistryArea::CurrentUserImagingBoard, u"", RegistryRoot::CurrentUser,
-     uR"(Software\Quorvel\Imaging Board)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Imaging Board)", VolatileClass::None},
+     uR"(Software\Quorvel\Imaging Board\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTXUser\Imaging Board\)", VolatileClass::None},
     {RegistryArea::CommonTools, u"Q_QVL_HKEY_COMMON_TOOLS_FOLDER", RegistryRoot::LocalMachine,
-     uR"(Software\Wow6432Node\Quorvel\Quorvel Vision Tools)",
-     uR"(Software\Wow6432Node\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Tools)",
+     uR"(Software\Wow6432Node\Quorvel\Quorvel Vision Tools\)",
+     uR"(Software\Wow6432Node\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Tools\)",
      VolatileClass::LocalMachineDevelopment},
     {RegistryArea::LocalMachineRoot, u"Q_QVL_HKEY_LOCAL_MACHINE_ROOT", RegistryRoot::LocalMachine,
-     uR"(Software\Quorvel\Quorvel Vision Library)",
-     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library)",
+     uR"(Software\Quorvel\Quorvel Vision Library\)",
+     uR"(Software\Quorvel\Quorvel Vision Library\RTX\Quorvel Vision Library\)",
      VolatileClass::LocalMachineRoot},
 };
 
@@ -101,9 +101,9 @@ std::optional<os::RegistryPath> BasePathOf(RegistryArea area, bool realTimeVaria
   const AreaDescription* description = Describe(area);
   if (!description)
     return std::nullopt;
-  if (realTimeVariant)
-    return os::RegistryPath{RegistryRoot::LocalMachine, std::u16string(description->realTimeBasePath)};
-  return os::RegistryPath{description->root, std::u16string(description->basePath)};
+  const RegistryRoot root = realTimeVariant ? RegistryRoot::LocalMachine : description->root;
+  const std::u16string_view path = realTimeVariant ? description->realTimeBasePath : description->basePath;
+  return os::RegistryPath{root, std::u16string(WithoutTrailingBackslashes(path))};
 }
 
 VolatileClass VolatileClassOf(RegistryArea area) {

@@ -10,6 +10,7 @@
 #include "foundation/error_report.h"
 #include "models/mesh/triangle_mesh.h"
 #include "numeric/scalar.h"
+#include "numeric/vector.h"
 #include "platform/core/buffer_copy.h"
 #include "platform/image/warp.h"
 #include "transform/points/transform_job.h"
@@ -131,7 +132,7 @@ Samples RemoveCloseWorldPoints(const Samples& samples) {
   const double tolerance = extent * kSmallestMeshSpacing;
   std::vector<size_t> byX(x.size());
   std::iota(byX.begin(), byX.end(), 0);
-  std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return x[a] < x[b]; });
+  std::sort(byX.begin(), byX.end(), LessAt(x));
   std::vector<bool> crowded(x.size());
   for (auto a = byX.begin(); a != byX.end(); ++a) {
     for (auto b = a + 1; b != byX.end() && x[*b] - x[*a] <= tolerance; ++b) {
