@@ -131,19 +131,23 @@ int64_t CCameraModel::TransformCoordinateList(const PointListJob& job) {
 
 int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
   constexpr double kOnePixel = 1;
-  const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_, job.rejectBehind);
+  const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_);
   if (lensDistortionOnly)
     return ConvertWithDifferences(job, kOnePixel,
                                   [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); });
+  if (job.rejectBehind)
+    return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return kernel.PixelToWorldPointInFront(p); });
   return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); });
 }
 
 int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
   const std::optional<double> onePixel = job.destinationAngle ? GetPixelLength(ownerContext_) : std::nullopt;
-  const WorldToPixelKernel kernel(intrinsics_, worldToCamera_, job.rejectBehind);
+  const WorldToPixelKernel kernel(intrinsics_, worldToCamera_);
   if (lensDistortionOnly)
     return ConvertWithDifferences(job, onePixel,
                                   [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); });
+  if (job.rejectBehind)
+    return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return kernel.WorldToPixelPointInFront(p); });
   return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); });
 }
 

@@ -42,7 +42,7 @@ StatisticsAccumulator GrowWindow(std::span<const double> sorted, int64_t centre,
 
 void StatisticsAccumulator::BeginStatistics(bool reset) {
   if (reset)
-    *this = {};
+    InitStatistics();
   if (count == 0) {
     minimum = kNoData;
     maximum = -kNoData;
@@ -59,7 +59,7 @@ void StatisticsAccumulator::AddStatisticsValue(double value) {
 
 void StatisticsAccumulator::FinishStatistics() {
   if (count < 1) {
-    *this = {};
+    InitStatistics();
     return;
   }
   const auto n = static_cast<double>(count);

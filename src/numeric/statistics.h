@@ -19,6 +19,8 @@ struct StatisticsAccumulator {
   double standardDeviation = 0;
   double sumOfSquares = 0;
 
+  void InitStatistics() { *this = {}; }
+
   // Without a reset, further values join those already counted.
   void BeginStatistics(bool reset = true);
   void AddStatisticsValue(double value);

@@ -90,7 +90,8 @@ TEST(CameraCalibration, EndsWithAStatusWhenThePointsDoNotDetermineACamera) {
   EXPECT_EQ(context.Inquire(Q_IS_CALIBRATED), 0);
 }
 
-TEST(CameraCalibration, FailsRatherThanCollapsesWhenTheViewShowsNoPerspective) {
+// Such a view fits the opposite tilt, and nearly any focal length, as well as the true ones.
+TEST(CameraCalibration, FailsWhenNoiseDrownsThePerspective) {
   const Scene scene({.focal = 25000,
                      .distance = 12500,
                      .tiltDegrees = 45,
@@ -101,8 +102,11 @@ TEST(CameraCalibration, FailsRatherThanCollapsesWhenTheViewShowsNoPerspective) {
   for (uint64_t seed = 1; seed <= 30; ++seed) {
     if (context.Calibrate(scene.GridPoints().WithNoise(0.5, seed)) == Q_STATUS_CALIBRATED) {
       EXPECT_LT(context.Inquire(Q_OVERALL_MEAN_PIXEL_ERROR), 1) << seed;
+      EXPECT_LT(DegreesBetween(context.Pose(Q_CAMERA_FRAME_SYSTEM), scene.cameraToWorld()), 2) << seed;
     }
   }
+  EXPECT_EQ(context.Calibrate(scene.GridPoints().WithNoise(2)), Q_STATUS_TOO_LITTLE_TILT);
+  EXPECT_EQ(context.Calibrate(scene.GridPoints().WithNoise(0.02)), Q_STATUS_CALIBRATED);
 }
 
 TEST(CameraCalibration, PlacesTheCameraThroughTheSystemOfItsPoints) {
@@ -199,6 +203,20 @@ TEST(DisplacementThroughALongLens, IsNotTakenInByTheMirrorImage) {
     context.CalibrateInSpace(scene.Observe(SteppedPoints(scene.grid())).WithNoise(1, seed),
                              Q_DISPLACE_CAMERA_COORD);
     EXPECT_LT(DegreesBetween(context.Pose(Q_CAMERA_FRAME_SYSTEM), scene.cameraToWorld()), 0.5);
+  }
+}
+
+TEST_F(Displacement, DoesNotJudgeOutliersByTheRoughPoseOfASample) {
+  const Scene far({.focal = 25000, .distance = 8000, .tiltDegrees = 35});
+  const SceneContext longLens(Q_PINHOLE_CAMERA, far);
+  ASSERT_EQ(longLens.Calibrate(far.GridPoints()), Q_STATUS_CALIBRATED);
+  QcalControlInt64(longLens, Q_POSE_OUTLIER_COUNT, 5);
+  QcalControlInt64(longLens, Q_POSE_THRESHOLD_TYPE, Q_PIXEL_DISTANCE);
+  QcalControlDouble(longLens, Q_POSE_THRESHOLD, 2);
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    EXPECT_EQ(longLens.Calibrate(WithOutliers(far.GridPoints().WithNoise(0.5, seed)), Q_DISPLACE_CAMERA_COORD),
+              Q_STATUS_CALIBRATED);
+    EXPECT_LT(DegreesBetween(longLens.Pose(Q_CAMERA_FRAME_SYSTEM), far.cameraToWorld()), 0.5) << seed;
   }
 }
 

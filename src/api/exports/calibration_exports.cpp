@@ -159,7 +159,8 @@ struct ListCall {
   }
 
   bool CheckArrays(core::Call* call) const {
-    if (points.count < 3)
+    constexpr int64_t kFewestPoints = 3;
+    if (points.count < kFewestPoints)
       return RefuseParameter(call, u"There must be at least 3 calibration data.");
     if (!points.pixelX || !points.pixelY || !points.worldX || !points.worldY)
       return RefuseParameter(call, u"Invalid pixel array and/or world array.");

@@ -8,6 +8,7 @@
 #include "models/camera/camera_problem.h"
 #include "models/camera/linear_estimates.h"
 #include "models/camera/outlier_rejection.h"
+#include "models/camera/pose_refinement.h"
 #include "numeric/scalar.h"
 
 namespace qvl::cal {
@@ -15,7 +16,7 @@ namespace {
 
 using Status = CalibrationStatus;
 
-constexpr double kPixelPitch = 0.01;  // sensor units per pixel along y
+constexpr double kPixelPitchY = 0.01;  // sensor units per pixel
 constexpr double kAssumedFocalScale = 1000;
 
 // Below about 10 degrees of tilt, focal length and distance cannot be told apart.
@@ -40,7 +41,7 @@ std::vector<FitPoint> LoadSensorCoordinates(const CalibrationPointRecord& record
   std::vector<FitPoint> points(record.pointCount);
   for (int64_t i = 0; i < record.pointCount; ++i) {
     const Point2d centred = record.pixelPoints[i] - principalPoint;
-    points[i] = {{centred.x * pixelPitchX, centred.y * kPixelPitch},
+    points[i] = {{centred.x * pixelPitchX, centred.y * kPixelPitchY},
                  {record.worldPoints[i].x, record.worldPoints[i].y, record.worldZ[i]}};
   }
   return points;
@@ -86,7 +87,7 @@ bool ResolveNegativeFocalLength(bool planar, RigidPose& pose) {
 
 Status EstimateFocalAndDistortion(FitPoints points, bool planar, CameraEstimate& camera) {
   RigidPose& pose = camera.worldToCamera;
-  if (planar && std::abs(1 - std::abs(pose.rotation[8])) < kMinimumTilt)
+  if (planar && std::abs(1 - std::abs(MatrixRow(pose.rotation, 2).z)) < kMinimumTilt)
     return Status::TooLittleTilt;
 
   const double largestRadiusSquared = LargestRadiusSquared(points);
@@ -108,6 +109,22 @@ Status EstimateFocalAndDistortion(FitPoints points, bool planar, CameraEstimate&
   return Status::Calibrated;
 }
 
+// Only perspective tells a plane's tilt from the opposite one, and the focal length from the distance. It
+// counts as seen when it stands three standard deviations above the noise that the fit leaves.
+bool ShowsPerspective(FitPoints points, double cost) {
+  constexpr double kSignificance = 3;
+  const auto freedom = static_cast<double>(2 * points.size() - CCameraLeastSquaresProblem::kParameterCount);
+  const std::optional<double> affineCost = CostWithoutPerspective(points);
+  return !affineCost || *affineCost - cost > Square(kSignificance) * cost / freedom;
+}
+
+Status RefineAllParameters(FitPoints points, bool planar, CameraEstimate& camera) {
+  const double cost = RefineCamera(points, CameraProblemMode::All, camera);
+  if (!std::isfinite(cost))
+    return Status::NumericalFailure;
+  return planar && !ShowsPerspective(points, cost) ? Status::TooLittleTilt : Status::Calibrated;
+}
+
 Status EstimateDisplacedPose(FitPoints points, bool planar, CameraEstimate& camera) {
   const std::optional<FocalAndDepth> linear = SolveFocalAndDepth(points, camera.worldToCamera, camera.kappa);
   if (!linear || (linear->focalLength < 0 && !ResolveNegativeFocalLength(planar, camera.worldToCamera)))
@@ -116,6 +133,7 @@ Status EstimateDisplacedPose(FitPoints points, bool planar, CameraEstimate& came
   if (!depth)
     return Status::NumericalFailure;
   camera.worldToCamera.translation.z = *depth;
+  RefinePose(points, planar, camera);
   return Status::Calibrated;
 }
 
@@ -126,11 +144,10 @@ Status SolveCameraParameters(FitPoints points, bool planar, bool poseOnly, Camer
     return planar ? Status::NumericalFailure : Status::DegeneratePoints;
   camera.worldToCamera = *pose;
 
-  const Status status = poseOnly ? EstimateDisplacedPose(points, planar, camera)
-                                 : EstimateFocalAndDistortion(points, planar, camera);
-  if (status == Status::Calibrated)
-    RefineCamera(points, poseOnly ? CameraProblemMode::Pose : CameraProblemMode::All, camera);
-  return status;
+  if (poseOnly)
+    return EstimateDisplacedPose(points, planar, camera);
+  const Status status = EstimateFocalAndDistortion(points, planar, camera);
+  return status == Status::Calibrated ? RefineAllParameters(points, planar, camera) : status;
 }
 
 bool IsPlausible(const CameraEstimate& camera, const FitPoint& point) {
@@ -164,7 +181,7 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
     return Status::NumericalFailure;
 
   const double pixelPitchX =
-      kPixelPitch * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);
+      kPixelPitchY * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);
   std::vector<FitPoint> points = LoadSensorCoordinates(record, *principalPoint, pixelPitchX);
   const WorldScale scale = NormaliseWorld(points);
   if (AreWorldPointsCollinear(points))

@@ -34,11 +34,12 @@ struct MotionPair {
   Motion camera;
 };
 
-// Nothing when the axis is ill defined.
+double Trace(const Matrix3x3& r) { return r[0] + r[4] + r[8]; }
+
+// Nothing when the turn is too small to have an axis.
 std::optional<Point3d> RotationVectorOfMotion(const Matrix3x3& r) {
-  const double trace = r[0] + r[4] + r[8];
-  const double angle = std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0));
-  if (!(trace >= kHalfTurnTrace && angle >= kSmallestTurn))
+  const double angle = std::acos(std::clamp((Trace(r) - 1) / 2, -1.0, 1.0));
+  if (!(angle >= kSmallestTurn))
     return std::nullopt;
   return angle / (2 * std::sin(angle)) * Point3d{r[7] - r[5], r[2] - r[6], r[3] - r[1]};
 }
@@ -67,6 +68,12 @@ std::vector<MotionPair> BuildRelativeMotions(std::span<const CalibrationPointRec
     }
   }
   return pairs;
+}
+
+void DropHalfTurnMotions(std::vector<MotionPair>& pairs) {
+  std::erase_if(pairs, [](const MotionPair& pair) {
+    return std::min(Trace(pair.robot.pose.rotation), Trace(pair.camera.pose.rotation)) < kHalfTurnTrace;
+  });
 }
 
 bool AxesDifferByAngle(Point3d a, Point3d b, double degrees) {
@@ -152,6 +159,19 @@ std::optional<Point3d> TranslationFromMotions(std::span<const MotionPair> pairs,
   return inverse ? std::optional(ApplyMatrix3x3(*inverse, target)) : std::nullopt;
 }
 
+// X of A X = X B.
+std::optional<RigidPose> SolveMotionEquation(std::span<const MotionPair> pairs) {
+  const std::optional<Matrix3x3> rotation = RotationFromMotions(pairs);
+  if (!rotation || !(Determinant3x3(*rotation) > 0))
+    return std::nullopt;
+  const std::optional<Point3d> translation = TranslationFromMotions(pairs, *rotation);
+  if (!translation || !IsFinite(*translation))
+    return std::nullopt;
+  RigidPose pose{*rotation, *translation};
+  OrthonormalizeIfNeeded(pose);
+  return pose;
+}
+
 }  // namespace
 
 RigidPose ToolInBase(const CoordinateSystemBlock& systems) {
@@ -164,17 +184,10 @@ void ApplyRobotBasePlacement(CoordinateSystemBlock& systems, const RigidPose& ba
 }
 
 std::optional<RigidPose> SolveHandEyeClosedForm(std::span<const CalibrationPointRecord> records) {
-  const std::vector<MotionPair> pairs = FilterMotionPairs(BuildRelativeMotions(records));
-  const std::optional<Matrix3x3> rotation = RotationFromMotions(pairs);
-  if (!rotation || !(Determinant3x3(*rotation) > 0))
-    return std::nullopt;
-  const std::optional<Point3d> translation = TranslationFromMotions(pairs, *rotation);
-  if (!translation || !IsFinite(*translation))
-    return std::nullopt;
-
-  RigidPose gridToBase{*rotation, *translation};
-  OrthonormalizeIfNeeded(gridToBase);
-  return InvertedPoseCopy(gridToBase);
+  std::vector<MotionPair> pairs = BuildRelativeMotions(records);
+  DropHalfTurnMotions(pairs);
+  const std::optional<RigidPose> gridToBase = SolveMotionEquation(FilterMotionPairs(pairs));
+  return gridToBase ? std::optional(InvertedPoseCopy(*gridToBase)) : std::nullopt;
 }
 
 }  // namespace qvl::cal

@@ -13,6 +13,8 @@ namespace {
 
 using System = CoordinateSystemValue;
 
+constexpr double kUnitsPerGrid = 1000;  // along its diagonal
+
 // Where each group of parameters begins.
 enum Parameter {
   kRobotTurn = 0,
@@ -81,7 +83,7 @@ CRoboticsLeastSquaresProblem::CRoboticsLeastSquaresProblem(std::span<Calibration
                                                            CameraParameterRecord& intrinsics)
     : records_(records),
       intrinsics_(intrinsics),
-      lengthUnit_(Length(BoundingBoxOf(records.front().worldPoints).Size()) / 1000) {
+      lengthUnit_(Length(BoundingBoxOf(records.front().worldPoints).Size()) / kUnitsPerGrid) {
   limits.maximumIterations = 40;
   limits.maximumStalls = 8;
   limits.relativeTolerance = 1e-8;

@@ -22,8 +22,8 @@ struct PoseRows {
   PoseRows Scaled(double factor) const { return {factor * first, factor * second, factor * shift}; }
 };
 
-// The unknowns of the alignment equation Cx yd - Cy xd = 0: r11, r12, r13, r21, r22, r23, tx and ty.
-constexpr size_t kUnknownCount = 8;
+// The unknowns of the alignment equation Cx yd - Cy xd = 0.
+enum Unknown : size_t { kR11, kR12, kR13, kR21, kR22, kR23, kTx, kTy, kUnknownCount };
 using Unknowns = std::array<double, kUnknownCount>;
 
 Unknowns AlignmentEquation(const FitPoint& point) {
@@ -51,7 +51,7 @@ std::optional<PoseRows> SolveAlignment(FitPoints points, std::span<const size_t>
   u[unit] = 1;
   for (size_t column = 0; column < sought.size(); ++column)
     u[sought[column]] = solution[column];
-  return PoseRows{{u[0], u[1], u[2]}, {u[3], u[4], u[5]}, {u[6], u[7]}};
+  return PoseRows{{u[kR11], u[kR12], u[kR13]}, {u[kR21], u[kR22], u[kR23]}, {u[kTx], u[kTy]}};
 }
 
 // The candidate that satisfies the equations best, signed so that points appear on their own side of the
@@ -99,9 +99,9 @@ RigidPose CompleteRotation(const PoseRows& rows) {
 }  // namespace
 
 std::optional<RigidPose> EstimatePoseCoplanar(FitPoints points) {
-  constexpr size_t kPlanarUnknowns[] = {0, 1, 3, 4, 6, 7};
+  constexpr size_t kPlanarUnknowns[] = {kR11, kR12, kR21, kR22, kTx, kTy};
   std::vector<PoseRows> candidates;
-  for (const size_t unit : std::span(kPlanarUnknowns).first(4)) {
+  for (const size_t unit : {kR11, kR12, kR21, kR22}) {
     const std::optional<PoseRows> rows = SolveAlignment(points, kPlanarUnknowns, unit, nullptr);
     if (!rows)
       return std::nullopt;
@@ -119,11 +119,11 @@ std::optional<RigidPose> EstimatePoseCoplanar(FitPoints points) {
 }
 
 std::optional<RigidPose> EstimatePoseNonCoplanar(FitPoints points) {
-  constexpr size_t kAllUnknowns[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  constexpr size_t kAllUnknowns[] = {kR11, kR12, kR13, kR21, kR22, kR23, kTx, kTy};
   constexpr double kLargestCondition = 1e6;
   constexpr double kVanishingSquare = 1e-12;
   std::vector<PoseRows> candidates;
-  for (const size_t unit : std::span(kAllUnknowns).first(3)) {
+  for (const size_t unit : {kR11, kR12, kR13}) {
     double condition = 0;
     const std::optional<PoseRows> rows = SolveAlignment(points, kAllUnknowns, unit, &condition);
     if (!rows || condition > kLargestCondition)
@@ -143,7 +143,7 @@ std::optional<RigidPose> EstimatePoseNonCoplanar(FitPoints points) {
 }
 
 void ReverseTilt(RigidPose& pose) {
-  for (const size_t element : {2, 5, 6, 7})
+  for (const size_t element : {2, 5, 6, 7})  // r13, r23, r31 and r32
     pose.rotation[element] = -pose.rotation[element];
 }
 
@@ -194,6 +194,27 @@ std::optional<double> EstimateMedianDepth(FitPoints points, const CameraEstimate
   const auto median = depths.begin() + std::ssize(depths) / 2;
   std::nth_element(depths.begin(), median, depths.end());
   return *median;
+}
+
+std::optional<double> CostWithoutPerspective(FitPoints points) {
+  // Per coordinate: a X + b Y + c - kappa |p|^2 p = p.
+  std::array<double, 7> solution{};
+  RowPointerMatrix system(2 * std::ssize(points), std::ssize(solution));
+  std::vector<double> target;
+  for (int64_t i = 0; i < std::ssize(points); ++i) {
+    const auto [sensor, world] = points[i];
+    const Point2d perKappa = -SquaredLength(sensor) * sensor;
+    SetMatrixRow(system, std::array{world.x, world.y, 1.0, 0.0, 0.0, 0.0, perKappa.x}, 2 * i);
+    SetMatrixRow(system, std::array{0.0, 0.0, 0.0, world.x, world.y, 1.0, perKappa.y}, 2 * i + 1);
+    target.insert(target.end(), {sensor.x, sensor.y});
+  }
+  if (SolveBySvd(system, target, solution) != NumericStatus::Done)
+    return std::nullopt;
+
+  double squares = 0;
+  for (int64_t row = 0; row < system.rows(); ++row)
+    squares += Square(DotProduct(system[row], solution) - target[row]);
+  return squares / 2;
 }
 
 }  // namespace qvl::cal

@@ -30,4 +30,8 @@ std::optional<FocalAndDepth> SolveFocalAndDepth(FitPoints points, const RigidPos
 // The median of the values of tz that the single coordinates ask for, when the intrinsics are known.
 std::optional<double> EstimateMedianDepth(FitPoints points, const CameraEstimate& camera);
 
+// The least cost, as the refinement counts it, of a camera without perspective: one whose undistorted picture
+// of the plane is affine.
+std::optional<double> CostWithoutPerspective(FitPoints points);
+
 }  // namespace qvl::cal

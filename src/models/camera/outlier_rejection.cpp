@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/error_report.h"
-#include "models/camera/camera_problem.h"
 #include "models/camera/linear_estimates.h"
+#include "models/camera/pose_refinement.h"
 #include "models/camera/robust_search.h"
 #include "numeric/angle.h"
 
@@ -51,15 +51,21 @@ std::vector<double> MeasureErrors(std::span<const Sighting> sightings, const Rig
   return errors;
 }
 
-double ComputeOutlierThreshold(std::vector<double> errors, const Model3dSettings& settings,
+// Counted from 1.
+double NthSmallest(std::span<const double> values, int64_t n) {
+  std::vector<double> ranked(values.begin(), values.end());
+  std::nth_element(ranked.begin(), ranked.begin() + (n - 1), ranked.end());
+  return ranked[n - 1];
+}
+
+double ComputeOutlierThreshold(std::span<const double> errors, const Model3dSettings& settings,
                                double focalScale) {
   // The errors of exact data are rounding, or zero, and no multiple of them is a fair threshold.
   constexpr double kRoundingLevel = 1e-14;
+  constexpr int64_t kReferenceRank = 3;
   const double value = settings.outlierThreshold;
   switch (settings.outlierThresholdType) {
-    case OutlierThresholdType::Ratio:
-      std::nth_element(errors.begin(), errors.begin() + 2, errors.end());
-      return std::max(kRoundingLevel, value * errors[2]);
+    case OutlierThresholdType::Ratio: return std::max(kRoundingLevel, value * NthSmallest(errors, kReferenceRank));
     case OutlierThresholdType::Angle: return 1 - std::cos(DegreesToRadians(value));
     case OutlierThresholdType::Pixels: return 1 - focalScale / std::hypot(value, focalScale);
   }
@@ -74,15 +80,6 @@ std::vector<FitPoint> SelectInliers(FitPoints points, std::span<const double> er
   return inliers;
 }
 
-// The pose of the same plane, tilted the other way against the line of sight to its centre.
-RigidPose MirroredAlongSight(const RigidPose& pose) {
-  const Point3d sight = pose.translation / Length(pose.translation);
-  const auto reflect = [sight](Point3d axis) { return axis - 2 * Dot(axis, sight) * sight; };
-  const Point3d x = reflect(MatrixColumn(pose.rotation, 0)), y = reflect(MatrixColumn(pose.rotation, 1));
-  const Point3d z = Cross(x, y);
-  return {{x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z}, pose.translation};
-}
-
 std::optional<RigidPose> EstimatePoseLinearly(FitPoints points, bool planar, CameraEstimate camera) {
   const std::optional<RigidPose> pose =
       planar ? EstimatePoseCoplanar(points) : EstimatePoseNonCoplanar(points);
@@ -93,23 +90,25 @@ std::optional<RigidPose> EstimatePoseLinearly(FitPoints points, bool planar, Cam
   return camera.worldToCamera;
 }
 
-// Under weak perspective a small, noisy sample misjudges the distance, or takes the target for its mirror
-// image in depth, and the refinement does not find its way from there. So it also starts from the linear
-// estimate of all inliers and from a plane's opposite tilt, and the best fit is kept.
+// A small, noisy sample can misjudge the distance badly, so the linear estimate of all inliers competes.
 void RefinePoseOnInliers(FitPoints inliers, bool planar, CameraEstimate& camera) {
-  double lowestCost = RefineCamera(inliers, CameraProblemMode::Pose, camera);
-  const auto tryStart = [&](const RigidPose& start) {
-    CameraEstimate rival{start, camera.focalLength, camera.kappa};
-    const double cost = RefineCamera(inliers, CameraProblemMode::Pose, rival);
-    if (cost < lowestCost && rival.worldToCamera.translation.z > 0) {
-      lowestCost = cost;
-      camera = rival;
-    }
-  };
-  if (const std::optional<RigidPose> linear = EstimatePoseLinearly(inliers, planar, camera))
-    tryStart(*linear);
-  if (planar)
-    tryStart(MirroredAlongSight(camera.worldToCamera));
+  RefinePose(inliers, planar, camera, EstimatePoseLinearly(inliers, planar, camera));
+}
+
+// The pose of a noisy sample can be too rough to judge the other points by: a few that happen to agree with
+// it would pass for the inliers. So it is first fitted, some times over, to the better half of the points.
+void SettlePose(FitPoints points, std::span<const Sighting> sightings, bool planar, int64_t outlierCount,
+                CameraEstimate& camera) {
+  constexpr int kRounds = 3;
+  constexpr int64_t kFewestTrusted = 6;
+  const int64_t trusted =
+      std::min(std::ssize(points) - outlierCount, std::max(std::ssize(points) / 2, kFewestTrusted));
+  if (trusted < kFewestTrusted)
+    return;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::vector<double> errors = MeasureErrors(sightings, camera.worldToCamera);
+    RefinePoseOnInliers(SelectInliers(points, errors, NthSmallest(errors, trusted)), planar, camera);
+  }
 }
 
 }  // namespace
@@ -128,7 +127,8 @@ CalibrationStatus RejectOutliers(FitPoints points, bool planar, const Model3dSet
 
   std::vector<FitPoint> inliers;
   if (allowsOutliers) {
-    const std::vector<double> errors = MeasureErrors(sightings, *pose);
+    SettlePose(points, sightings, planar, settings.outlierCount, camera);
+    const std::vector<double> errors = MeasureErrors(sightings, camera.worldToCamera);
     inliers = SelectInliers(points, errors, ComputeOutlierThreshold(errors, settings, focalScale));
     if (inliers.size() < kFewestInliers)
       return CalibrationStatus::TooFewInliers;

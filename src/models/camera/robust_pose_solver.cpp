@@ -20,7 +20,24 @@ constexpr int64_t ProductIndex(int64_t n, int64_t s, int64_t t) {
   return low * n - PairCount(low) + high - low;
 }
 
-// The quaternion that maximises q^T H q is the best rotation, for covariance[a][b] = sum of world_a camera_b.
+Point3d PointCentroid(std::span<const Point3d> points) {
+  return std::accumulate(points.begin(), points.end(), Point3d{}) / static_cast<double>(points.size());
+}
+
+// Element [a][b] sums world_a camera_b, each measured from its centroid.
+std::array<Point3d, 3> CrossCovariance(std::span<const Point3d> world, Point3d worldCentroid,
+                                       std::span<const Point3d> camera, Point3d cameraCentroid) {
+  std::array<Point3d, 3> covariance{};
+  for (size_t i = 0; i < world.size(); ++i) {
+    const Point3d from = world[i] - worldCentroid, to = camera[i] - cameraCentroid;
+    covariance[0] += from.x * to;
+    covariance[1] += from.y * to;
+    covariance[2] += from.z * to;
+  }
+  return covariance;
+}
+
+// The quaternion that maximises q^T H q is the best rotation.
 void BuildHornMatrix(const std::array<Point3d, 3>& covariance, CDenseMatrix& horn) {
   const Point3d x = covariance[0], y = covariance[1], z = covariance[2];
   const Matrix4x4 elements = {x.x + y.y + z.z, y.z - z.y,       z.x - x.z,       x.y - y.x,  //
@@ -38,6 +55,12 @@ std::optional<Quaternion> LargestEigenvector(CDenseMatrix& horn) {
   return Quaternion{horn[0][largest], horn[1][largest], horn[2][largest], horn[3][largest]};
 }
 
+RigidPose PoseFromQuaternionAndCentroids(const Quaternion& turn, Point3d worldCentroid, Point3d cameraCentroid) {
+  RigidPose pose = GetRotationPose(CQuaternionRepresentation(turn));
+  pose.translation = cameraCentroid - ApplyMatrix3x3(pose.rotation, worldCentroid);
+  return pose;
+}
+
 }  // namespace
 
 RobustPoseSolver::RobustPoseSolver(int64_t sampleSize)
@@ -51,6 +74,7 @@ RobustPoseSolver::RobustPoseSolver(int64_t sampleSize)
       coefficients_(k_ + 1),
       depthProducts_(RhoIndex() + 1),
       depths_(k_),
+      worldPoints_(k_),
       cameraPoints_(k_) {}
 
 std::optional<PoseHypothesis> RobustPoseSolver::FitRobustHypothesis(std::span<const Sighting> sample) {
@@ -60,14 +84,14 @@ std::optional<PoseHypothesis> RobustPoseSolver::FitRobustHypothesis(std::span<co
   BuildRelinearisationSystem();
   if (!SolveRelinearisation() || !RecoverNullSpaceCoefficients())
     return std::nullopt;
-  MultiplyMatrixVector(basis_, coefficients_, depthProducts_);
+  CombineNullSpace();
   if (!RecoverDepths())
     return std::nullopt;
   ScaleRays(sample);
-  const std::optional<RigidPose> pose = AbsoluteOrientation(sample);
+  const std::optional<RigidPose> pose = AbsoluteOrientation();
   if (!pose)
     return std::nullopt;
-  return PoseHypothesis{*pose, SampleResidual(sample, *pose)};
+  return PoseHypothesis{*pose, SampleResidual(*pose)};
 }
 
 // The products of different depths come first, then the squares, then rho.
@@ -147,6 +171,8 @@ bool RobustPoseSolver::RecoverNullSpaceCoefficients() {
   return true;
 }
 
+void RobustPoseSolver::CombineNullSpace() { MultiplyMatrixVector(basis_, coefficients_, depthProducts_); }
+
 bool RobustPoseSolver::RecoverDepths() {
   const auto squares = std::span(depthProducts_).subspan(MonomialIndex(0, 0), k_);
   if (std::count_if(squares.begin(), squares.end(), [](double square) { return square < 0; }) > k_ / 2)
@@ -159,36 +185,25 @@ bool RobustPoseSolver::RecoverDepths() {
 }
 
 void RobustPoseSolver::ScaleRays(std::span<const Sighting> sample) {
-  for (int64_t i = 0; i < k_; ++i)
+  for (int64_t i = 0; i < k_; ++i) {
+    worldPoints_[i] = sample[i].world;
     cameraPoints_[i] = depths_[i] * sample[i].ray;
+  }
 }
 
-std::optional<RigidPose> RobustPoseSolver::AbsoluteOrientation(std::span<const Sighting> sample) {
-  Point3d worldCentroid, cameraCentroid;
-  for (int64_t i = 0; i < k_; ++i) {
-    worldCentroid += sample[i].world / static_cast<double>(k_);
-    cameraCentroid += cameraPoints_[i] / static_cast<double>(k_);
-  }
-  std::array<Point3d, 3> covariance{};
-  for (int64_t i = 0; i < k_; ++i) {
-    const Point3d world = sample[i].world - worldCentroid, camera = cameraPoints_[i] - cameraCentroid;
-    covariance[0] += world.x * camera;
-    covariance[1] += world.y * camera;
-    covariance[2] += world.z * camera;
-  }
-  BuildHornMatrix(covariance, hornMatrix_);
-  const std::optional<Quaternion> quaternion = LargestEigenvector(hornMatrix_);
-  if (!quaternion)
+std::optional<RigidPose> RobustPoseSolver::AbsoluteOrientation() {
+  const Point3d worldCentroid = PointCentroid(worldPoints_), cameraCentroid = PointCentroid(cameraPoints_);
+  BuildHornMatrix(CrossCovariance(worldPoints_, worldCentroid, cameraPoints_, cameraCentroid), hornMatrix_);
+  const std::optional<Quaternion> turn = LargestEigenvector(hornMatrix_);
+  if (!turn)
     return std::nullopt;
-  RigidPose pose = GetRotationPose(CQuaternionRepresentation(*quaternion));
-  pose.translation = cameraCentroid - ApplyMatrix3x3(pose.rotation, worldCentroid);
-  return pose;
+  return PoseFromQuaternionAndCentroids(*turn, worldCentroid, cameraCentroid);
 }
 
-double RobustPoseSolver::SampleResidual(std::span<const Sighting> sample, const RigidPose& pose) const {
+double RobustPoseSolver::SampleResidual(const RigidPose& pose) const {
   double sum = 0;
   for (int64_t i = 0; i < k_; ++i)
-    sum += Length(ApplyPose(pose, sample[i].world) - cameraPoints_[i]);
+    sum += Length(ApplyPose(pose, worldPoints_[i]) - cameraPoints_[i]);
   return sum;
 }
 

@@ -44,10 +44,11 @@ class RobustPoseSolver {
   void AddRelinearisationRow(int64_t row, int64_t a, int64_t b, int64_t c, int64_t d);
   bool SolveRelinearisation();
   bool RecoverNullSpaceCoefficients();
+  void CombineNullSpace();
   bool RecoverDepths();
   void ScaleRays(std::span<const Sighting> sample);
-  std::optional<RigidPose> AbsoluteOrientation(std::span<const Sighting> sample);
-  double SampleResidual(std::span<const Sighting> sample, const RigidPose& pose) const;
+  std::optional<RigidPose> AbsoluteOrientation();
+  double SampleResidual(const RigidPose& pose) const;
 
   int64_t k_;
   CDenseMatrix distanceSystem_;
@@ -61,7 +62,8 @@ class RobustPoseSolver {
   std::vector<double> coefficients_;
   std::vector<double> depthProducts_;
   std::vector<double> depths_;
-  std::vector<Point3d> cameraPoints_;
+  std::vector<Point3d> worldPoints_;
+  std::vector<Point3d> cameraPoints_;  // the same points, at their depths along the rays
 };
 
 }  // namespace qvl::cal

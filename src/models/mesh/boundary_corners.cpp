@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
+
+#include "numeric/angle.h"
 
 namespace qvl::cal {
 
 std::optional<BoundaryCorners> FindSharpestBoundaryVertices(const CVertexNeighbourTable& table,
                                                             MeshVertex leftmost, size_t count) {
-  constexpr double kStraightAngle = 180;
   BoundaryCorners boundary{.vertices = table.WalkBoundary(leftmost)};
   const std::vector<MeshVertex>& walk = boundary.vertices;
   const size_t length = walk.size();
@@ -24,7 +24,7 @@ std::optional<BoundaryCorners> FindSharpestBoundaryVertices(const CVertexNeighbo
                    [&](size_t a, size_t b) { return boundary.angles[a] > boundary.angles[b]; });
   boundary.corners.resize(count);
   boundary.smallestCornerAngle = boundary.angles[boundary.corners.back()];
-  if (boundary.smallestCornerAngle < kStraightAngle)
+  if (boundary.smallestCornerAngle < kHalfTurnDegrees)
     return std::nullopt;
   return boundary;
 }
@@ -33,8 +33,7 @@ void SortCornersInReadingOrder(const CVertexNeighbourTable& table, BoundaryCorne
   const auto position = [&](size_t corner) { return table.Position(boundary.vertices[corner]); };
   std::vector<size_t>& corners = boundary.corners;
   std::sort(corners.begin(), corners.end(), [&](size_t a, size_t b) {
-    const Point2d p = position(a), q = position(b);
-    return std::tie(p.y, p.x) < std::tie(q.y, q.x);
+    return table.PrecedesInY(boundary.vertices[a], boundary.vertices[b]);
   });
   for (const size_t left : {0, 2})
     if (position(corners[left + 1]).x < position(corners[left]).x)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <tuple>
 
 namespace qvl::cal {
 namespace {
@@ -18,9 +17,7 @@ class Triangulator {
 
   void Triangulate(std::span<MeshVertex> vertices, Cut cut) {
     const auto precedes = [this, cut](MeshVertex a, MeshVertex b) {
-      const Point2d p = table_.Position(a), q = table_.Position(b);
-      return cut == Cut::AcrossX ? std::tie(p.x, p.y) < std::tie(q.x, q.y)
-                                 : std::tie(p.y, p.x) < std::tie(q.y, q.x);
+      return cut == Cut::AcrossX ? table_.PrecedesInX(a, b) : table_.PrecedesInY(a, b);
     };
     if (vertices.size() < 4) {
       std::sort(vertices.begin(), vertices.end(), precedes);

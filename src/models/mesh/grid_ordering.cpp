@@ -1,7 +1,6 @@
 // CTriangleMesh::OrderMeshPointsAsGrid: peels the mesh like an onion.
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "models/mesh/boundary_corners.h"
@@ -46,8 +45,7 @@ Ring CheckRingFromCorner(const BoundaryCorners& boundary, size_t start, GridSize
 Ring FindOuterRing(const CVertexNeighbourTable& table, BoundaryCorners boundary, GridSize size) {
   SortCornersInReadingOrder(table, boundary);
   std::sort(boundary.corners.begin() + 1, boundary.corners.end(), [&](size_t a, size_t b) {
-    const Point2d p = table.Position(boundary.vertices[a]), q = table.Position(boundary.vertices[b]);
-    return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+    return table.PrecedesInX(boundary.vertices[a], boundary.vertices[b]);
   });
   for (const size_t corner : boundary.corners)
     if (Ring ring = CheckRingFromCorner(boundary, corner, size); !ring.empty())

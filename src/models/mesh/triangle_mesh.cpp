@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 #include <numeric>
-#include <tuple>
 
 #include "foundation/error_report.h"
 #include "models/mesh/boundary_corners.h"
@@ -62,8 +61,7 @@ bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) try {
   std::vector<MeshVertex> order(points.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](MeshVertex a, MeshVertex b) {
-    const Point2d p = table.Position(a), q = table.Position(b);
-    return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+    return table.PrecedesInX(a, b);
   });
   const auto overlap = [&](MeshVertex a, MeshVertex b) { return table.Position(a) == table.Position(b); };
   if (std::adjacent_find(order.begin(), order.end(), overlap) != order.end())
@@ -79,11 +77,11 @@ bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) try {
 }
 
 bool CTriangleMesh::TrimMeshBoundary(double angleLimit) {
-  if (angleLimit >= 180 || neighbours_.size() < 2)
+  if (angleLimit >= kHalfTurnDegrees || neighbours_.size() < 2)
     return false;
   angleLimit_ = angleLimit;
 
-  const MeshVertex start = sortedOrder_.front();
+  const MeshVertex start = boundaryStart();
   std::vector<bool> visited(neighbours_.size());
   MeshEdge edge = neighbours_.FirstBoundaryEdge(start);
   while (!visited[edge.from]) {
@@ -104,7 +102,7 @@ bool CTriangleMesh::TrimMeshBoundary(double angleLimit) {
 std::vector<Point2d> CTriangleMesh::GetMeshBoundary() const {
   std::vector<Point2d> boundary;
   if (!sortedOrder_.empty())
-    for (const MeshVertex vertex : neighbours_.WalkBoundary(sortedOrder_.front()))
+    for (const MeshVertex vertex : neighbours_.WalkBoundary(boundaryStart()))
       boundary.push_back(originals_[vertex]);
   return boundary;
 }
@@ -140,7 +138,7 @@ bool CTriangleMesh::FindLeftSide() {
   constexpr double kRectangleCornerAngle = 269;
   if (sortedOrder_.empty())
     return false;
-  auto boundary = FindSharpestBoundaryVertices(neighbours_, sortedOrder_.front(), 4);
+  auto boundary = FindSharpestBoundaryVertices(neighbours_, boundaryStart(), 4);
   if (!boundary || boundary->smallestCornerAngle < kRectangleCornerAngle)
     return false;
   SortCornersInReadingOrder(neighbours_, *boundary);

@@ -8,6 +8,7 @@
 
 #include "foundation/point.h"
 #include "models/mesh/vertex_neighbour_table.h"
+#include "numeric/angle.h"
 
 namespace qvl::cal {
 
@@ -92,13 +93,14 @@ class CTriangleMesh {
   std::vector<RowSpan> ComputeRowSpans(int64_t row) const;
 
  private:
+  MeshVertex boundaryStart() const { return sortedOrder_.front(); }
   bool Contains(const MeshTriangle& triangle, Point2d point) const;
   int64_t FindTriangle(MeshTriangle triangle) const;
 
   std::vector<Point2d> originals_;
   CVertexNeighbourTable neighbours_;
-  std::vector<MeshVertex> sortedOrder_;  // by x, then y; the boundary starts at the first
-  double angleLimit_ = 180;
+  std::vector<MeshVertex> sortedOrder_;  // by x, then y
+  double angleLimit_ = kHalfTurnDegrees;
 
   std::vector<MeshTriangle> triangles_;
   std::vector<int64_t> firstTriangle_;  // per vertex: where the triangles of which it is the lowest begin

@@ -1,9 +1,8 @@
 #include "models/mesh/vertex_neighbour_table.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
+#include "numeric/angle.h"
 #include "numeric/point_set.h"
 
 namespace qvl::cal {
@@ -83,9 +82,8 @@ std::vector<MeshVertex> CVertexNeighbourTable::WalkBoundary(MeshVertex leftmost)
 double CVertexNeighbourTable::BoundaryAngle(MeshVertex vertex, MeshVertex previous, MeshVertex next) const {
   const Point2d forward = vertices_[next] - vertices_[vertex];
   const Point2d backward = vertices_[previous] - vertices_[vertex];
-  const double degrees =
-      std::atan2(Cross(backward, forward), Dot(backward, forward)) * (180 / std::numbers::pi);
-  return degrees > 0 ? degrees : degrees + 360;
+  const double degrees = Atan2Degrees({Dot(backward, forward), Cross(backward, forward)});
+  return degrees > 0 ? degrees : degrees + kFullTurnDegrees;
 }
 
 void CVertexNeighbourTable::InsertNeighbour(MeshVertex vertex, MeshVertex neighbour) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "foundation/point.h"
@@ -32,6 +33,14 @@ class CVertexNeighbourTable {
   int64_t size() const { return std::ssize(vertices_); }
   Point2d Position(MeshVertex vertex) const { return vertices_[vertex]; }
   const CVertexNeighbourList& Neighbours(MeshVertex vertex) const { return lists_[vertex]; }
+
+  // The orders by x, then y, and by y, then x.
+  bool PrecedesInX(MeshVertex a, MeshVertex b) const {
+    return std::tie(vertices_[a].x, vertices_[a].y) < std::tie(vertices_[b].x, vertices_[b].y);
+  }
+  bool PrecedesInY(MeshVertex a, MeshVertex b) const {
+    return std::tie(vertices_[a].y, vertices_[a].x) < std::tie(vertices_[b].y, vertices_[b].x);
+  }
 
   // Positive when a, b, c run clockwise on screen.
   double Orientation(MeshVertex a, MeshVertex b, MeshVertex c) const;
