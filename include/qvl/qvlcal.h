@@ -90,7 +90,7 @@ QVL_API void QcalAssociate(QVL_ID calibration, QVL_ID target, int64_t controlFla
 #define Q_STATUS_CALIBRATED 768
 #define Q_STATUS_NOT_CALIBRATED 3    /* nothing has been tried, or there were too few points */
 #define Q_STATUS_GRID_NOT_FOUND 4    /* the image shows no grid that fits the description */
-#define Q_STATUS_TOO_LITTLE_TILT 5   /* a flat target faces the camera to within about 10 degrees */
+#define Q_STATUS_TOO_LITTLE_TILT 5   /* a flat target tilts under 10 degrees, or shows no perspective */
 #define Q_STATUS_IN_PROGRESS 6       /* views are being accumulated */
 #define Q_STATUS_DEGENERATE_POINTS 7 /* the points are collinear or coincide */
 #define Q_STATUS_NUMERICAL_FAILURE 8 /* the model cannot fit the points */

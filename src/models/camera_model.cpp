@@ -136,7 +136,8 @@ int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
     return ConvertWithDifferences(job, kOnePixel,
                                   [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); });
   if (job.rejectBehind)
-    return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return kernel.PixelToWorldPointInFront(p); });
+    return ConvertWithDifferences(job, kOnePixel,
+                                  [kernel](Point2d p) { return kernel.PixelToWorldPointInFront(p); });
   return ConvertWithDifferences(job, kOnePixel, [kernel](Point2d p) { return kernel.PixelToWorldPoint(p); });
 }
 
@@ -147,7 +148,8 @@ int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
     return ConvertWithDifferences(job, onePixel,
                                   [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); });
   if (job.rejectBehind)
-    return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return kernel.WorldToPixelPointInFront(p); });
+    return ConvertWithDifferences(job, onePixel,
+                                  [kernel](Point2d p) { return kernel.WorldToPixelPointInFront(p); });
   return ConvertWithDifferences(job, onePixel, [kernel](Point2d p) { return kernel.WorldToPixelPoint(p); });
 }
 

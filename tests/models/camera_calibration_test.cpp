@@ -214,8 +214,9 @@ TEST_F(Displacement, DoesNotJudgeOutliersByTheRoughPoseOfASample) {
   QcalControlInt64(longLens, Q_POSE_THRESHOLD_TYPE, Q_PIXEL_DISTANCE);
   QcalControlDouble(longLens, Q_POSE_THRESHOLD, 2);
   for (uint64_t seed = 1; seed <= 10; ++seed) {
-    EXPECT_EQ(longLens.Calibrate(WithOutliers(far.GridPoints().WithNoise(0.5, seed)), Q_DISPLACE_CAMERA_COORD),
-              Q_STATUS_CALIBRATED);
+    EXPECT_EQ(
+        longLens.Calibrate(WithOutliers(far.GridPoints().WithNoise(0.5, seed)), Q_DISPLACE_CAMERA_COORD),
+        Q_STATUS_CALIBRATED);
     EXPECT_LT(DegreesBetween(longLens.Pose(Q_CAMERA_FRAME_SYSTEM), far.cameraToWorld()), 0.5) << seed;
   }
 }

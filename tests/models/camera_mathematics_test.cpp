@@ -116,13 +116,12 @@ void ExpectRowOfSinglePoints(double distortion, double scale) {
       .width = 1001,
       .intrinsics = {{1500 * scale, 1480 * scale}, {640 * scale, 512 * scale}, distortion}};
   const WorldToPixelKernel kernel(row.intrinsics,
-                                  {{row.step.x, 0, 0, row.step.y, 0, 0, row.step.z, 0, 0}, row.start},
-                                  /*inFrontOnly=*/true);
+                                  {{row.step.x, 0, 0, row.step.y, 0, 0, row.step.z, 0, 0}, row.start});
   constexpr Element kMarker = std::numeric_limits<Element>::max();
   std::vector<Element> x(row.width), y(row.width);
   FillCameraMapRow(row, x.data(), y.data());
   for (int64_t i = 0; i < row.width; ++i) {
-    const std::optional<Point2d> position = kernel.WorldToPixelPoint({static_cast<double>(i), 0});
+    const std::optional<Point2d> position = kernel.WorldToPixelPointInFront({static_cast<double>(i), 0});
     const bool fits = position && std::max(std::abs(position->x), std::abs(position->y)) < kMarker;
     ASSERT_NEAR(x[i], fits ? position->x : kMarker, fits ? 1.05 : 0) << i;
     ASSERT_NEAR(y[i], fits ? position->y : kMarker, fits ? 1.05 : 0) << i;

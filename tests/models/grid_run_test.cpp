@@ -39,6 +39,22 @@ TEST(GridRun, PlacesTheGridAtItsHeightAndLeavesTheRelativeSystemAlone) {
   EXPECT_THAT(context.Pose(Q_RELATIVE_COORDINATE_SYSTEM), IsPose(lift * move * lift.Inverse(), 0.1, 0.5));
 }
 
+TEST(GridRun, CompletingAnAccumulationDoesNotLeaveTheRelativeSystemAtTheGridsHeight) {
+  const RobotCell cell;
+  const SceneContext context(Q_3D_ROBOTICS, Scene(kSmallCamera));
+  for (const double axis : {0, 100, 220}) {
+    SceneSetup setup = kSmallCamera;
+    setup.tiltAxisDegrees = axis;
+    cell.MoveTool(context, Scene(setup));
+    CalibrateFromDots(context, Scene(setup), Q_ACCUMULATE, 40);
+  }
+  ASSERT_EQ(context.CompleteAccumulation(), Q_STATUS_CALIBRATED);
+  EXPECT_THAT(context.Pose(Q_RELATIVE_COORDINATE_SYSTEM), IsPose(Motion{}, 0, 0));
+  EXPECT_THAT(context.Pose(Q_ROBOT_BASE_COORDINATE_SYSTEM),
+              IsPose(Motion::Shift({0, 0, 40}) * cell.baseToGrid, 0.1, 2));
+  EXPECT_LT(context.Inquire(Q_OVERALL_MAX_PIXEL_ERROR), 0.1);
+}
+
 TEST(GridRun, AnImageWithoutAGridCompletesAnAccumulationButGetsNoCalibration) {
   const RobotCell cell;
   const SceneContext context(Q_3D_ROBOTICS, cell.views[0]);

@@ -48,6 +48,17 @@ RunOperation BeginCalibrationRun(CCalibrationContext& context, RunOperation oper
   return IsDisplacement(operation) ? operation : RunOperation::FullCalibration;
 }
 
+// The fit hands the context the systems of the last record. If that grid had a height, its relative system
+// is the lifted one, which was only for that grid's own call.
+void CompleteFromEarlierRecords(CCalibrationContext& context, RunOperation operation) {
+  const PosePair relative = context.descriptor.Slot(System::Relative);
+  CompleteCalibration(context, operation, nullptr);
+  if (const CalibrationPointRecord* const last = context.LastRecord(); last && last->gridOffsetZ != 0) {
+    context.descriptor.Slot(System::Relative) = relative;
+    MarkDescriptorChanged(context, context.descriptor);
+  }
+}
+
 // An accumulation is completed from its earlier records even when the last input fails.
 void FinishCalibrationCall(CCalibrationContext& context, RunOperation operation, bool recordCreated) {
   const AccumulateState state = context.accumulateState;
@@ -60,8 +71,10 @@ void FinishCalibrationCall(CCalibrationContext& context, RunOperation operation,
         nullptr, ErrorCode::ParameterError,
         u"Not enough calls to QcalGrid() or QcalList() with Q_ACCUMULATE to complete the calibration.");
     context.accumulateState = AccumulateState::Accumulating;
-  } else if (state == AccumulateState::Completed || (state == AccumulateState::None && recordCreated)) {
+  } else if (state != AccumulateState::Accumulating && recordCreated) {
     CompleteCalibration(context, operation, nullptr);
+  } else if (state == AccumulateState::Completed) {
+    CompleteFromEarlierRecords(context, operation);
   }
 }
 

@@ -65,7 +65,8 @@ double ComputeOutlierThreshold(std::span<const double> errors, const Model3dSett
   constexpr int64_t kReferenceRank = 3;
   const double value = settings.outlierThreshold;
   switch (settings.outlierThresholdType) {
-    case OutlierThresholdType::Ratio: return std::max(kRoundingLevel, value * NthSmallest(errors, kReferenceRank));
+    case OutlierThresholdType::Ratio:
+      return std::max(kRoundingLevel, value * NthSmallest(errors, kReferenceRank));
     case OutlierThresholdType::Angle: return 1 - std::cos(DegreesToRadians(value));
     case OutlierThresholdType::Pixels: return 1 - focalScale / std::hypot(value, focalScale);
   }

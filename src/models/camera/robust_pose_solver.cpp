@@ -55,7 +55,8 @@ std::optional<Quaternion> LargestEigenvector(CDenseMatrix& horn) {
   return Quaternion{horn[0][largest], horn[1][largest], horn[2][largest], horn[3][largest]};
 }
 
-RigidPose PoseFromQuaternionAndCentroids(const Quaternion& turn, Point3d worldCentroid, Point3d cameraCentroid) {
+RigidPose PoseFromQuaternionAndCentroids(const Quaternion& turn, Point3d worldCentroid,
+                                         Point3d cameraCentroid) {
   RigidPose pose = GetRotationPose(CQuaternionRepresentation(turn));
   pose.translation = cameraCentroid - ApplyMatrix3x3(pose.rotation, worldCentroid);
   return pose;

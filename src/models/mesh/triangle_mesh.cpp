@@ -60,9 +60,7 @@ bool CTriangleMesh::BuildTriangleMesh(std::span<const Point2d> points) try {
 
   std::vector<MeshVertex> order(points.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](MeshVertex a, MeshVertex b) {
-    return table.PrecedesInX(a, b);
-  });
+  std::sort(order.begin(), order.end(), [&](MeshVertex a, MeshVertex b) { return table.PrecedesInX(a, b); });
   const auto overlap = [&](MeshVertex a, MeshVertex b) { return table.Position(a) == table.Position(b); };
   if (std::adjacent_find(order.begin(), order.end(), overlap) != order.end())
     return Refuse(nullptr, ErrorCode::InternalError, u"Some calibration points internally overlap.");
