@@ -208,7 +208,11 @@ QVL_API void QcalTransformResultAtPosition(QVL_ID contextOrImage, int64_t transf
  * Z array means 0, and is refused where the result could leave that plane. Only a 3D calibration has
  * directions and can project points off the relative plane. A depth map without a Z array is read from the
  * image, at the nearest pixel; its largest grey level means no depth. A point that cannot be converted gets
- * DBL_MAX. */
+ * DBL_MAX.
+ *
+ * The systems must be defined for the object. An image calibrated directly by QcalUniform has none until its
+ * relative system is placed, for which QcalRelativeOrigin with zeros will do. An image that was associated
+ * before its 3D context was calibrated lacks the camera: associate it again. */
 QVL_API void QcalTransformCoordinate3dList(QVL_ID contextOrImage, int64_t sourceSystem,
                                            int64_t destinationSystem, int64_t count, const double* sourceX,
                                            const double* sourceY, const double* sourceZ, double* destinationX,

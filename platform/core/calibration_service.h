@@ -26,6 +26,9 @@ enum class RecordContent { DescriptorOnly, DescriptorAndContext };
 // What becomes of a flat record that has a constant pixel size, and so needs no context, when it names none.
 enum class UnnamedRecord { StaysUnnamed, NamesDefaultUniform };
 
+// The transform type that the core draws with: world points to pixels, less those behind the camera.
+inline constexpr int64_t kToPixelsInFront = 0x40002;
+
 // An entry of the module is null while the module does not provide it.
 struct CalibrationServiceTable {
   // The module's functions, as in qvlcal.h. `forceRecord` keeps a call off the direct road.

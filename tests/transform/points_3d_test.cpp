@@ -128,6 +128,24 @@ TEST_P(Points3d, ReadsADepthMapAtTheNearestPixel) {
   }
 }
 
+TEST_P(Points3d, NeedsTheSystemsThatAnImageWasNeverGiven) {
+  const OwnedId uniform = NewImage();
+  QcalUniform(uniform, 10, 20, 2, 3, 0, Q_DEFAULT);
+  Convert3d(uniform, kPixel, kAbsolute, {1, 1});
+  EXPECT_TRUE(IsChecking() ? Refused("An undefined coordinate system is used.") : NoError());
+  QcalRelativeOrigin(uniform, 0, 0, 0, 0, Q_DEFAULT);
+  EXPECT_THAT(Convert3d(uniform, kPixel, kAbsolute, {1, 1}), IsNear(Vec3{12, 23, 0}, 1e-12));
+
+  // Without its pose, the camera would seem to stand at the absolute origin.
+  const SceneContext late(Q_PINHOLE_CAMERA, scene);
+  QcalAssociate(late, image, Q_DEFAULT);
+  late.Calibrate(scene.GridPoints());
+  for (const auto& [from, to] : {std::pair{kAbsolute, kPixel}, {kPixel, kAbsolute}}) {
+    Convert3d(image, from, to, {10, 20, 30});
+    EXPECT_TRUE(Refused("An undefined coordinate system is used."));
+  }
+}
+
 TEST_P(Points3d, RefusesWhatItCannotDoAndWritesNothing) {
   const OwnedId uniform = NewContext(Q_UNIFORM_TRANSFORMATION);
   QcalUniform(uniform, 0, 0, 1, 1, 0, Q_DEFAULT);

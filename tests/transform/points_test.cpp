@@ -145,6 +145,20 @@ TEST_F(Result, ScalesByThePixelSizeWhetherADescriptorOrAModelKnowsIt) {
   }
 }
 
+TEST_F(Result, NegativePixelSizesTurnAnglesButShrinkNothing) {
+  const OwnedId context = NewContext(Q_UNIFORM_TRANSFORMATION), corrected = NewImage();
+  QcalUniform(context, 0, 0, 1, 1, 0, Q_DEFAULT);
+  QcalControlInt64(context, Q_CORRECTION_MODE, Q_USER_DEFINED);
+  QcalControlDouble(context, Q_USER_SCALE_Y, -2);
+  for (const auto& [scaleX, angle] : {std::pair{2, 330}, {-2, 210}}) {
+    QcalControlDouble(context, Q_USER_SCALE_X, scaleX);
+    QcalTransformImage(NewImage(), corrected, context, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+    EXPECT_NEAR(Whole(corrected, Q_FROM_PIXELS, Q_ANGLE, 30), angle, 1e-9);
+    EXPECT_EQ(Whole(corrected, Q_FROM_PIXELS, Q_MEASURED_LENGTH, 5), 10);
+    EXPECT_EQ(Whole(corrected, Q_FROM_PIXELS, Q_MEASURED_AREA, 5), 20);
+  }
+}
+
 TEST_F(Result, FollowsThePerspectiveAtItsPlace) {
   const Scene scene({.distortion = 0.15, .tiltDegrees = 40, .rollDegrees = 30});
   const SceneContext context = Calibrated(Q_PINHOLE_CAMERA, scene);

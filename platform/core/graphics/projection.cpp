@@ -1,7 +1,5 @@
 #include "platform/core/graphics/projection.h"
 
-#include <qvl/qvlcal.h>
-
 #include <algorithm>
 #include <numeric>
 
@@ -67,9 +65,8 @@ std::vector<Position> Projection::Map(std::span<const Position> points) const {
   }
   if (calibrated_ && !x.empty()) {
     std::vector<double> pixelX(x.size(), kNoPosition.x), pixelY(y.size(), kNoPosition.y);
-    core::CalibrationServices()->transformCoordinateList(image_.id, Q_TO_PIXELS + Q_REJECT_BEHIND,
-                                                         std::ssize(x), x.data(), y.data(), pixelX.data(),
-                                                         pixelY.data());
+    core::CalibrationServices()->transformCoordinateList(image_.id, core::kToPixelsInFront, std::ssize(x),
+                                                         x.data(), y.data(), pixelX.data(), pixelY.data());
     x.swap(pixelX);
     y.swap(pixelY);
   }

@@ -10,6 +10,8 @@ namespace {
 
 using core::Descriptor;
 
+static_assert(core::kToPixelsInFront == Q_TO_PIXELS + Q_REJECT_BEHIND);
+
 Descriptor* CreateDescriptor() { return new Descriptor; }
 void FreeDescriptor(Descriptor* descriptor) { delete descriptor; }
 

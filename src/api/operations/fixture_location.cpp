@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "api/context/fixturing_offset.h"
 #include "api/context/resolve.h"
@@ -12,11 +11,6 @@
 
 namespace qvl::cal {
 namespace {
-
-std::nullopt_t RefuseLocation(core::Call* call, std::u16string_view message) {
-  core::ReportError(call, ErrorCode::InvalidParameter, message);
-  return std::nullopt;
-}
 
 size_t UsedParameterCount(LocationType type) {
   switch (type) {
@@ -50,7 +44,7 @@ bool CheckIsNumeric(core::Call* call, std::span<const double> values) {
 
 std::optional<FixtureLocation> LocationOfTwoPoints(core::Call* call, Point2d first, Point2d second) {
   if (SquaredLength(second - first) == 0)
-    return RefuseLocation(call, u"Two points are at the same position.");
+    return RefuseValue(call, ErrorCode::InvalidParameter, u"Two points are at the same position.");
   return FixtureLocation{first, -Atan2Degrees(second - first)};
 }
 
@@ -74,11 +68,11 @@ std::optional<FixtureLocation> ReadLocation(core::Call* call, const LocationRequ
     case LocationType::Alignment:
       if (use == LocationUse::Move)
         return FixtureLocation();
-      return RefuseLocation(
-          call,
+      return RefuseValue(
+          call, ErrorCode::InvalidParameter,
           u"Q_LEARN_OFFSET cannot be used with Q_LASER_3DMAP, Q_POINT_CLOUD_CONTAINER_3DMAP, Q_RESULT_ALIGNMENT_3DMAP or Q_SAME_AS_SOURCE.");
   }
-  return RefuseLocation(call, u"Invalid location type.");
+  return RefuseValue(call, ErrorCode::InvalidParameter, u"Invalid location type.");
 }
 
 std::optional<RigidPose> GetAlignmentPose(core::Call* call, const LocationRequest& request) {

@@ -62,11 +62,6 @@ constexpr int64_t kMatrices = 0x100079E;
 constexpr std::u16string_view kNoPatternMatching = u"Unable to load the pattern matching module.";
 constexpr std::u16string_view kNoModelFinder = u"Unable to load the model finder module.";
 
-std::nullopt_t Fail(core::Call* call, ErrorCode code, std::u16string_view message) {
-  core::ReportError(call, code, message);
-  return std::nullopt;
-}
-
 // Calls a sibling's function that answers through its last argument.
 template <class Answer, class Function, class... Arguments>
 Answer Ask(Function function, Arguments... arguments) {
@@ -78,7 +73,7 @@ Answer Ask(Function function, Arguments... arguments) {
 std::optional<int64_t> CheckIndex(core::Call* call, double index, int64_t count) {
   if (index >= 0 && index < static_cast<double>(count) && index == std::floor(index))
     return static_cast<int64_t>(index);
-  return Fail(call, ErrorCode::InvalidParameter, u"This index is not available.");
+  return RefuseValue(call, ErrorCode::InvalidParameter, u"This index is not available.");
 }
 
 FixtureLocation CarryToWorld(FixtureLocation pixel, QVL_ID calibrated) {
@@ -104,11 +99,11 @@ std::optional<int64_t> FindFrameLabel(core::Call* call, const MetrologyBinding& 
     return std::nullopt;
   const int64_t label = *feature + kLabelByIndex;
   if (ask(label, kFeatureType) != kFrameFeature)
-    return Fail(call, ErrorCode::InvalidParameter,
-                u"The only feature type supported is Q_LOCAL_FRAME or Q_GLOBAL_FRAME.");
+    return RefuseValue(call, ErrorCode::InvalidParameter,
+                       u"The only feature type supported is Q_LOCAL_FRAME or Q_GLOBAL_FRAME.");
   if (ask(label, kFeatureStatus) != kPassed)
-    return Fail(call, ErrorCode::InvalidParameter,
-                u"Only the frames with a pass status can be used to fixture.");
+    return RefuseValue(call, ErrorCode::InvalidParameter,
+                       u"Only the frames with a pass status can be used to fixture.");
   return label;
 }
 
@@ -117,7 +112,7 @@ std::optional<int64_t> FindFrameLabel(core::Call* call, const MetrologyBinding& 
 std::optional<FixtureLocation> ReadModelFinderOccurrence(core::Call* call, QVL_ID result, double index) {
   const ModelFinderBinding* const module = EnsureModelFinderBinding();
   if (module == nullptr)
-    return Fail(call, ErrorCode::InternalError, kNoModelFinder);
+    return RefuseValue(call, ErrorCode::InternalError, kNoModelFinder);
   const std::optional occurrence = CheckIndex(
       call, index, Ask<int64_t>(module->QmodGetResult, result, kGeneralResults, finder::kOccurrenceCount));
   if (!occurrence)
@@ -131,7 +126,7 @@ std::optional<FixtureLocation> ReadModelFinderOccurrence(core::Call* call, QVL_I
 std::optional<FixtureLocation> ReadModelFinderModel(core::Call* call, QVL_ID context, double index) {
   const ModelFinderBinding* const module = EnsureModelFinderBinding();
   if (module == nullptr)
-    return Fail(call, ErrorCode::InternalError, kNoModelFinder);
+    return RefuseValue(call, ErrorCode::InternalError, kNoModelFinder);
   const std::optional model =
       CheckIndex(call, index, Ask<int64_t>(module->QmodInquire, context, kWholeContext, kModelCount));
   if (!model)
@@ -143,7 +138,7 @@ std::optional<FixtureLocation> ReadModelFinderModel(core::Call* call, QVL_ID con
 std::optional<FixtureLocation> ReadPatternOccurrence(core::Call* call, QVL_ID result, double index) {
   const PatternMatchingBinding* const module = EnsurePatternMatchingBinding();
   if (module == nullptr)
-    return Fail(call, ErrorCode::InternalError, kNoPatternMatching);
+    return RefuseValue(call, ErrorCode::InternalError, kNoPatternMatching);
   const int64_t count = module->QpatGetNumber(result, nullptr);
   const std::optional occurrence = CheckIndex(call, index, count);
   if (!occurrence)
@@ -163,18 +158,18 @@ std::optional<FixtureLocation> ReadPatternOccurrence(core::Call* call, QVL_ID re
 std::optional<FixtureLocation> ReadPatternModel(core::Call* call, QVL_ID source, double index, QVL_ID image) {
   const PatternMatchingBinding* const module = EnsurePatternMatchingBinding();
   if (module == nullptr)
-    return Fail(call, ErrorCode::InternalError, kNoPatternMatching);
+    return RefuseValue(call, ErrorCode::InternalError, kNoPatternMatching);
 
   if (core::GetObjectType(source) == pattern::kSingleModelType) {
     if (index != kDefaultValue)
-      return Fail(call, ErrorCode::InvalidParameter, u"Invalid Param2.");
+      return RefuseValue(call, ErrorCode::InvalidParameter, u"Invalid Param2.");
     const auto read = [&](int64_t type) { return Ask<double>(module->QpatInquire, source, type); };
     return CarryToWorld({{read(pattern::kModelX), read(pattern::kModelY)}}, image);
   }
 
   if (module->QpatInquireNew == nullptr)
-    return Fail(call, ErrorCode::InternalError,
-                u"The pattern matching module is too old: it lacks QpatInquireNew().");
+    return RefuseValue(call, ErrorCode::InternalError,
+                       u"The pattern matching module is too old: it lacks QpatInquireNew().");
   const std::optional model =
       CheckIndex(call, index, Ask<int64_t>(module->QpatInquireNew, source, kWholeContext, kModelCount));
   if (!model)
@@ -186,7 +181,7 @@ std::optional<FixtureLocation> ReadPatternModel(core::Call* call, QVL_ID source,
 std::optional<FixtureLocation> ReadMetrologyFrame(core::Call* call, QVL_ID result, double index) {
   const MetrologyBinding* const module = EnsureMetrologyBinding();
   if (module == nullptr)
-    return Fail(call, ErrorCode::InternalError, u"Unable to load the metrology module.");
+    return RefuseValue(call, ErrorCode::InternalError, u"Unable to load the metrology module.");
   const std::optional label = FindFrameLabel(call, *module, result, index);
   if (!label)
     return std::nullopt;
@@ -203,7 +198,7 @@ std::optional<Matrix4x4> ReadAlignment(core::Call* call, QVL_ID result, double i
     return std::nullopt;
   const bool single = index == kDefaultValue;
   if (Ask<int64_t>(module->Q3dmapGetResult, result, Q_DEFAULT, single ? kHasMatrix : kHasMatrices) == 0)
-    return Fail(call, ErrorCode::ParameterError, u"No result available.");
+    return RefuseValue(call, ErrorCode::ParameterError, u"No result available.");
   if (single)
     return Ask<Matrix4x4>(module->Q3dmapGetResult, result, Q_DEFAULT, kMatrix);
 

@@ -14,7 +14,7 @@ namespace {
 // that covers the image and has a calibration of its own, whose relative system is the one to draw.
 CBufferIdHolder PrepareCoordinateSystemTarget(QVL_ID image, const ResolvedCalibration& calibration,
                                               const RigidPose& pose) {
-  ImageCalibrationDescriptor descriptor = calibration.DescriptorInUse();
+  ImageCalibrationDescriptor descriptor = DrawingDescriptorOf(calibration);
   if (!PoseDrawingDescriptor(*calibration.context, descriptor, pose))
     return {};
   const core::ImageBufferInfo& whole = *core::FindBuffer(image);
@@ -57,10 +57,9 @@ std::optional<CoordinateSystemElements> DecodeCoordinateSystemFlags(int64_t comb
     case Q_ONLY_DOTS: elements.dots = true; break;
     case Q_ONLY_LEGEND: elements.legend = true; break;
     default:
-      core::ReportError(
+      return RefuseValue(
           nullptr, ErrorCode::InvalidParameter,
           u"Invalid combination flag added to Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM or Q_DRAW_RELATIVE_COORDINATE_SYSTEM.");
-      return std::nullopt;
   }
   return elements;
 }
@@ -79,7 +78,7 @@ void DrawCoordinateSystem(QVL_ID graphicsId, QVL_ID image, const DrawRequest& re
   if (destination.context != nullptr) {
     const bool absolute = request.operation == DrawOperation::AbsoluteSystem;
     const RigidPose pose =
-        absolute ? RigidPose() : source.DescriptorInUse().Pose(CoordinateSystemValue::Relative);
+        absolute ? RigidPose() : DrawingDescriptorOf(source).Pose(CoordinateSystemValue::Relative);
     RunCoordinateSystemDrawing(graphicsId, image, destination, pose, request.combinationFlags);
   } else if (timing == graphics::Timing::Immediate) {
     core::ReportError(

@@ -1,6 +1,7 @@
 #include "transform/draw/drawing_support.h"
 
 #include "foundation/error_report.h"
+#include "transform/points/point_list.h"
 #include "transform/points/transform_job.h"
 
 namespace qvl::cal {
@@ -18,6 +19,11 @@ void CoordinateArrays::Add(Point2d point) {
 void SegmentArrays::Add(Point2d start, Point2d end) {
   starts.Add(start);
   ends.Add(end);
+}
+
+ImageCalibrationDescriptor DrawingDescriptorOf(const ResolvedCalibration& object) {
+  std::optional<ImageCalibrationDescriptor> storage;
+  return DescriptorForModel(*object.context, object.DescriptorInUse(), storage);
 }
 
 bool CheckCalibratedForDrawing(const CCalibrationContext& context) {

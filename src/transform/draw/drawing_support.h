@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "api/context/context.h"
+#include "api/context/resolve.h"
 #include "foundation/point.h"
 #include "platform/core/graphics/graphics.h"
 
@@ -26,6 +26,9 @@ struct SegmentArrays {
 
   CoordinateArrays starts, ends;
 };
+
+// A drawing's own copy of the descriptor that the object's points are converted with.
+ImageCalibrationDescriptor DrawingDescriptorOf(const ResolvedCalibration& object);
 
 // These report why they return false.
 bool CheckCalibratedForDrawing(const CCalibrationContext& context);

@@ -27,14 +27,13 @@ std::optional<CoordinateArrays> ConvertWorldPoints(const CalibrationPointRecord&
   if (!CheckCalibratedForDrawing(context))
     return std::nullopt;
   if (source.model->Supports3d() && record.hasWorldZ && !context.model->Supports3d()) {
-    core::ReportError(
+    return RefuseValue(
         nullptr, ErrorCode::ParameterError,
         u"Since calibration context is in 3D mode, destination image must either not be calibrated or be calibrated in 3D mode.");
-    return std::nullopt;
   }
 
   // The world points were given in the absolute system, or in the relative system as it lay at that time.
-  ImageCalibrationDescriptor descriptor = destination.DescriptorInUse();
+  ImageCalibrationDescriptor descriptor = DrawingDescriptorOf(destination);
   CoordinateArrays points(record.worldPoints);
   if (!PoseDrawingDescriptor(context, descriptor, record.coordinateSystems.Pose(record.worldPointSystem)) ||
       !ProjectToPixels(context, descriptor, points, record.worldZ))

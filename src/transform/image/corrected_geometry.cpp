@@ -28,13 +28,13 @@ std::array<Point2d, 4> OuterCornersOf(const core::ImageBufferInfo& image) {
   return CornersOf(-kHalfPixel, SizeOf(image) - kHalfPixel);
 }
 
-std::optional<Point2d> Convert(const ImageCorrection& correction, Direction direction, Point2d point) {
-  return TransformPoint(*correction.context, direction, correction.sourceDescriptor, point);
+std::optional<Point2d> SourcePixelToWorld(const ImageCorrection& correction, Point2d pixel) {
+  return TransformPoint(*correction.context, Direction::PixelToWorld, correction.sourceDescriptor, pixel);
 }
 
 // The world points of the source's corners, or of where its edges reach the horizon.
 std::vector<Point2d> GetSourceWorldCorners(const ImageCorrection& correction) {
-  const auto toWorld = [&](Point2d pixel) { return Convert(correction, Direction::PixelToWorld, pixel); };
+  const auto toWorld = [&](Point2d pixel) { return SourcePixelToWorld(correction, pixel); };
   std::vector<Point2d> corners;
   for (const ConvertedPoint& corner : ConvertibleOutline(OuterCornersOf(*correction.source), toWorld))
     corners.push_back(corner.result);
@@ -140,7 +140,10 @@ void SampleRectangleBorder(const core::ImageBufferInfo& source, Point2d corner, 
 // centres of the destination's first and last columns.
 bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const auto circle = GetBorderCentroidAndRadius(correction);
-  auto cornerInSource = circle ? Convert(correction, Direction::WorldToPixel, circle->centre) : std::nullopt;
+  if (!circle)
+    return false;
+  auto cornerInSource = TransformPoint(*correction.context, Direction::WorldToPixel,
+                                       correction.sourceDescriptor, circle->centre);
   if (!cornerInSource)
     return false;
 

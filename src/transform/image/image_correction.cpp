@@ -77,13 +77,13 @@ bool TransformImageWithCalibration(ImageCorrection correction) {
   if (!correction.context->model->calibrated)
     return TransformImageUncalibrated(correction);
 
-  ImageCalibrationDescriptor corrected = StartCorrectedDescriptor(correction);
   std::optional<ImageCalibrationDescriptor> storage;
   correction.sourceDescriptor =
       &DescriptorForModel(*correction.context, *correction.sourceDescriptor, storage);
+  ImageCalibrationDescriptor corrected = StartCorrectedDescriptor(correction);
   const bool written = correction.sourceDescriptor->constantPixelSize
                            ? CorrectConstantPixelSizeImage(correction, corrected)
-                           : ApplyWarpMapCache(correction, corrected);
+                           : CorrectImageThroughWarpMaps(correction, corrected);
   if (written)
     CalibrateDestination(correction, corrected);
   return written;

@@ -6,13 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "api/operations/calibration_run.h"
+#include "api/context/point_list_run.h"
 #include "foundation/error_report.h"
 #include "models/mesh/triangle_mesh.h"
 #include "numeric/scalar.h"
 #include "numeric/vector.h"
 #include "platform/core/buffer_copy.h"
 #include "platform/image/warp.h"
+#include "transform/points/point_list.h"
 #include "transform/points/transform_job.h"
 
 namespace qvl::cal {
@@ -33,25 +34,45 @@ struct SamplingGrid {
   double minimumSpacing = 0;
 };
 
+struct SamplingGridSize {
+  int64_t columns = 0;
+  int64_t rows = 0;
+  double minimumSpacing = 0;
+};
+
+// From the first sample to the last.
+Point2d SampledLength(const WarpCalibrationJob& job) { return job.size - Point2d{1, 1}; }
+
 // None when there is no room for two.
-std::vector<double> SpreadEvenly(double first, double length, int64_t wanted, double minimumSpacing) {
+int64_t SamplesAlong(double length, int64_t wanted, double minimumSpacing) {
   const double room = minimumSpacing > 0 ? std::trunc(length / minimumSpacing) + 1 : kMaximumWarpSamples;
-  if (!(length > 0 && room >= 2))
-    return {};
-  const double count = std::min(room, static_cast<double>(wanted));
-  std::vector<double> positions(static_cast<size_t>(count));
-  for (size_t i = 0; i < positions.size(); ++i)
-    positions[i] = first + static_cast<double>(i) * (length / (count - 1));
-  return positions;
+  return length > 0 && room >= 2 ? static_cast<int64_t>(std::min(room, static_cast<double>(wanted))) : 0;
 }
 
-SamplingGrid FillWarpSamplingGrid(const WarpCalibrationJob& job) {
-  const Point2d length = job.size - Point2d{1, 1};
+// What the caller asked for, less the samples that a mesh could not tell apart.
+SamplingGridSize SizeWarpSamplingGrid(const WarpCalibrationJob& job) {
+  const Point2d length = SampledLength(job);
   const Point2d last = job.offset + length;
   const double extent = std::max(last.x, last.y) - std::min(job.offset.x, job.offset.y);
   const double spacing = FitsMesh(job) ? extent * kSmallestMeshSpacing : 0;
-  return {SpreadEvenly(job.offset.x, length.x, job.columns, spacing),
-          SpreadEvenly(job.offset.y, length.y, job.rows, spacing), spacing};
+  return {SamplesAlong(length.x, job.columns, spacing), SamplesAlong(length.y, job.rows, spacing), spacing};
+}
+
+std::vector<double> SpreadEvenly(double first, double length, int64_t count) {
+  std::vector<double> positions(count);
+  for (int64_t i = 0; i < count; ++i)
+    positions[i] = first + static_cast<double>(i) * (length / static_cast<double>(count - 1));
+  return positions;
+}
+
+SamplingGrid FillWarpSamplingGrid(const WarpCalibrationJob& job, const SamplingGridSize& size) {
+  const Point2d length = SampledLength(job);
+  return {SpreadEvenly(job.offset.x, length.x, size.columns), SpreadEvenly(job.offset.y, length.y, size.rows),
+          size.minimumSpacing};
+}
+
+SamplingGrid PrepareWarpSampling(const WarpCalibrationJob& job) {
+  return FillWarpSamplingGrid(job, SizeWarpSamplingGrid(job));
 }
 
 // Rounds to whole elements of the table, and drops the positions that leave it or then crowd each other.
@@ -105,15 +126,19 @@ Samples WarpSamples(const SamplingGrid& grid, Warp warp) {
 }
 
 Samples TransformWarpSamples(const WarpCalibrationJob& job, Samples samples) {
-  TransformJob toWorld{
-      .source = {job.sourceContext, job.sourceDescriptor, CoordinateSystemValue::Pixel},
-      .destination = {job.sourceContext, job.sourceDescriptor, CoordinateSystemValue::Relative},
-      .rejectBehind = true,
-      .rejectOutside = true};
-  TransformPointsDispatch(toWorld, samples.size(), samples.otherX.data(), samples.otherY.data(), nullptr,
-                          samples.otherX.data(), samples.otherY.data(), nullptr);
+  std::optional<ImageCalibrationDescriptor> storage;
+  const ImageCalibrationDescriptor& descriptor =
+      DescriptorForModel(*job.sourceContext, *job.sourceDescriptor, storage);
+  TransformJob toWorld{.source = {job.sourceContext, &descriptor, CoordinateSystemValue::Pixel},
+                       .destination = {job.sourceContext, &descriptor, CoordinateSystemValue::Relative},
+                       .rejectBehind = true,
+                       .rejectOutside = true};
+  double* const x = samples.otherX.data();
+  double* const y = samples.otherY.data();
+  if (!TransformPointsDispatch(toWorld, samples.size(), x, y, nullptr, x, y, nullptr))
+    return {};
   return CompactValidSamples(samples, [&](int64_t i) {
-    return samples.otherX[i] != kUnconvertible && IsFinite(Point2d{samples.otherX[i], samples.otherY[i]});
+    return x[i] != kUnconvertible && IsFinite(Point2d{x[i], y[i]});
   });
 }
 
@@ -192,7 +217,7 @@ std::optional<Point2d> ReadWarpLut(const core::ImageBufferInfo& tableX, const co
 
 bool WarpCalibrationIdentity(const WarpCalibrationJob& job) {
   return FinishWarpCalibration(job,
-                               WarpSamples(FillWarpSamplingGrid(job), [](Point2d pixel) { return pixel; }));
+                               WarpSamples(PrepareWarpSampling(job), [](Point2d pixel) { return pixel; }));
 }
 
 bool WarpCalibrationFromPolynomial(const WarpCalibrationJob& job, const core::ImageBufferInfo& coefficients,
@@ -200,12 +225,12 @@ bool WarpCalibrationFromPolynomial(const WarpCalibrationJob& job, const core::Im
   Matrix3x3 matrix = {0, 0, 0, 0, 0, 0, 0, 0, 1};
   core::ReadValues(coefficients, matrix);
   const auto warp = [&](Point2d pixel) { return Project(matrix, sign, pixel); };
-  return FinishWarpCalibration(job, WarpSamples(FillWarpSamplingGrid(job), warp));
+  return FinishWarpCalibration(job, WarpSamples(PrepareWarpSampling(job), warp));
 }
 
 bool WarpCalibrationFromLut(const WarpCalibrationJob& job, const core::ImageBufferInfo& tableX,
                             const core::ImageBufferInfo& tableY, int fractionalBits) {
-  SamplingGrid grid = FillWarpSamplingGrid(job);
+  SamplingGrid grid = PrepareWarpSampling(job);
   SnapGridToLut(grid.columns, tableX.width, grid.minimumSpacing);
   SnapGridToLut(grid.rows, tableX.height, grid.minimumSpacing);
   const auto read = tableX.type == core::SampleType::Int16 ? ReadWarpLut<int16_t> : ReadWarpLut<int32_t>;

@@ -64,21 +64,31 @@ bool WarpGeometryMatches(const WarpMapCache& cache, const ImageCalibrationDescri
   return cache.key.mode != CorrectionMode::UseDestination || corrected.planarTransform == cache.pixelToWorld;
 }
 
-// The destination's corners with the source pixels that they show.
-std::vector<ConvertedPoint> SampleCorners(const ImageCorrection& correction,
-                                          const ImageCalibrationDescriptor& corrected) {
-  const Point2d last{static_cast<double>(correction.destination->width - 1),
-                     static_cast<double>(correction.destination->height - 1)};
-  return ConvertibleOutline(CornersOf({}, last), [&](Point2d pixel) {
-    return TransformPoint(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor,
-                          ApplyPlanarTransform(corrected.planarTransform, pixel));
-  });
+std::optional<Point2d> DestinationPixelToSource(const ImageCorrection& correction,
+                                                const ImageCalibrationDescriptor& corrected, Point2d pixel) {
+  return TransformPoint(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor,
+                        ApplyPlanarTransform(corrected.planarTransform, pixel));
 }
 
 bool CornersAgree(const std::vector<ConvertedPoint>& these, const std::vector<ConvertedPoint>& those) {
   return std::equal(these.begin(), these.end(), those.begin(), those.end(), [](const auto& a, const auto& b) {
     return Length(a.point - b.point) <= kCornerTolerance && Length(a.result - b.result) <= kCornerTolerance;
   });
+}
+
+// Finds the source pixels of the destination's corners, and invalidates the maps if those have moved.
+void RebuildCornerTables(WarpMapCache& cache, const ImageCorrection& correction,
+                         const ImageCalibrationDescriptor& corrected) {
+  const Point2d last{static_cast<double>(correction.destination->width - 1),
+                     static_cast<double>(correction.destination->height - 1)};
+  std::vector<ConvertedPoint> corners = ConvertibleOutline(CornersOf({}, last), [&](Point2d pixel) {
+    return DestinationPixelToSource(correction, corrected, pixel);
+  });
+
+  // The corners stay those of the fill, or many changes that are each too small to see would add up.
+  cache.valid = cache.valid && CornersAgree(corners, cache.corners);
+  if (!cache.valid)
+    cache.corners = std::move(corners);
 }
 
 bool AllocateWarpMaps(WarpMapCache& cache, const core::ImageBufferInfo& destination) {
@@ -119,22 +129,19 @@ bool FillWarpMaps(const WarpMapCache& cache, const ImageCorrection& correction,
 bool RefreshWarpMaps(WarpMapCache& cache, const ImageCorrection& correction,
                      ImageCalibrationDescriptor& corrected) {
   const ModelLease lease(correction);
-  const bool wasValid = std::exchange(cache.valid, false);
-  if (!ComputeCorrectedGeometry(correction, corrected))
+  if (!ComputeCorrectedGeometry(correction, corrected)) {
+    cache.valid = false;
     return false;
+  }
   cache.geometry = GeometryOf(corrected);
   cache.pixelToWorld = corrected.planarTransform;
   cache.keyDescriptor = *correction.sourceDescriptor;
   cache.stale = false;
 
-  // The corners stay those of the fill, or many changes that are each too small to see would add up.
-  std::vector<ConvertedPoint> corners = SampleCorners(correction, corrected);
-  cache.valid = wasValid && CornersAgree(corners, cache.corners);
-  if (!cache.valid) {
-    cache.corners = std::move(corners);
+  RebuildCornerTables(cache, correction, corrected);
+  if (!cache.valid)
     cache.valid =
         AllocateWarpMaps(cache, *correction.destination) && FillWarpMaps(cache, correction, corrected);
-  }
   return cache.valid;
 }
 
@@ -147,19 +154,26 @@ void WriteDestination(const WarpMapCache& cache, const ImageCorrection& correcti
                      *correction.destination);
 }
 
-}  // namespace
-
-bool ApplyWarpMapCache(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
-  WarpMapCache& cache = correction.context->warpMapCache;
-  const std::lock_guard lock(cache.lock);
+// The caller holds the cache's lock.
+bool ApplyWarpMapCache(WarpMapCache& cache, const ImageCorrection& correction,
+                       ImageCalibrationDescriptor& corrected) {
   CheckWarpMapSize(cache, *correction.destination);
   UpdateWarpMapKeys(cache, correction);
   if (cache.valid && !cache.stale && WarpGeometryMatches(cache, corrected))
     SetDescriptorSimilarity(corrected, cache.geometry);
   else if (!RefreshWarpMaps(cache, correction, corrected))
     return false;
-
   WriteDestination(cache, correction);
+  return true;
+}
+
+}  // namespace
+
+bool CorrectImageThroughWarpMaps(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+  WarpMapCache& cache = correction.context->warpMapCache;
+  const std::lock_guard lock(cache.lock);
+  if (!ApplyWarpMapCache(cache, correction, corrected))
+    return false;
   if (cache.enable == Switch::Disabled)
     cache.ReleaseWarpMaps();
   return true;

@@ -7,6 +7,6 @@ namespace qvl::cal {
 
 // Completes the corrected descriptor's geometry, has the model fill the maps unless they are still right, and
 // writes the destination. Returns false after a report. Corrections on one context run one at a time.
-bool ApplyWarpMapCache(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected);
+bool CorrectImageThroughWarpMaps(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected);
 
 }  // namespace qvl::cal

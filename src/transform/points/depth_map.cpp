@@ -40,6 +40,31 @@ double ReadDepthSample(const core::ImageBufferInfo& image, Point2d position) {
   return image.type == SampleType::UInt8 ? image.Row<uint8_t>(row)[column] : image.Row<uint16_t>(row)[column];
 }
 
+// The grey levels are the source's Z values or, without those, its image's.
+auto DepthMapToWorldKernel(const PointTransfer& transfer) {
+  const ImageCalibrationDescriptor* map = transfer.source.descriptor;
+  const core::ImageBufferInfo* image = transfer.sourceZ ? nullptr : transfer.source.depthImage;
+  const double missing = MissingDepth(transfer.source.depthImage);
+  const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
+  return [map, image, missing, toDestination](Point3d pixel) -> std::optional<Point3d> {
+    const double depth = image ? ReadDepthSample(*image, WithoutZ(pixel)) : pixel.z;
+    if (depth == missing)
+      return std::nullopt;
+    const Point2d onPlane = ApplyPlanarTransform(map->planarTransform, WithoutZ(pixel));
+    return ApplyPose(toDestination, WithZ(onPlane, depth * map->zReference + map->extraValue));
+  };
+}
+
+auto WorldToDepthMapKernel(const TransformJob& job) {
+  const ImageCalibrationDescriptor* map = job.destination.descriptor;
+  const RigidPose toRelative = PoseBetween(job.source, RelativeOf(job.destination));
+  return [map, toRelative](Point3d point) {
+    const Point3d relative = ApplyPose(toRelative, point);
+    return WithZ(ApplyPlanarTransform(map->inversePlanarTransform, WithoutZ(relative)),
+                 (relative.z - map->extraValue) / map->zReference);
+  };
+}
+
 }  // namespace
 
 bool TransformDepthMapToWorld(PointTransfer& transfer) {
@@ -51,29 +76,12 @@ bool TransformDepthMapToWorld(PointTransfer& transfer) {
         nullptr, ErrorCode::InvalidParameter,
         u"When using Q_DEPTH_MAP with a world destination coordinate system, the ZDstArray parameter "
         u"must not be Q_NULL.");
-
-  const ImageCalibrationDescriptor& map = *transfer.source.descriptor;
-  const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
-  const double missing = MissingDepth(image);
-  transfer.ConvertOrReject(
-      tasks::PointOperation::DepthMapToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
-        const double depth = transfer.sourceZ ? pixel.z : ReadDepthSample(*image, WithoutZ(pixel));
-        if (depth == missing)
-          return std::nullopt;
-        return ApplyPose(toDestination, WithZ(ApplyPlanarTransform(map.planarTransform, WithoutZ(pixel)),
-                                              depth * map.zReference + map.extraValue));
-      });
+  transfer.ConvertOrReject(tasks::PointOperation::DepthMapToWorld, DepthMapToWorldKernel(transfer));
   return true;
 }
 
 bool TransformWorldToDepthMap(PointTransfer& transfer) {
-  const ImageCalibrationDescriptor& map = *transfer.destination.descriptor;
-  const RigidPose toRelative = PoseBetween(transfer.source, RelativeOf(transfer.destination));
-  transfer.ConvertAll(tasks::PointOperation::WorldToDepthMap, [&](Point3d point) {
-    const Point3d relative = ApplyPose(toRelative, point);
-    return WithZ(ApplyPlanarTransform(map.inversePlanarTransform, WithoutZ(relative)),
-                 (relative.z - map.extraValue) / map.zReference);
-  });
+  transfer.ConvertAll(tasks::PointOperation::WorldToDepthMap, WorldToDepthMapKernel(transfer));
   return true;
 }
 

@@ -5,6 +5,8 @@
 namespace qvl::cal {
 namespace {
 
+using tasks::PointOperation;
+
 // Gives a pixel's ray in the camera system, with z = 1.
 auto RayCaster(const TransformSide& side) {
   const CCalibrationModel3d* model = AsModel3d(*side.context->model);
@@ -23,24 +25,51 @@ Matrix3x3 GetCorrectedPixelToSystemMatrix(const ImageCalibrationDescriptor& desc
                            {p.m00, p.m01, p.m02, p.m10, p.m11, p.m12, 0, 0, 1});
 }
 
-bool GeneralPixelToWorld3d(PointTransfer& transfer) {
-  const TransformSide& source = transfer.source;
-  const RigidPose toDestination = PoseBetween(RelativeOf(source), transfer.destination);
-  if (!transfer.CheckZMayBeDropped(toDestination))
-    return false;
+Point3d AsDirection(Point3d ray, bool skipNormalization) {
+  return skipNormalization ? ray : ray / Length(ray);
+}
 
-  const RigidPose camera = PoseBetween(CameraOf(source), RelativeOf(source));
-  const auto castRay = RayCaster(source);
-  transfer.ConvertOrReject(
-      tasks::PointOperation::GeneralPixelToWorld, [&](Point3d pixel) -> std::optional<Point3d> {
-        const Point3d inCamera = castRay(pixel);
-        const Point3d ray = ApplyMatrix3x3(camera.rotation, inCamera);
-        const auto steps =
-            StepsToPlane(camera.translation.z, ray.z, SquaredLength(inCamera), transfer.rejectBehind);
-        if (!steps)
-          return std::nullopt;
-        return ApplyPose(toDestination, WithZ(WithoutZ(camera.translation + *steps * ray), 0));
-      });
+auto GeneralPixelToWorldKernel3d(const TransformJob& job, const RigidPose& toDestination) {
+  const RigidPose camera = PoseBetween(CameraOf(job.source), RelativeOf(job.source));
+  return [camera, toDestination, castRay = RayCaster(job.source),
+          rejectBehind = job.rejectBehind](Point3d pixel) -> std::optional<Point3d> {
+    const Point3d inCamera = castRay(pixel);
+    const Point3d ray = ApplyMatrix3x3(camera.rotation, inCamera);
+    const auto steps = StepsToPlane(camera.translation.z, ray.z, SquaredLength(inCamera), rejectBehind);
+    if (!steps)
+      return std::nullopt;
+    return ApplyPose(toDestination, WithZ(WithoutZ(camera.translation + *steps * ray), 0));
+  };
+}
+
+auto GeneralPixelToDirectionKernel(const TransformJob& job) {
+  const Matrix3x3 rotation = PoseBetween(CameraOf(job.source), job.destination).rotation;
+  return
+      [rotation, castRay = RayCaster(job.source), skipNormalization = job.skipNormalization](Point3d pixel) {
+        return ApplyMatrix3x3(rotation, AsDirection(castRay(pixel), skipNormalization));
+      };
+}
+
+auto CorrectedPixelToWorldKernel(const TransformJob& job, const RigidPose& toDestination) {
+  const Matrix3x3 toWorld = GetCorrectedPixelToSystemMatrix(*job.source.descriptor, toDestination);
+  return [toWorld](Point3d pixel) { return ApplyMatrix3x3(toWorld, {pixel.x, pixel.y, 1}); };
+}
+
+// From the centre of projection to the point that the pixel shows.
+auto CorrectedPixelToDirectionKernel(const TransformJob& job) {
+  const auto toWorld = CorrectedPixelToWorldKernel(job, PoseBetween(RelativeOf(job.source), job.destination));
+  const Point3d centre = PoseBetween(CameraOf(job.destination), job.destination).translation;
+  return [toWorld, centre, skipNormalization = job.skipNormalization](Point3d pixel) {
+    return AsDirection(toWorld(pixel) - centre, skipNormalization);
+  };
+}
+
+bool GeneralPixelToWorld3d(PointTransfer& transfer) {
+  const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
+  if (!transfer.CheckZMayBeDropped(toDestination) || !CheckCameraIsPlaced(transfer.source))
+    return false;
+  transfer.ConvertOrReject(PointOperation::GeneralPixelToWorld,
+                           GeneralPixelToWorldKernel3d(transfer, toDestination));
   return true;
 }
 
@@ -63,10 +92,6 @@ bool GeneralPixelToWorld2d(PointTransfer& transfer) {
   return true;
 }
 
-Point3d AsDirection(const PointTransfer& transfer, Point3d ray) {
-  return transfer.skipNormalization ? ray : ray / Length(ray);
-}
-
 }  // namespace
 
 bool TransformGeneralPixelToWorld(PointTransfer& transfer) {
@@ -77,11 +102,7 @@ bool TransformGeneralPixelToWorld(PointTransfer& transfer) {
 bool TransformGeneralPixelToDirection(PointTransfer& transfer) {
   if (!CheckHasCamera(transfer.source))
     return false;
-  const Matrix3x3 rotation = PoseBetween(CameraOf(transfer.source), transfer.destination).rotation;
-  const auto castRay = RayCaster(transfer.source);
-  transfer.ConvertAll(tasks::PointOperation::GeneralPixelToDirection, [&](Point3d pixel) {
-    return ApplyMatrix3x3(rotation, AsDirection(transfer, castRay(pixel)));
-  });
+  transfer.ConvertAll(PointOperation::GeneralPixelToDirection, GeneralPixelToDirectionKernel(transfer));
   return true;
 }
 
@@ -89,23 +110,15 @@ bool TransformCorrectedPixelToWorld(PointTransfer& transfer) {
   const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
   if (!transfer.CheckZMayBeDropped(toDestination))
     return false;
-  const Matrix3x3 toWorld = GetCorrectedPixelToSystemMatrix(*transfer.source.descriptor, toDestination);
-  transfer.ConvertAll(tasks::PointOperation::CorrectedPixelToWorld, [&](Point3d pixel) {
-    return ApplyMatrix3x3(toWorld, {pixel.x, pixel.y, 1});
-  });
+  transfer.ConvertAll(PointOperation::CorrectedPixelToWorld,
+                      CorrectedPixelToWorldKernel(transfer, toDestination));
   return true;
 }
 
 bool TransformCorrectedPixelToDirection(PointTransfer& transfer) {
   if (!CheckHasCamera(transfer.source))
     return false;
-  const TransformSide& destination = transfer.destination;
-  const Matrix3x3 toWorld = GetCorrectedPixelToSystemMatrix(
-      *transfer.source.descriptor, PoseBetween(RelativeOf(transfer.source), destination));
-  const Point3d centreOfProjection = PoseBetween(CameraOf(destination), destination).translation;
-  transfer.ConvertAll(tasks::PointOperation::CorrectedPixelToDirection, [&](Point3d pixel) {
-    return AsDirection(transfer, ApplyMatrix3x3(toWorld, {pixel.x, pixel.y, 1}) - centreOfProjection);
-  });
+  transfer.ConvertAll(PointOperation::CorrectedPixelToDirection, CorrectedPixelToDirectionKernel(transfer));
   return true;
 }
 

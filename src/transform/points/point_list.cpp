@@ -132,7 +132,8 @@ std::optional<Point2d> TransformPoint(const CCalibrationContext& context, Direct
 
 double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDescriptor& descriptor,
                                   double degrees) {
-  if (descriptor.scaleX == descriptor.scaleY)
+  // Two negative pixel sizes are half a turn that the descriptor's angle does not tell of.
+  if (descriptor.scaleX == descriptor.scaleY && descriptor.scaleX > 0)
     return NormalizeAngle360(degrees + (direction == Direction::PixelToWorld ? 1 : -1) * descriptor.angle);
 
   const PlanarTransform2x3& m = TransformOf(descriptor, direction);
@@ -144,9 +145,9 @@ double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDes
 const ImageCalibrationDescriptor& DescriptorForModel(const CCalibrationContext& context,
                                                      const ImageCalibrationDescriptor& descriptor,
                                                      std::optional<ImageCalibrationDescriptor>& storage) {
-  if (descriptor.constantPixelSize)
-    return descriptor;
   const CCalibrationModel& model = *context.model;
+  if (descriptor.constantPixelSize || !model.calibrated)
+    return descriptor;
   if (model.GetMode() == CalibrationMode::Uniform) {
     model.RefreshDescriptorTransform(storage.emplace(descriptor));
     return *storage;

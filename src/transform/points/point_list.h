@@ -50,8 +50,8 @@ std::optional<Point2d> TransformPoint(const CCalibrationContext& context, Direct
 
 constexpr bool IsConverted(Point2d point) { return point.x != kUnconvertible || point.y != kUnconvertible; }
 
-// An angle through a descriptor of constant pixel size, in [0, 360). Angle a is the direction (cos a, -sin
-// a).
+// An angle through a descriptor of constant pixel size, in [0, 360). The direction that an angle a stands for
+// is (cos a, -sin a).
 double TransformAngleByDescriptor(Direction direction, const ImageCalibrationDescriptor& descriptor,
                                   double degrees);
 

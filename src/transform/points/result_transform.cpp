@@ -57,7 +57,9 @@ std::optional<double> ConvertByDescriptor(Direction direction, ResultType result
                                           const ImageCalibrationDescriptor& descriptor, double value) {
   if (resultType == ResultType::Angle)
     return TransformAngleByDescriptor(direction, descriptor, value);
-  return ConvertResultUnits(direction, resultType, {1 / descriptor.scaleX, 1 / descriptor.scaleY}, value);
+  // A negative pixel size mirrors the image, which changes no length or area.
+  const Scales scales = {1 / std::abs(descriptor.scaleX), 1 / std::abs(descriptor.scaleY)};
+  return ConvertResultUnits(direction, resultType, scales, value);
 }
 
 // Converts the ends of a segment of about `lengthInPixels` that runs through the pixel at the given angle.

@@ -5,30 +5,76 @@
 namespace qvl::cal {
 namespace {
 
-// Gives the pixel of a point or a ray in the camera system, unless it lies in or near the focal plane.
-auto Projector(const PointTransfer& transfer) {
-  const CCalibrationModel3d* model = AsModel3d(*transfer.destination.context->model);
-  return
-      [model, mapping = model->GetCameraToPixelMapping(*transfer.destination.descriptor),
-       rejectBehind = transfer.rejectBehind](Point3d point, double squaredLength) -> std::optional<Point2d> {
-        const bool projects = point.z != 0 && point.z * point.z >= squaredLength * kGrazingSineSquared;
-        if (!projects || (rejectBehind && point.z < 0))
-          return std::nullopt;
-        return mapping.Apply(model->DistortPoint(mapping.distortion, WithoutZ(point) / point.z));
-      };
+using tasks::PointOperation;
+
+// The camera of a job's destination.
+class Projector {
+ public:
+  explicit Projector(const TransformJob& job)
+      : model_(AsModel3d(*job.destination.context->model)),
+        mapping_(model_->GetCameraToPixelMapping(*job.destination.descriptor)),
+        rejectBehind_(job.rejectBehind) {}
+
+  // The pixel of a point or a ray in the camera system, unless it lies in or near the focal plane.
+  std::optional<Point2d> ProjectCameraPoint(Point3d point, double squaredLength) const {
+    const bool projects = point.z != 0 && point.z * point.z >= squaredLength * kGrazingSineSquared;
+    if (!projects || (rejectBehind_ && point.z < 0))
+      return std::nullopt;
+    return mapping_.Apply(model_->DistortPoint(mapping_.distortion, WithoutZ(point) / point.z));
+  }
+
+ private:
+  const CCalibrationModel3d* model_;
+  CameraMapping mapping_;
+  bool rejectBehind_;
+};
+
+double SquaredRayLength(Point3d ray, bool skipNormalization) {
+  return skipNormalization ? 1 : SquaredLength(ray);
 }
 
-double SquaredRayLength(const PointTransfer& transfer, Point3d ray) {
-  return transfer.skipNormalization ? 1 : SquaredLength(ray);
+auto WorldToGeneralPixelKernel3d(const TransformJob& job) {
+  const RigidPose toCamera = PoseBetween(job.source, CameraOf(job.destination));
+  return [toCamera, projector = Projector(job)](Point3d point) {
+    const Point3d inCamera = ApplyPose(toCamera, point);
+    return projector.ProjectCameraPoint(inCamera, SquaredLength(inCamera));
+  };
+}
+
+auto DirectionToGeneralPixelKernel(const TransformJob& job) {
+  const Matrix3x3 toCamera = PoseBetween(job.source, CameraOf(job.destination)).rotation;
+  return [toCamera, projector = Projector(job), skipNormalization = job.skipNormalization](Point3d ray) {
+    return projector.ProjectCameraPoint(ApplyMatrix3x3(toCamera, ray),
+                                        SquaredRayLength(ray, skipNormalization));
+  };
+}
+
+auto WorldToCorrectedPixelKernel(const TransformJob& job, const RigidPose& toRelative) {
+  const PlanarTransform2x3 toPixel =
+      ComposePlanarTransforms(PlanarPartOf(toRelative), job.destination.descriptor->inversePlanarTransform);
+  return [toPixel](Point3d point) { return ApplyPlanarTransform(toPixel, WithoutZ(point)); };
+}
+
+// The pixel lies where the ray from the centre of projection meets the relative plane.
+auto DirectionToCorrectedPixelKernel(const TransformJob& job) {
+  const TransformSide plane = RelativeOf(job.destination);
+  const Point3d centre = PoseBetween(CameraOf(plane), plane).translation;
+  const Matrix3x3 toRelative = PoseBetween(job.source, plane).rotation;
+  const PlanarTransform2x3 toPixel = plane.descriptor->inversePlanarTransform;
+  return [centre, toRelative, toPixel, job](Point3d direction) -> std::optional<Point2d> {
+    const Point3d ray = ApplyMatrix3x3(toRelative, direction);
+    const double squaredLength = SquaredRayLength(direction, job.skipNormalization);
+    const auto steps = StepsToPlane(centre.z, ray.z, squaredLength, job.rejectBehind);
+    if (!steps)
+      return std::nullopt;
+    return ApplyPlanarTransform(toPixel, WithoutZ(centre + *steps * ray));
+  };
 }
 
 bool WorldToGeneralPixel3d(PointTransfer& transfer) {
-  const RigidPose toCamera = PoseBetween(transfer.source, CameraOf(transfer.destination));
-  const auto project = Projector(transfer);
-  transfer.ConvertOrReject(tasks::PointOperation::WorldToGeneralPixel, [&](Point3d point) {
-    const Point3d inCamera = ApplyPose(toCamera, point);
-    return project(inCamera, SquaredLength(inCamera));
-  });
+  if (!CheckCameraIsPlaced(transfer.destination))
+    return false;
+  transfer.ConvertOrReject(PointOperation::WorldToGeneralPixel, WorldToGeneralPixelKernel3d(transfer));
   return true;
 }
 
@@ -55,40 +101,23 @@ bool TransformWorldToCorrectedPixel(PointTransfer& transfer) {
   const RigidPose toRelative = PoseBetween(transfer.source, RelativeOf(transfer.destination));
   if (!transfer.CheckSourceIsOnPlane(toRelative))
     return false;
-  const PlanarTransform2x3 toPixel = ComposePlanarTransforms(
-      PlanarPartOf(toRelative), transfer.destination.descriptor->inversePlanarTransform);
-  transfer.ConvertAll(tasks::PointOperation::WorldToCorrectedPixel,
-                      [&](Point3d point) { return ApplyPlanarTransform(toPixel, WithoutZ(point)); });
+  transfer.ConvertAll(PointOperation::WorldToCorrectedPixel,
+                      WorldToCorrectedPixelKernel(transfer, toRelative));
   return true;
 }
 
 bool TransformDirectionToGeneralPixel(PointTransfer& transfer) {
   if (!CheckHasCamera(transfer.destination))
     return false;
-  const Matrix3x3 toCamera = PoseBetween(transfer.source, CameraOf(transfer.destination)).rotation;
-  const auto project = Projector(transfer);
-  transfer.ConvertOrReject(tasks::PointOperation::DirectionToGeneralPixel, [&](Point3d ray) {
-    return project(ApplyMatrix3x3(toCamera, ray), SquaredRayLength(transfer, ray));
-  });
+  transfer.ConvertOrReject(PointOperation::DirectionToGeneralPixel, DirectionToGeneralPixelKernel(transfer));
   return true;
 }
 
 bool TransformDirectionToCorrectedPixel(PointTransfer& transfer) {
-  const TransformSide& destination = transfer.destination;
-  if (!CheckHasCamera(destination))
+  if (!CheckHasCamera(transfer.destination))
     return false;
-  const Point3d centreOfProjection = PoseBetween(CameraOf(destination), RelativeOf(destination)).translation;
-  const Matrix3x3 toRelative = PoseBetween(transfer.source, RelativeOf(destination)).rotation;
-  transfer.ConvertOrReject(
-      tasks::PointOperation::DirectionToCorrectedPixel, [&](Point3d direction) -> std::optional<Point2d> {
-        const Point3d ray = ApplyMatrix3x3(toRelative, direction);
-        const auto steps = StepsToPlane(centreOfProjection.z, ray.z, SquaredRayLength(transfer, direction),
-                                        transfer.rejectBehind);
-        if (!steps)
-          return std::nullopt;
-        return ApplyPlanarTransform(destination.descriptor->inversePlanarTransform,
-                                    WithoutZ(centreOfProjection + *steps * ray));
-      });
+  transfer.ConvertOrReject(PointOperation::DirectionToCorrectedPixel,
+                           DirectionToCorrectedPixelKernel(transfer));
   return true;
 }
 

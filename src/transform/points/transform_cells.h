@@ -1,5 +1,6 @@
 // The conversions between two kinds of coordinates, which TransformPointsDispatch chooses from. Each returns
-// false after reporting an error.
+// false after reporting an error. What a conversion does to one point is its kernel: a function object, made
+// once for the list, that several threads may call at once.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,9 @@ struct PointTransfer : TransformJob {
   bool CheckZMayBeDropped(const RigidPose& toDestination) const;
   bool CheckSourceIsOnPlane(const RigidPose& toRelative) const;
 };
+
+// An image that was associated before its 3D context was calibrated does not know where the camera is.
+bool CheckCameraIsPlaced(const TransformSide& pixelSide);
 
 // Whether a pixel side has rays: a camera system and, unless it is corrected, a 3D model.
 bool CheckHasCamera(const TransformSide& pixelSide);

@@ -12,52 +12,59 @@ namespace {
 enum class CoordinateKind { DepthMap, CorrectedPixel, GeneralPixel, Direction, World };
 
 constexpr std::u16string_view kInvalidSystem = u"Invalid coordinate system.";
-
-std::nullopt_t RefuseKind(std::u16string_view message) {
-  core::ReportError(nullptr, ErrorCode::InvalidParameter, message);
-  return std::nullopt;
-}
+constexpr std::u16string_view kUndefinedSystem = u"An undefined coordinate system is used.";
 
 std::optional<CoordinateKind> DecodeCoordinateKind(const TransformSide& side, bool hasZ, bool checking) {
   using enum CoordinateSystemValue;
   const ImageCalibrationDescriptor& descriptor = *side.descriptor;
   if (side.system == DepthMap && !side.directions) {
     if (checking && (!descriptor.constantPixelSize || descriptor.zReference == kNotSet))
-      return RefuseKind(
+      return RefuseValue(
+          nullptr, ErrorCode::InvalidParameter,
           u"To use Q_DEPTH_MAP, the given calibration must have a constant pixel size and must "
           u"have a valid Z scale.");
     return CoordinateKind::DepthMap;
   }
   if (side.system == Pixel && !side.directions) {
     if (hasZ)
-      return RefuseKind(u"Z array pointer that corresponds to Q_PIXEL_COORDINATE_SYSTEM must be NULL.");
+      return RefuseValue(nullptr, ErrorCode::InvalidParameter,
+                         u"Z array pointer that corresponds to Q_PIXEL_COORDINATE_SYSTEM must be NULL.");
     return descriptor.constantPixelSize ? CoordinateKind::CorrectedPixel : CoordinateKind::GeneralPixel;
   }
 
   if (side.system != Absolute && !IsStoredSystem(side.system))
-    return RefuseKind(kInvalidSystem);
+    return RefuseValue(nullptr, ErrorCode::InvalidParameter, kInvalidSystem);
   if (checking && !descriptor.IsDefined(side.system == Absolute ? Relative : side.system))
-    return RefuseKind(u"An undefined coordinate system is used.");
+    return RefuseValue(nullptr, ErrorCode::InvalidParameter, kUndefinedSystem);
   if (checking && side.directions && !hasZ)
-    return RefuseKind(
-        u"When using Q_UNIT_DIRECTION_VECTOR, the Z array pointer corresponding to the world "
-        u"coordinates must not be Q_NULL.");
+    return RefuseValue(nullptr, ErrorCode::InvalidParameter,
+                       u"When using Q_UNIT_DIRECTION_VECTOR, the Z array pointer corresponding to the world "
+                       u"coordinates must not be Q_NULL.");
   return side.directions ? CoordinateKind::Direction : CoordinateKind::World;
+}
+
+auto WorldToWorldKernel(const RigidPose& pose) {
+  return [pose](Point3d point) { return ApplyPose(pose, point); };
 }
 
 bool TransformWorldToWorld(PointTransfer& transfer) {
   const RigidPose pose = PoseBetween(transfer.source, transfer.destination);
   if (!transfer.destinationZ && !(transfer.CheckZMayBeDropped(pose) && transfer.CheckSourceZIsZero()))
     return false;
-  transfer.ConvertAll(tasks::PointOperation::WorldToWorld,
-                      [&](Point3d point) { return ApplyPose(pose, point); });
+  transfer.ConvertAll(tasks::PointOperation::WorldToWorld, WorldToWorldKernel(pose));
   return true;
 }
+
+bool RejectUnsupportedPair(PointTransfer& /*transfer*/) {
+  return Refuse(nullptr, ErrorCode::InvalidParameter, kInvalidSystem);
+}
+
+using CellOperation = bool (*)(PointTransfer&);
 
 struct Cell {
   CoordinateKind from;
   CoordinateKind to;
-  bool (*convert)(PointTransfer&);
+  CellOperation convert;
 };
 
 constexpr auto kCells = [] {
@@ -77,6 +84,14 @@ constexpr auto kCells = [] {
   });
 }();
 
+CellOperation OperationFor(CoordinateKind from, CoordinateKind to) {
+  for (const Cell& cell : kCells) {
+    if (cell.from == from && cell.to == to)
+      return cell.convert;
+  }
+  return RejectUnsupportedPair;
+}
+
 }  // namespace
 
 bool TransformPointsDispatch(TransformJob& job, int64_t count, const double* sourceX, const double* sourceY,
@@ -88,14 +103,10 @@ bool TransformPointsDispatch(TransformJob& job, int64_t count, const double* sou
   const auto to = DecodeCoordinateKind(job.destination, destinationZ != nullptr, job.parameterChecking);
   if (!to)
     return false;
-  const auto cell = std::find_if(kCells.begin(), kCells.end(),
-                                 [&](const Cell& entry) { return entry.from == *from && entry.to == *to; });
-  if (cell == kCells.end())
-    return Refuse(nullptr, ErrorCode::InvalidParameter, kInvalidSystem);
 
   PointTransfer transfer{
       job, std::max<int64_t>(count, 0), sourceX, sourceY, sourceZ, destinationX, destinationY, destinationZ};
-  const bool converted = cell->convert(transfer);
+  const bool converted = OperationFor(*from, *to)(transfer);
   job.failedCount = transfer.failedCount;
   return converted;
 }
@@ -146,6 +157,11 @@ bool PointTransfer::CheckSourceIsOnPlane(const RigidPose& toRelative) const {
                   u"When converting world points to pixels, the points must lie on the relative Z=0 plane "
                   u"unless the calibration is 3D.");
   return true;
+}
+
+bool CheckCameraIsPlaced(const TransformSide& pixelSide) {
+  return pixelSide.descriptor->IsDefined(CoordinateSystemValue::Camera) ||
+         Refuse(nullptr, ErrorCode::InvalidParameter, kUndefinedSystem);
 }
 
 bool CheckHasCamera(const TransformSide& pixelSide) {
