@@ -16,10 +16,13 @@ namespace {
 
 constexpr int64_t kSmallestImageSide = 32;
 constexpr double kThresholdWindow = 20;  // pixels; each scale finds the squares up to about this size
-constexpr int64_t kIterationCounts[] = {1,
-                                        2};  // the first spares small squares; the second parts blurred ones
-constexpr double kNeighbourReach = 2;        // diagonals
-constexpr double kSmallestSine = 0.5;        // between two steps that count as different directions
+constexpr double kNeighbourReach = 2;    // diagonals
+constexpr double kSmallestSine = 0.5;    // between two steps that count as different directions
+
+// The first spares small squares, and the second parts blurred ones.
+constexpr int64_t kIterationCounts[] = {1, 2};
+
+// Stricter than for a corner within a lattice, since here no neighbours vouch for it.
 constexpr double kLowestClarity = 0.5;
 constexpr double kLowestPurity = 3.5;
 
@@ -53,6 +56,15 @@ bool HasFourCorners(const core::ImageBufferInfo& image, const BoardPatch& patch)
   return isCorner({-1, -1}) && isCorner({1, 1}) && isCorner({1, -1}) && isCorner({-1, 1});
 }
 
+// Of the four quarter turns, the one whose columns run most nearly to the right and rows most nearly down.
+CornerAxes Upright(const CornerAxes& axes) {
+  const auto [column, row] = axes;
+  return std::ranges::max(
+      {axes, {row, -column}, {-column, -row}, {-row, column}}, {}, [](const CornerAxes& turned) {
+        return turned.column.x / Length(turned.column) + turned.row.y / Length(turned.row);
+      });
+}
+
 // The steps to squares of one colour run along the board's diagonals. Seen squarely these are the two
 // shortest; on a slanted board one of the two may be a double step along a row instead.
 std::optional<BoardPatch> PatchAlong(const core::ImageBufferInfo& image, const ChessboardSquare& square,
@@ -65,7 +77,7 @@ std::optional<BoardPatch> PatchAlong(const core::ImageBufferInfo& image, const C
   for (auto [down, up] : diagonals) {
     if (Cross(up, down) < 0)
       std::swap(up, down);
-    const BoardPatch patch = {square.centre, {(down + up) / 2, (down - up) / 2}, square.polarity};
+    const BoardPatch patch = {square.centre, Upright({(down + up) / 2, (down - up) / 2}), square.polarity};
     if (HasFourCorners(image, patch))
       return patch;
   }

@@ -152,6 +152,19 @@ TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
     EXPECT_LT(MeasureFull(scene, Render(scene, pattern, exposure)).largest, 0.6) << name;
 }
 
+TEST_F(ChessboardTest, StartsAtTheTopLeftWithoutAHint) {
+  for (const double roll : {-30, -5, 25}) {
+    SceneSetup setup = Camera(14, roll);
+    setup.width = setup.height = 300;
+    const Scene scene(setup);
+    // Among the blocks only the last resort finds it.
+    for (const Pattern& pattern : {Chessboard(kBoard), AmongBlocks(Chessboard(kBoard))}) {
+      ASSERT_TRUE(Calibrate(Render(scene, pattern, kExposure).ToBuffer(), kBoard.rows, kBoard.columns));
+      EXPECT_LT(Compare(scene).largest, 0.6) << roll;
+    }
+  }
+}
+
 TEST_F(ChessboardTest, GivesAHiddenCornerThePositionThatTheOthersImply) {
   const Scene scene(Camera());
   for (const Vec3 centre : {kBoard.At(2.2, 3.1), kBoard.At(0.1, -0.2)}) {
