@@ -1,11 +1,12 @@
 #include "models/uniform_model.h"
 
-#include <algorithm>
-#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "api/context/context.h"
 #include "foundation/error_report.h"
 #include "models/uniform_fit.h"
+#include "numeric/vector.h"
 #include "persist/stream/stream_sequences.h"
 
 namespace qvl::cal {
@@ -17,7 +18,7 @@ enum class UniformItem : int32_t { PixelToWorld = 74, WorldToPixel = 75 };
 
 std::optional<PlanarTransform2x3> ReadTransform(CExchangeStream& stream, UniformItem item) {
   const std::vector<double> m = ReadDoubleArray(stream, item).value_or(std::vector<double>());
-  if (m.size() != ElementsOf({}).size() || !std::ranges::all_of(m, [](double v) { return std::isfinite(v); }))
+  if (m.size() != ElementsOf({}).size() || !AreAllFinite(m))
     return std::nullopt;
   return PlanarTransform2x3{m[0], m[1], m[2], m[3], m[4], m[5]};
 }

@@ -78,7 +78,7 @@ void CHomogeneousMatrixRepresentation::GetParameters(QVL_ID matrixId, RotationOu
 
 void CHomogeneousMatrixRepresentation::ToRotationTranslation(Matrix3x3& rotation,
                                                              Point3d& translation) const {
-  const RigidPose pose = PoseFromMatrix3x4(std::span(matrix_).first<12>(), /*orthonormalize=*/false);
+  const RigidPose pose = PoseFromMatrix4x4(matrix_, /*orthonormalize=*/false);
   rotation = pose.rotation;
   translation = pose.translation;
 }

@@ -124,4 +124,9 @@ Matrix4x4 PoseToMatrix4x4(const RigidPose& pose);
 // From [R t]. With `orthonormalize`, the rotation is orthonormalised if it needs it.
 RigidPose PoseFromMatrix3x4(std::span<const double, 12> matrix, bool orthonormalize);
 
+// The same from the first three rows.
+inline RigidPose PoseFromMatrix4x4(const Matrix4x4& matrix, bool orthonormalize) {
+  return PoseFromMatrix3x4(std::span(matrix).first<12>(), orthonormalize);
+}
+
 }  // namespace qvl::cal

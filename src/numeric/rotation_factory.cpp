@@ -39,10 +39,12 @@ std::unique_ptr<RotationFactory> InitRotationFactory() {
 
 constinit LazySingleton<RotationFactory> rotationFactory(InitRotationFactory);
 
+const RotationFactory& EnsureRotationFactory() { return *rotationFactory.Ensure(); }
+
 }  // namespace
 
 std::unique_ptr<CRotationRepresentation> CreateRotationRepresentation(TransformationType type) {
-  return rotationFactory.Ensure()->at(static_cast<size_t>(type))();
+  return EnsureRotationFactory().at(static_cast<size_t>(type))();
 }
 
 }  // namespace qvl::cal

@@ -1,5 +1,6 @@
 #include "numeric/vector.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -80,6 +81,10 @@ double DotProduct(ConstVectorView a, ConstVectorView b) {
 }
 
 double VectorSquaredNorm(ConstVectorView v) { return DotProduct(v, v); }
+
+bool AreAllFinite(ConstVectorView v) {
+  return std::ranges::all_of(v, [](double element) { return std::isfinite(element); });
+}
 
 double SumOfMagnitudes(ConstVectorView v) {
   return Sum(v.size(), [=](size_t i) { return std::abs(v[i]); });

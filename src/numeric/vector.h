@@ -32,6 +32,7 @@ void RotateVectors(VectorView x, VectorView y, double cosine, double sine);
 double DotProduct(ConstVectorView a, ConstVectorView b);
 double VectorSquaredNorm(ConstVectorView v);
 double SumOfMagnitudes(ConstVectorView v);
+bool AreAllFinite(ConstVectorView v);
 
 // The tolerance is absolute, and inclusive.
 bool VectorsNearlyEqual(ConstVectorView a, ConstVectorView b, double tolerance);

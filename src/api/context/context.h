@@ -99,8 +99,7 @@ void ResetCalibrationPointRecords(CCalibrationContext& context);
 
 inline int64_t NextChangeStamp(CCalibrationContext& context) { return context.stampCounter.fetch_add(1); }
 
-// A new stamp from the context, or kNoStamp when the ID is no live context or the default uniform
-// calibration.
+// A new stamp from the context; kNoStamp for the default uniform calibration, and for any ID but a context's.
 int64_t StampFromId(QVL_ID contextId);
 
 inline void StampDescriptorVersion(ImageCalibrationDescriptor& descriptor) {
@@ -121,8 +120,7 @@ void MarkDescriptorChanged(CCalibrationContext& context, ImageCalibrationDescrip
 // To be called after a change to the intrinsics.
 void InvalidateContextDescriptor(CCalibrationContext& context, ImageCalibrationDescriptor& descriptor);
 
-// World units per pixel, and their ratio x / y. Without an estimate they are kNotSet, or 1 before
-// calibration.
+// World units per pixel, and their ratio x / y. Without an estimate: kNotSet, or 1 before calibration.
 double GetPixelScaleX(const CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor);
 double GetPixelScaleY(const CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor);
 double GetPixelAspectRatio(const CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor);

@@ -1,10 +1,8 @@
 #include "api/context/coordinate_system_block.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "numeric/angle.h"
 #include "numeric/rotation.h"
+#include "numeric/vector.h"
 
 namespace qvl::cal {
 
@@ -14,10 +12,7 @@ RigidPose RelativeDescriptorPose(const CoordinateSystemBlock& first, const Coord
   return ComposePoses(second.Pose(Relative), first.Pose(Relative));
 }
 
-bool IsFinite(const RigidPose& pose) {
-  return IsFinite(pose.translation) &&
-         std::ranges::all_of(pose.rotation, [](double element) { return std::isfinite(element); });
-}
+bool IsFinite(const RigidPose& pose) { return IsFinite(pose.translation) && AreAllFinite(pose.rotation); }
 
 RigidPose SetPoseFromTranslationAndAngle(const TranslationAndAngle& placement) {
   return {RotationAboutZ(DegreesToRadians(placement.angle)), placement.translation};

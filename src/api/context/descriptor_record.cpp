@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/context/context.h"
+#include "numeric/vector.h"
 
 namespace qvl::cal {
 namespace {
@@ -103,12 +104,10 @@ void WriteCoordinateSystemBlock(RecordWriter& writer, const CoordinateSystemBloc
 void ReadCoordinateSystemBlock(RecordReader& reader, CoordinateSystemBlock& block, size_t places) {
   block.definedSystems = reader.Read<uint64_t>();
   for (const CoordinateSystemValue system : std::span(kStoredSystems).first(places)) {
-    if (block.IsDefined(system)) {
-      const auto matrix = reader.Read<Matrix4x4>();
-      block.SetPose(system, PoseFromMatrix3x4(std::span(matrix).first<12>(), false));
-    } else {
+    if (block.IsDefined(system))
+      block.SetPose(system, PoseFromMatrix4x4(reader.Read<Matrix4x4>(), /*orthonormalize=*/false));
+    else
       block.ResetPose(system);
-    }
   }
 }
 
@@ -159,14 +158,16 @@ void ReadUntagged(RecordReader reader, ImageCalibrationDescriptor& descriptor) {
   descriptor.imageOffsetY = reader.Read<int32_t>();
 }
 
-// Sums of image offsets must not overflow.
-bool IsFiniteTransform(const PlanarTransform2x3& transform) {
-  return std::ranges::all_of(ElementsOf(transform), [](double element) { return std::isfinite(element); });
+void WriteRecordContextIdAndStamp(RecordWriter writer, QVL_ID contextId, const RecordLayout& layout) {
+  if (layout.IsTagged())
+    writer.Write(layout.tag, contextId, StampFromId(contextId));
+  else
+    writer.Write(static_cast<int32_t>(contextId));
 }
 
 bool IsUsable(const ImageCalibrationDescriptor& descriptor) {
-  return HasValidImageOffsets(descriptor) && IsFiniteTransform(descriptor.planarTransform) &&
-         IsFiniteTransform(descriptor.inversePlanarTransform) &&
+  return HasValidImageOffsets(descriptor) && AreAllFinite(ElementsOf(descriptor.planarTransform)) &&
+         AreAllFinite(ElementsOf(descriptor.inversePlanarTransform)) &&
          std::ranges::all_of(descriptor.systems, [](const PosePair& pair) { return IsFinite(pair.pose); });
 }
 
@@ -211,10 +212,7 @@ bool SetRecordContextId(std::span<std::byte> record, QVL_ID contextId) {
   const RecordLayout& layout = LayoutOfRecord(record);
   if (std::ssize(record) < layout.size)
     return false;
-  if (layout.IsTagged())
-    RecordWriter(record).Write(layout.tag, contextId, StampFromId(contextId));
-  else
-    RecordWriter(record).Write(static_cast<int32_t>(contextId));
+  WriteRecordContextIdAndStamp(RecordWriter(record), contextId, layout);
   return true;
 }
 

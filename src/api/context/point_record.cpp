@@ -5,6 +5,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "numeric/point_set.h"
+#include "numeric/vector.h"
+
 namespace qvl::cal {
 namespace {
 
@@ -27,12 +30,7 @@ constexpr std::array<WorldUnit, 9> kWorldUnits = {{
 }};
 
 PixelExtent WholePixelExtent(std::span<const Point2d> pixels) {
-  Point2d low = pixels.front();
-  Point2d high = low;
-  for (const Point2d& pixel : pixels) {
-    low = {std::min(low.x, pixel.x), std::min(low.y, pixel.y)};
-    high = {std::max(high.x, pixel.x), std::max(high.y, pixel.y)};
-  }
+  const auto [low, high] = BoundingBoxOf(pixels);
   return {{std::floor(low.x), std::floor(low.y)}, {std::ceil(high.x), std::ceil(high.y)}};
 }
 
@@ -89,6 +87,10 @@ void StorePointList(CalibrationPointRecord& record, int64_t count, const double*
     world[i] = {worldX[i], worldY[i]};
   }
   StorePointList(record, pixels, world, {worldZ, worldZ ? size : 0});
+}
+
+bool HasFinitePoints(const CalibrationPointRecord& record) {
+  return AreAllFinite(record.pixelPoints) && AreAllFinite(record.worldPoints) && AreAllFinite(record.worldZ);
 }
 
 void SetFiducialInfo(CalibrationPointRecord& record, FiducialType type, const GridFiducialContent& content) {

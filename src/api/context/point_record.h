@@ -75,6 +75,8 @@ void StorePointList(CalibrationPointRecord& record, std::span<const Point2d> pix
 void StorePointList(CalibrationPointRecord& record, int64_t count, const double* pixelX, const double* pixelY,
                     const double* worldX, const double* worldY, const double* worldZ);
 
+bool HasFinitePoints(const CalibrationPointRecord& record);
+
 void SetFiducialInfo(CalibrationPointRecord& record, FiducialType type, const GridFiducialContent& content);
 void ClearFiducial(CalibrationPointRecord& record);
 void ResetGridParameters(CalibrationPointRecord& record);

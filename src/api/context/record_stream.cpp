@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "numeric/vector.h"
 #include "persist/stream/stream_items.h"
 #include "persist/stream/stream_sequences.h"
 
@@ -80,10 +81,6 @@ bool LoadOldSystems(CoordinateSystemBlock& block, CExchangeStream& stream, int32
   SetPoseToTranslation(block, tool);
   SetRelativeSystemFromTranslationAndAngle(block, {origin, axisFlipped ? angle : ReverseAngle(angle)});
   return true;
-}
-
-bool AllFinite(std::span<const double> values) {
-  return std::ranges::all_of(values, [](double value) { return std::isfinite(value); });
 }
 
 // The items of one record.
@@ -246,7 +243,7 @@ bool LoadCoordinateSystems(CoordinateSystemBlock& block, CExchangeStream& stream
     const auto values = ReadDoubleArray(stream, tagBase + static_cast<int32_t>(system));
     if (!values || values->size() != kPoseValueCount)
       continue;
-    if (AllFinite(*values)) {
+    if (AreAllFinite(*values)) {
       block.SetPose(system, PoseFromMatrix3x4(std::span(*values).first<kPoseValueCount>(), true));
       block.Define(system);
     } else {

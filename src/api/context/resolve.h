@@ -11,8 +11,7 @@ namespace qvl::cal {
 // The context of Q_DEFAULT_UNIFORM_CALIBRATION, created on first use and again after QvlShutdown.
 CCalibrationContext& EnsureDefaultCalibration();
 
-// Gives a context an ID, through which it is then owned. Q_NULL, after a report, when there is none to be
-// had.
+// Gives a context an ID, through which it is then owned. Q_NULL, after a report, when they have run out.
 QVL_ID RegisterContext(std::unique_ptr<CCalibrationContext> context);
 
 // Null for anything but a live context or the default uniform calibration.

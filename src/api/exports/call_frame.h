@@ -6,8 +6,8 @@
 //     double offsetX, ...;
 //
 //     auto Objects() const { return std::array{Object<Context | Image>(target)}; }
-//     bool Check(core::Call* call) const;  // only while checking is on; refuses by reporting and returning
-//     false void Run(core::Call* call) const;    // on both roads; `call` is null on the direct one
+//     bool Check(core::Call* call) const;  // only while checking is on; false after a report
+//     void Run(core::Call* call) const;    // on both roads; `call` is null on the direct one
 //   };
 //
 //   void QcalUniform(QVL_ID target, double offsetX, ...) { Invoke(UniformCall{target, offsetX, ...}); }

@@ -19,16 +19,13 @@ int64_t CountOf(const ResolvedCalibration& object, int64_t countType, int64_t re
   return static_cast<int64_t>(count);
 }
 
-// How many numbers or characters the user variable receives.
-int64_t GetInquireElementCount(const ResolvedCalibration& object, const InquireType& type,
-                               int64_t recordIndex) {
+// How many numbers or characters the user variable receives for a type of a record.
+int64_t GetInquireSingleElementCount(const ResolvedCalibration& object, const InquireType& type,
+                                     int64_t recordIndex) {
   switch (type.IsText() ? type.parameter & ~Q_NARROW_TEXT : type.parameter) {
-    case Q_CONTEXT_NAME: return CountOf(object, Q_CONTEXT_NAME_LENGTH, recordIndex);
     case Q_RECORD_UNIT_NAME: return kUnitNameCapacity;
     case Q_RECORD_FIDUCIAL_TEXT: return kFiducialTextCapacity;
     case Q_RECORD_FIDUCIAL_OUTLINE: return GridParameters::kFiducialValueCount;
-    case Q_PLANAR_TRANSFORM:
-    case Q_INVERSE_PLANAR_TRANSFORM: return recordIndex == kLastRecord ? std::ssize(ElementsOf({})) : 1;
     case Q_RECORD_PIXEL_X:
     case Q_RECORD_PIXEL_Y:
     case Q_RECORD_WORLD_X:
@@ -36,6 +33,15 @@ int64_t GetInquireElementCount(const ResolvedCalibration& object, const InquireT
     case Q_RECORD_WORLD_Z: return CountOf(object, Q_RECORD_POINT_COUNT, recordIndex);
     default: return 1;
   }
+}
+
+// The same for any type.
+int64_t GetInquireElementCount(const ResolvedCalibration& object, const InquireType& type) {
+  if (type.IsName())
+    return CountOf(object, Q_CONTEXT_NAME_LENGTH, kLastRecord);
+  if (type.parameter == Q_PLANAR_TRANSFORM || type.parameter == Q_INVERSE_PLANAR_TRANSFORM)
+    return std::ssize(ElementsOf({}));
+  return GetInquireSingleElementCount(object, type, kLastRecord);
 }
 
 // What the two functions share: a type, and the variable that receives the answer.
@@ -52,8 +58,8 @@ struct Inquiry {
            RefuseParameter(call, u"This InquireType does not support any combination flag.");
   }
 
-  bool CheckUserVariable(core::Call* call, const ResolvedCalibration& object, int64_t recordIndex) const {
-    return userVariable || GetInquireElementCount(object, type, recordIndex) <= (type.IsText() ? 0 : 1) ||
+  bool CheckUserVariable(core::Call* call, int64_t elementCount) const {
+    return userVariable || elementCount <= (type.IsText() ? 0 : 1) ||
            RefuseParameter(call, u"When inquiring an array, the output pointer UserVarPtr cannot be Q_NULL.");
   }
 
@@ -65,14 +71,14 @@ struct Inquiry {
 
   int64_t Deliver(double value) const { return Deliver({&value, 1}); }
 
-  int64_t AskContext(const ResolvedCalibration& object, int64_t recordIndex) const {
+  int64_t AskContext(const ResolvedCalibration& object, int64_t recordIndex, int64_t elementCount) const {
     ParameterRequest request = {
         type.parameter, type.wantsDefault ? ParameterMode::InquireDefault : ParameterMode::InquireCurrent};
     std::vector<double> values;
     if (type.IsText())
       request.text = userVariable;
     else
-      values.resize(GetInquireElementCount(object, type, recordIndex));
+      values.resize(elementCount);
     request.results = values;
     RouteContextParameter(object, request, recordIndex);
     return Deliver(values);
@@ -107,7 +113,7 @@ struct InquireCall : Inquiry {
   bool Check(core::Call* call) const {
     const ResolvedCalibration object = ResolveCalibrationContext(id);
     return CheckDataType(call, type.HasKnownDataType()) && (type.IsName() || CheckTextHasNoFlags(call)) &&
-           CheckUserVariable(call, object, kLastRecord) &&
+           CheckUserVariable(call, GetInquireElementCount(object, type)) &&
            ValidateParameter(call, object, {type.parameter, ParameterMode::CheckInquiry});
   }
 
@@ -122,7 +128,7 @@ struct InquireCall : Inquiry {
       return Deliver(*value);
     if (!CheckHasCalibration(call, object) || !CheckNotDeprecated(call, type.parameter))
       return 0;
-    return AskContext(object, kLastRecord);
+    return AskContext(object, kLastRecord, GetInquireElementCount(object, type));
   }
 };
 
@@ -142,7 +148,8 @@ struct InquireSingleCall : Inquiry {
     const ResolvedCalibration object = ResolveCalibrationContext(id);
     if (!CheckNotDefaultCalibration(call, id) ||
         !CheckDataType(call, type.HasKnownDataType() && type.dataType != Q_AS_ID) ||
-        !CheckTextHasNoFlags(call) || !CheckUserVariable(call, object, index))
+        !CheckTextHasNoFlags(call) ||
+        !CheckUserVariable(call, GetInquireSingleElementCount(object, type, index)))
       return false;
     if (object.context->model->GetMode() != CalibrationMode::Robotics)
       return RefuseParameter(call, u"Invalid calibration mode.");
@@ -156,7 +163,9 @@ struct InquireSingleCall : Inquiry {
     if (id == Q_DEFAULT_UNIFORM_CALIBRATION || !CheckObjects(call, *this))
       return 0;
     const ResolvedCalibration object = ResolveCalibrationContext(id);
-    return CheckIndex(call, *object.context) ? AskContext(object, index) : 0;
+    if (!CheckIndex(call, *object.context))
+      return 0;
+    return AskContext(object, index, GetInquireSingleElementCount(object, type, index));
   }
 };
 

@@ -1,8 +1,5 @@
 #include "api/operations/calibration_run.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "api/context/resolve.h"
 #include "api/operations/accuracy.h"
 #include "foundation/error_report.h"
@@ -90,9 +87,7 @@ void EndCalibrationRun(CCalibrationContext& context, RunOperation operation) {
 }
 
 bool IsUsable(CCalibrationContext& context, const CalibrationPointRecord& record) {
-  const auto isFinite = [](double z) { return std::isfinite(z); };
-  if (!AreAllFinite(record.pixelPoints) || !AreAllFinite(record.worldPoints) ||
-      !std::all_of(record.worldZ.begin(), record.worldZ.end(), isFinite)) {
+  if (!HasFinitePoints(record)) {
     context.model->status = CalibrationStatus::NumericalFailure;
     return Refuse(nullptr, ErrorCode::InvalidParameter, u"Invalid input data.");
   }

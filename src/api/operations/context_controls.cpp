@@ -248,7 +248,7 @@ ParameterResult ControlName(CCalibrationContext& context, const ParameterRequest
     return Done;
 
   const uintptr_t address = request.IsDefault() ? 0 : static_cast<uintptr_t>(request.value);
-  const void* const text = reinterpret_cast<const void*>(address);  // NOLINT(performance-no-int-to-ptr)
+  const void* const text = reinterpret_cast<const void*>(address);
   if (narrow)
     context.name.AssignNarrowString(static_cast<const char*>(text));
   else

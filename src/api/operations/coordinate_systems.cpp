@@ -138,7 +138,7 @@ std::optional<RigidPose> GetReconstructionPose(core::Call* call, QVL_ID object) 
     return std::nullopt;
   Matrix4x4 matrix = PoseToMatrix4x4({});
   binding->Q3dmapInternalGetCoordinateSystem(object, matrix.data());
-  return PoseFromMatrix3x4(std::span(matrix).first<12>(), true);
+  return PoseFromMatrix4x4(matrix, /*orthonormalize=*/true);
 }
 
 bool SetReconstructionPose(core::Call* call, QVL_ID object, const RigidPose& pose) {

@@ -81,7 +81,7 @@ std::optional<RigidPose> GetAlignmentPose(core::Call* call, const LocationReques
   if (!matrix || siblingCalls.failed() || !CheckUnusedFixtureParams(call, request) ||
       !CheckIsNumeric(call, *matrix))
     return std::nullopt;
-  RigidPose pose = PoseFromMatrix3x4(std::span(*matrix).first<12>(), true);
+  RigidPose pose = PoseFromMatrix4x4(*matrix, /*orthonormalize=*/true);
   if (request.translationOnly)
     pose.rotation = kIdentityRotation;
   return pose;

@@ -1,11 +1,9 @@
 // An absent item takes its default. One that is damaged, or values that make no calibration, fail the load.
-#include <algorithm>
 #include <cmath>
 
 #include "api/context/completion.h"
 #include "api/context/parameter_route.h"
 #include "api/context/record_stream.h"
-#include "numeric/point_set.h"
 #include "persist/context/context_items.h"
 #include "persist/context/context_stream.h"
 #include "persist/stream/stream_items.h"
@@ -75,11 +73,6 @@ void ReadCameraParameters(CameraParameterRecord& parameters, CExchangeStream& st
     if (!parameters.Has(item.presence) || !StreamDouble(stream, parameters.*item.value, item.tag))
       parameters.Unmark(item.presence);
   }
-}
-
-bool HasFinitePoints(const CalibrationPointRecord& record) {
-  return AreAllFinite(record.pixelPoints) && AreAllFinite(record.worldPoints) &&
-         std::ranges::all_of(record.worldZ, [](double z) { return std::isfinite(z); });
 }
 
 bool ReadRecords(CalibrationPointRecordTable& records, CExchangeStream& stream, int32_t tagBase) {
