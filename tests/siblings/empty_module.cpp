@@ -1,0 +1,1 @@
+// A module that exports none of the functions expected of it.
