@@ -34,13 +34,14 @@ Fiducial InTheMiddle(const std::string& text = "323625755") { return {.text = te
 Vec3 Mirror(Vec3 point) { return {2 * kBoard.Centre().x - point.x, point.y, 0}; }
 
 Pattern Mirrored(const Pattern& pattern) {
-  return [pattern](Vec2 world) { return pattern({Mirror({world.x}).x, world.y}); };
+  return [pattern, right = Mirror({}).x](Vec2 world) { return pattern({right - world.x, world.y}); };
 }
 
 // Blank paper over one corner of the board.
 Pattern Smudged(const Pattern& pattern, int row, int column) {
   return [pattern, corner = kBoard.At(row, column)](Vec2 world) {
-    return Distance(world, Vec2{corner.x, corner.y}) < 6 ? 1 : pattern(world);
+    const double x = world.x - corner.x, y = world.y - corner.y;
+    return x * x + y * y < 6 * 6 ? 1 : pattern(world);
   };
 }
 
@@ -112,18 +113,16 @@ TEST_P(FiducialBlock, GivesThePrintedCoordinatesHoweverTheBoardLies) {
   Fiducial fiducial = InTheMiddle();
   fiducial.width = GetParam().width;
   fiducial.height = GetParam().height;
-  for (const double roll : {10, 100, 190, 280}) {
+  for (const int quarterTurns : {0, 1, 2, 3}) {
     for (const bool mirrored : {false, true}) {
-      for (const bool negative : {false, true}) {
-        SCOPED_TRACE(testing::Message()
-                     << "roll " << roll << ", mirrored " << mirrored << ", negative " << negative);
-        fiducial.negative = negative;
-        const Scene scene = Camera(roll);
-        const Pattern board = ChessboardWithFiducial(kBoard, fiducial);
-        ASSERT_TRUE(Calibrate(scene, mirrored ? Mirrored(board) : board));
-        ExpectPointsWherePrinted(scene, [&](Vec3 world) { return mirrored ? Mirror(world) : world; });
-        EXPECT_EQ(Integer(Q_RECORD_FIDUCIAL_FLAG), mirrored ? Q_FIDUCIAL_MIRRORED : Q_FIDUCIAL_UNMIRRORED);
-      }
+      // Alternating, so that over all sizes each way of lying is seen with both inks.
+      fiducial.negative = (quarterTurns + mirrored + fiducial.width + fiducial.height) % 2 == 1;
+      SCOPED_TRACE(testing::Message() << quarterTurns << " quarter turns, mirrored " << mirrored);
+      const Scene scene = Camera(10 + 90 * quarterTurns);
+      const Pattern board = ChessboardWithFiducial(kBoard, fiducial);
+      ASSERT_TRUE(Calibrate(scene, mirrored ? Mirrored(board) : board));
+      ExpectPointsWherePrinted(scene, [&](Vec3 world) { return mirrored ? Mirror(world) : world; });
+      EXPECT_EQ(Integer(Q_RECORD_FIDUCIAL_FLAG), mirrored ? Q_FIDUCIAL_MIRRORED : Q_FIDUCIAL_UNMIRRORED);
     }
   }
 }
