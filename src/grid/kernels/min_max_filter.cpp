@@ -19,48 +19,54 @@ MinMaxFilter::MinMaxFilter(double windowSize) : radius_(static_cast<int64_t>(std
 void MinMaxFilter::ReleaseMinMaxFilter() {
   dark_.ReleaseHeldId();
   bright_.ReleaseHeldId();
+  source_ = {};
+}
+
+void MinMaxFilter::AttachMinMaxSource(const core::ImageBufferInfo& source) {
+  ReleaseMinMaxFilter();
+  source_ = source;
 }
 
 bool MinMaxFilter::RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
                                    std::optional<MinMaxRoute> route) {
-  ReleaseMinMaxFilter();
-  if (only != Residual::Dark && !(bright_ = AllocateTemporaryImage(source, SampleType::Int8)))
+  AttachMinMaxSource(source);
+  if (only != Residual::Dark && !(bright_ = AllocateTemporaryImage(source_, SampleType::Int8)))
     return false;
-  if (only != Residual::Bright && !(dark_ = AllocateTemporaryImage(source, SampleType::Int8)))
+  if (only != Residual::Bright && !(dark_ = AllocateTemporaryImage(source_, SampleType::Int8)))
     return false;
-  if (route.value_or(ChooseRoute(source)) == MinMaxRoute::ImageOperations)
-    return RunImageOperations(source);
-  ComputeResidualsByVectors(source, radius_, dark_.bufferInfo(), bright_.bufferInfo());
+  if (route.value_or(ChooseRoute()) == MinMaxRoute::ImageOperations)
+    return RunImageOperations();
+  ComputeResidualsByVectors(source_, radius_, dark_.bufferInfo(), bright_.bufferInfo());
   return true;
 }
 
-MinMaxRoute MinMaxFilter::ChooseRoute(const core::ImageBufferInfo& source) const {
+MinMaxRoute MinMaxFilter::ChooseRoute() const {
   constexpr int64_t kNarrowestForVectors = 16;
-  return HasCpuFeature16() && source.width >= std::max(2 * radius_, kNarrowestForVectors) &&
-                 source.height >= 2 * radius_
+  return HasCpuFeature16() && source_.width >= std::max(2 * radius_, kNarrowestForVectors) &&
+                 source_.height >= 2 * radius_
              ? MinMaxRoute::Vector
              : MinMaxRoute::ImageOperations;
 }
 
-bool MinMaxFilter::RunImageOperations(const core::ImageBufferInfo& source) const {
-  const CBufferIdHolder low = AllocateTemporaryImage(source, SampleType::UInt8);
-  const CBufferIdHolder high = AllocateTemporaryImage(source, SampleType::UInt8);
-  const CBufferIdHolder sum = AllocateTemporaryImage(source, SampleType::UInt16);
+bool MinMaxFilter::RunImageOperations() const {
+  const CBufferIdHolder low = AllocateTemporaryImage(source_, SampleType::UInt8);
+  const CBufferIdHolder high = AllocateTemporaryImage(source_, SampleType::UInt8);
+  const CBufferIdHolder sum = AllocateTemporaryImage(source_, SampleType::UInt16);
   if (!low || !high || !sum)
     return false;
-  image::Erode(source, *low, radius_);
-  image::Dilate(source, *high, radius_);
+  image::Erode(source_, *low, radius_);
+  image::Dilate(source_, *high, radius_);
   image::Add(*low, *high, *sum);
 
   const core::ImageBufferInfo& middle = *low;
   if (bright_) {
     image::ShiftRight(*sum, 1, middle);
-    image::SubtractSaturated(source, middle, *bright_);
+    image::SubtractSaturated(source_, middle, *bright_);
   }
   if (dark_) {
     image::AddConstant(*sum, 1, *sum);
     image::ShiftRight(*sum, 1, middle);
-    image::SubtractSaturated(middle, source, *dark_);
+    image::SubtractSaturated(middle, source_, *dark_);
   }
   return true;
 }

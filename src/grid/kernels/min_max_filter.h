@@ -24,6 +24,9 @@ class MinMaxFilter {
   // The square reaches ceil(windowSize / 2) pixels to each side.
   explicit MinMaxFilter(double windowSize = 4);
 
+  // Drops the residuals of any earlier source.
+  void AttachMinMaxSource(const core::ImageBufferInfo& source);
+
   // Replaces the residuals of the previous run by one, or by both. A failed allocation is reported.
   bool RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
                        std::optional<MinMaxRoute> route = std::nullopt);
@@ -40,10 +43,11 @@ class MinMaxFilter {
                                std::optional<core::Rectangle> area = std::nullopt) const;
 
  private:
-  MinMaxRoute ChooseRoute(const core::ImageBufferInfo& source) const;
-  bool RunImageOperations(const core::ImageBufferInfo& source) const;
+  MinMaxRoute ChooseRoute() const;
+  bool RunImageOperations() const;
 
   int64_t radius_;
+  core::ImageBufferInfo source_;  // a view, whose pixels are read during a run only
   CBufferIdHolder dark_;
   CBufferIdHolder bright_;
 };
