@@ -22,8 +22,16 @@ void KeepOnly(std::span<const uint32_t> indices, std::vector<T>& column) {
 }  // namespace
 
 MeasuredBlobs::MeasuredBlobs(const core::ImageBufferInfo& binary, Foreground foreground)
-    : blobs_(binary, foreground), included_(blobs_.Count()) {
+    : blobs_(binary, foreground) {
+  IncludeAll();
+}
+
+void MeasuredBlobs::IncludeAll() {
+  included_.resize(blobs_.Count());
   std::iota(included_.begin(), included_.end(), 0);
+  boundaries_.clear();
+  calipers_.clear();
+  meanGreys_.clear();
 }
 
 std::optional<int64_t> MeasuredBlobs::IndexOfLabel(int64_t label) const {
@@ -104,10 +112,14 @@ double MeasuredBlobs::ShapeValue(int64_t index, Feature feature) const {
   }
 }
 
-void MeasuredBlobs::Exclude(Feature feature, Condition condition, double first, double second) {
+void MeasuredBlobs::Select(Selection selection, Feature feature, Condition condition, double first,
+                           double second) {
+  const bool keepsMatches = selection == Selection::IncludeOnly;
+  if (keepsMatches)
+    IncludeAll();
   std::vector<uint32_t> kept;
   for (uint32_t i = 0; i < included_.size(); ++i) {
-    if (!Meets(Value(i, feature), condition, first, second))
+    if (Meets(Value(i, feature), condition, first, second) == keepsMatches)
       kept.push_back(i);
   }
   KeepOnly(kept, included_);

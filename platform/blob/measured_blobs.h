@@ -28,9 +28,10 @@ class MeasuredBlobs {
   // NaN when the feature has not been measured.
   double Value(int64_t index, Feature feature) const;
 
-  void Exclude(Feature feature, Condition condition, double first, double second);
+  void Select(Selection selection, Feature feature, Condition condition, double first, double second);
 
  private:
+  void IncludeAll();
   void MeasureBoundaries();
   void MeasureHulls();
   double ShapeValue(int64_t index, Feature feature) const;

@@ -109,8 +109,9 @@ void QblobCalculate(const ImageBufferInfo* binary, const ImageBufferInfo* grey, 
     analysis.blobs.Measure(feature, grey);
 }
 
-void QblobSelect(Result* result, Feature feature, Condition condition, double first, double second) {
-  AnalysisOf(result).blobs.Exclude(feature, condition, first, second);
+void QblobSelect(Result* result, Selection selection, Feature feature, Condition condition, double first,
+                 double second) {
+  AnalysisOf(result).blobs.Select(selection, feature, condition, first, second);
 }
 
 int64_t QblobGetNumber(const Result* result) { return BlobsOf(result).Count(); }

@@ -68,6 +68,13 @@ enum class Foreground : int64_t {
   Zero = 256,
 };
 
+// What becomes of the blobs that meet a condition.
+enum class Selection : int64_t {
+  Exclude = 2,
+  IncludeOnly =
+      3,  // also those excluded before. It forgets what was measured, and tests what is always known.
+};
+
 // A test of a feature's value against the limits `first` and, for the two ranges, `second`.
 enum class Condition : int64_t {
   Inside = 1,  // first <= value <= second
@@ -112,9 +119,10 @@ QVL_API void QblobSelectFeature(qvl::blob::FeatureList* list, qvl::blob::Feature
 QVL_API void QblobCalculate(const qvl::core::ImageBufferInfo* binary, const qvl::core::ImageBufferInfo* grey,
                             const qvl::blob::FeatureList* list, qvl::blob::Result* result);
 
-// Excludes the blobs that meet the condition. All functions below see the included blobs only.
-QVL_API void QblobSelect(qvl::blob::Result* result, qvl::blob::Feature feature,
-                         qvl::blob::Condition condition, double first, double second);
+// All functions below see the included blobs only.
+QVL_API void QblobSelect(qvl::blob::Result* result, qvl::blob::Selection selection,
+                         qvl::blob::Feature feature, qvl::blob::Condition condition, double first,
+                         double second);
 
 QVL_API int64_t QblobGetNumber(const qvl::blob::Result* result);
 

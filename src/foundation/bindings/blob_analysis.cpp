@@ -36,7 +36,12 @@ void BlobAnalysis::Calculate(const core::ImageBufferInfo& binary,
 }
 
 void BlobAnalysis::Exclude(blob::Feature feature, blob::Condition condition, double first, double second) {
-  module_.QblobSelect(result_.get(), feature, condition, first, second);
+  module_.QblobSelect(result_.get(), blob::Selection::Exclude, feature, condition, first, second);
+}
+
+void BlobAnalysis::IncludeOnly(blob::Feature feature, blob::Condition condition, double first,
+                               double second) {
+  module_.QblobSelect(result_.get(), blob::Selection::IncludeOnly, feature, condition, first, second);
 }
 
 int64_t BlobAnalysis::Count() const { return module_.QblobGetNumber(result_.get()); }

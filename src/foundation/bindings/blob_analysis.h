@@ -26,6 +26,7 @@ class BlobAnalysis {
                  const core::ImageBufferInfo* grey = nullptr);
 
   void Exclude(blob::Feature feature, blob::Condition condition, double first, double second = 0);
+  void IncludeOnly(blob::Feature feature, blob::Condition condition, double first, double second = 0);
 
   int64_t Count() const;
   std::vector<double> Values(blob::Feature feature) const;

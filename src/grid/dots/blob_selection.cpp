@@ -5,7 +5,6 @@
 #include <numbers>
 #include <span>
 
-#include "grid/dots/threshold_search.h"
 #include "numeric/statistics.h"
 
 namespace qvl::cal::grid {
@@ -56,11 +55,6 @@ void KeepLargest(int64_t count, BlobAnalysis& blobs) {
   blobs.Exclude(Feature::Area, Condition::Less, *smallestKept);
 }
 
-void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) {
-  blobs.Calculate(binary);
-  blobs.Exclude(Feature::Area, Condition::Less, kMinimumBlobSize);
-}
-
 // Positions are compared by their difference, and may be cut anywhere. Other features are compared by their
 // ratio, and the band holds at least the window itself.
 void KeepBlobsInRobustRange(const FilterStep& step, int64_t target, BlobAnalysis& blobs) {
@@ -93,6 +87,11 @@ bool RunFilterSteps(std::span<const FilterStep> steps, const core::ImageBufferIn
 }
 
 }  // namespace
+
+void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) {
+  blobs.Calculate(binary);
+  blobs.IncludeOnly(Feature::Area, Condition::Inside, kMinimumBlobSize, std::numeric_limits<double>::max());
+}
 
 bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey, int64_t target,
                      BlobAnalysis& blobs) {

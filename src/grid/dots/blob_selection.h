@@ -1,4 +1,5 @@
-// Ways to tell a grid's dots from the other blobs of a binary image. None writes to the image.
+// Ways to tell a grid's dots from the other blobs of a binary image. None writes to the image, and each
+// starts from all of its blobs: they can share one analysis, which labels the image once.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,12 @@
 #include "platform/core/buffer.h"
 
 namespace qvl::cal::grid {
+
+// Pixels. Anything smaller is noise.
+constexpr double kMinimumBlobSize = 6;
+
+// Includes every blob of at least that size.
+void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs);
 
 // For one feature after another, these find the `target` blobs that agree best and exclude those that lie far
 // from them. They stop when `target` blobs or fewer are left, and return whether it is exactly that many.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 #include "foundation/bindings/edge_binding.h"
 #include "grid/common/bucket_grid.h"
@@ -29,9 +28,6 @@ constexpr double kMostSmoothing = 2.5;
 constexpr double kSecondTrySmoothing = 2.5;  // times the first, for contours that noise has broken
 
 constexpr size_t kFewestRuns = 5;
-
-// How far from 1 the weight at a dot's rim may be. A greater imbalance is glare or damage rather than light.
-constexpr double kLargestImbalance = 0.15;
 
 struct MeasuredCentre {
   Point2d position;
@@ -132,67 +128,55 @@ BlobAnalysis GrowApart(const BlobAnalysis& blobs, const core::ImageBufferInfo& m
   return grown;
 }
 
-struct GradientSample {
-  Point2d position;  // from the middle of the dot, which keeps the sums small
-  Point2d gradient;  // Sobel's
+// The point nearest, in least squares, to any number of lines. Each weighs by its direction's squared length.
+class LineIntersection {
+ public:
+  void Add(Point2d point, Point2d direction) {
+    const Point2d normal = {direction.y, -direction.x};
+    first_ += normal.x * normal;
+    second_ += normal.y * normal;
+    right_ += Dot(normal, point) * normal;
+  }
+
+  // None when the lines are parallel.
+  std::optional<Point2d> Solve() const {
+    const double determinant = Cross(first_, second_);
+    if (determinant == 0)
+      return std::nullopt;
+    return Point2d{Cross(right_, second_), Cross(first_, right_)} / determinant;
+  }
+
+ private:
+  Point2d first_, second_, right_;  // the columns of the normal equations
 };
 
+// The gradients on an ellipse with the spread S miss its centre, and their errors cancel only while opposite
+// sides weigh the same: not under uneven light, nor where the border cuts it. Times S, each points at it.
 template <typename Pixel>
-std::vector<GradientSample> SampleGradients(const core::ImageBufferInfo& grey,
-                                            std::span<const blob::Run> runs, Point2d origin) {
-  std::vector<GradientSample> samples;
+std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey, std::span<const blob::Run> runs,
+                                          const Spread& shape) {
+  LineIntersection lines;
   for (const blob::Run& run : runs) {
     const Pixel* above = grey.Row<Pixel>(run.y - 1);
     const Pixel* row = grey.Row<Pixel>(run.y);
     const Pixel* below = grey.Row<Pixel>(run.y + 1);
     const auto column = [&](int32_t x) { return static_cast<double>(above[x]) + 2.0 * row[x] + below[x]; };
     const auto slope = [&](int32_t x) { return static_cast<double>(below[x]) - above[x]; };
-    for (int32_t x = run.x; x < run.x + run.length; ++x)
-      samples.push_back({{x - origin.x, run.y - origin.y},
-                         {column(x + 1) - column(x - 1), slope(x - 1) + 2 * slope(x) + slope(x + 1)}});
-  }
-  return samples;
-}
-
-// Two equations in two unknowns: Dot(first, unknown) = right.x and Dot(second, unknown) = right.y.
-struct LinearSystem {
-  Point2d first, second, right;
-
-  // Adds direction * (Dot(factors, unknown) = value).
-  void Add(Point2d direction, Point2d factors, double value) {
-    first += direction.x * factors;
-    second += direction.y * factors;
-    right += value * direction;
-  }
-
-  std::optional<Point2d> Solve() const {
-    const double determinant = Cross(first, second);
-    if (determinant == 0)
-      return std::nullopt;
-    return Point2d{right.x * second.y - right.y * first.y, right.y * first.x - right.x * second.x} /
-           determinant;
-  }
-};
-
-// Minimises the sum of w Cross(gradient, centre - position)^2.
-//
-// The normals of an ellipse miss its centre, and cancel only if opposite sides weigh the same. Uneven light
-// makes one side steeper, so w = 1 - Dot(slope, position) takes the slope at which w |gradient| gradient sums
-// to zero. Under even light w is 1.
-std::optional<Point2d> GradientLineCentre(std::span<const GradientSample> samples) {
-  LinearSystem balance;
-  for (const auto& [position, gradient] : samples)
-    balance.Add(Length(gradient) * gradient, position, 1);
-  Point2d slope = balance.Solve().value_or(Point2d{});
-  const double radius = std::sqrt(static_cast<double>(samples.size()) / std::numbers::pi);
-  slope = slope / std::max(Length(slope) * radius / kLargestImbalance, 1.0);
-
-  LinearSystem lines;
-  for (const auto& [position, gradient] : samples) {
-    const Point2d normal = {gradient.y, -gradient.x};
-    lines.Add(std::max(1 - Dot(slope, position), 0.0) * normal, normal, Dot(normal, position));
+    for (int32_t x = run.x; x < run.x + run.length; ++x) {
+      const Point2d sobel = {column(x + 1) - column(x - 1), slope(x - 1) + 2 * slope(x) + slope(x + 1)};
+      lines.Add({static_cast<double>(x), static_cast<double>(run.y)}, shape.Times(sobel));
+    }
   }
   return lines.Solve();
+}
+
+// Of the dot at the position, or of the nearest whole one if the border cuts that.
+Spread ShapeNear(Point2d position, std::span<const GridDot> dots, const BucketGrid& buckets,
+                 const core::ImageBufferInfo& grey) {
+  constexpr Spread kRound = {1, 0, 1};
+  const auto whole = buckets.Nearest(position, static_cast<double>(grey.width + grey.height),
+                                     [&](int64_t i) { return dots[i].IsWholeIn(grey); });
+  return whole ? dots[*whole].spread : kRound;
 }
 
 }  // namespace
@@ -216,18 +200,19 @@ std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBu
     return std::nullopt;
 
   std::vector<MeasuredCentre> centres;
+  const BucketGrid buckets(CentresOf(dots));
   const std::vector<Point2d> middles = regions.Centres();
   for (int64_t label = 1; label <= regions.Count(); ++label) {
     const std::vector<blob::Run> runs = regions.Runs(label);
     if (runs.size() < kFewestRuns)
       return std::nullopt;
-    const Point2d middle = middles[label - 1];
-    const std::optional<Point2d> centre = GradientLineCentre(core::VisitSampleType(
-        grey.type, [&]<typename Pixel>(Pixel) { return SampleGradients<Pixel>(grey, runs, middle); }));
+    const Spread shape = ShapeNear(middles[label - 1], dots, buckets, grey);
+    const std::optional<Point2d> centre = core::VisitSampleType(
+        grey.type, [&]<typename Pixel>(Pixel) { return GradientLineCentre<Pixel>(grey, runs, shape); });
     if (!centre)
       return std::nullopt;
-    centres.push_back(
-        {middle + *centre, std::sqrt(regions.Value(label, blob::Feature::Area)) / 2});  // within the dot
+    const double withinDot = std::sqrt(regions.Value(label, blob::Feature::Area)) / 2;
+    centres.push_back({*centre, withinDot});
   }
   return MatchToDots(centres, dots);
 }

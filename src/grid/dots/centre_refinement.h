@@ -21,8 +21,9 @@ std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBuffer
                                                          const BlobAnalysis& blobs,
                                                          std::span<const GridDot> dots);
 
-// The points nearest, in least squares, to the lines through each dot's pixels along their gradients. It
-// suits any symmetric shape, and fails for a dot of fewer than five runs or without contrast.
+// The points nearest, in least squares, to the lines through each dot's pixels along their gradients,
+// allowing for foreshortening. It suits any symmetric shape, and fails for a dot of fewer than five runs or
+// without contrast.
 std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,
                                                              const core::ImageBufferInfo& grey,
                                                              const BlobAnalysis& blobs,

@@ -5,8 +5,8 @@
 namespace qvl::cal::grid {
 namespace {
 
-// Each pixel counts as a filled square, so that no spread is singular: a bar of length n has the variance n^2
-// / 12.
+// Each pixel counts as a filled square, so that no spread is singular: a bar of length n has the variance
+// n^2 / 12.
 Spread SpreadAbout(Point2d centre, std::span<const blob::Run> runs, double area) {
   Spread sum;
   for (const blob::Run& run : runs) {
@@ -20,6 +20,13 @@ Spread SpreadAbout(Point2d centre, std::span<const blob::Run> runs, double area)
 }
 
 }  // namespace
+
+bool GridDot::IsWholeIn(const core::ImageBufferInfo& image) const {
+  const auto fits = [](double middle, double variance, int64_t size) {
+    return std::min(middle, static_cast<double>(size - 1) - middle) > 2 * std::sqrt(variance);
+  };
+  return fits(centre.x, spread.xx, image.width) && fits(centre.y, spread.yy, image.height);
+}
 
 std::vector<GridDot> DescribeDots(const BlobAnalysis& blobs) {
   const std::vector<double> labels = blobs.Values(blob::Feature::Label);

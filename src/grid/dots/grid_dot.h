@@ -8,6 +8,7 @@
 #include "foundation/bindings/blob_analysis.h"
 #include "foundation/point.h"
 #include "foundation/table2d.h"
+#include "platform/core/buffer.h"
 
 namespace qvl::cal::grid {
 
@@ -20,10 +21,10 @@ struct Spread {
 
   double Determinant() const { return xx * yy - xy * xy; }
 
+  Point2d Times(Point2d v) const { return {xx * v.x + xy * v.y, xy * v.x + yy * v.y}; }
+
   // The covariance of the two projections u . p and v . p.
-  double Along(Point2d u, Point2d v) const {
-    return u.x * v.x * xx + (u.x * v.y + u.y * v.x) * xy + u.y * v.y * yy;
-  }
+  double Along(Point2d u, Point2d v) const { return Dot(u, Times(v)); }
 
   // Maps the unit circle onto the ellipse that has this spread.
   Point2d RimOffset(Point2d unit) const {
@@ -41,6 +42,9 @@ struct GridDot {
 
   // Of the disc that is as large as the ellipse with the same spread.
   double Radius() const { return 2 * std::sqrt(std::sqrt(spread.Determinant())); }
+
+  // Whether that ellipse stays clear of the image's outermost pixels.
+  bool IsWholeIn(const core::ImageBufferInfo& image) const;
 };
 
 // On screen the row index grows a quarter turn clockwise of the column index.

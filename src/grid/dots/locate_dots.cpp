@@ -24,7 +24,8 @@ namespace {
 // Fewer blobs than this lie on a lattice by chance in most cluttered scenes.
 constexpr int64_t kFewestDotsToGrow = 9;
 
-// Fewer than this still do in a woven or tiled texture, so they must also prove to be ellipses.
+// Fewer than this still do in a woven or tiled texture, so they must also prove to be ellipses. That takes
+// contours, which plain mode does without.
 constexpr int64_t kFewestDotsOfAnyShape = 25;
 
 // The windows of the last resort, in pixels. Each doubles the one before.
@@ -90,13 +91,13 @@ class CBlobGridLocator {
 
  private:
   std::optional<PointTable2D> FindInBinaryImage(blob::Foreground foreground) const {
-    std::optional<PointTable2D> centres = FindByLikeness(foreground);
-    return centres ? centres : FindByPosition(foreground);
+    BlobAnalysis blobs(foreground);
+    std::optional<PointTable2D> centres = FindByLikeness(blobs);
+    return centres ? centres : FindByPosition(blobs);
   }
 
   // The dots are the blobs that look most alike.
-  std::optional<PointTable2D> FindByLikeness(blob::Foreground foreground) const {
-    BlobAnalysis blobs(foreground);
+  std::optional<PointTable2D> FindByLikeness(BlobAnalysis& blobs) const {
     const bool found = search_.plainMode ? SelectGridBlobsBinaryOnly(binary_, search_.Target(), blobs)
                                          : SelectGridBlobs(binary_, image_, search_.Target(), blobs);
     if (!found || ArePointsCollinear(blobs.Centres()))
@@ -107,10 +108,9 @@ class CBlobGridLocator {
 
   // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that
   // does not, and with views so oblique that the triangulation does not follow the rows.
-  std::optional<PointTable2D> FindByPosition(blob::Foreground foreground) const {
-    if (search_.Target() < kFewestDotsToGrow)
+  std::optional<PointTable2D> FindByPosition(BlobAnalysis& blobs) const {
+    if (search_.Target() < (search_.plainMode ? kFewestDotsOfAnyShape : kFewestDotsToGrow))
       return std::nullopt;
-    BlobAnalysis blobs(foreground);
     const auto lattice =
         GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows, search_.columns,
                        [&](const DotLattice& grown) { return IsPlausible(grown); });
@@ -125,7 +125,7 @@ class CBlobGridLocator {
     return HasGridShape(CentresOf(lattice)) && ShowsWholeGrid(image_, lattice, search_.polarity);
   }
 
-  // By the best method that works; the last resort is the blobs' own centres.
+  // By the best method that works; the last resort is the blobs' own centres, unless the border cuts one.
   std::optional<PointTable2D> MeasureCentres(const DotLattice& lattice, const BlobAnalysis& blobs,
                                              DotShape shape) const {
     const std::span<const GridDot> dots = lattice.Elements();
@@ -135,8 +135,11 @@ class CBlobGridLocator {
       if (shape == DotShape::Ellipse)
         return std::nullopt;
     }
-    const auto centres = RefineCentresByGradients(mask_, image_, blobs, dots);
-    return AcceptCentres(lattice, centres.value_or(CentresOf(dots)), kToleranceForOtherShapes);
+    if (const auto centres = RefineCentresByGradients(mask_, image_, blobs, dots))
+      return AcceptCentres(lattice, *centres, kToleranceForOtherShapes);
+    if (!std::ranges::all_of(dots, [&](const GridDot& dot) { return dot.IsWholeIn(image_); }))
+      return std::nullopt;
+    return AcceptCentres(lattice, CentresOf(dots), kToleranceForOtherShapes);
   }
 
   const core::ImageBufferInfo& image_;

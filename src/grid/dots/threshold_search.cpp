@@ -8,6 +8,7 @@
 #include "foundation/bindings/blob_analysis.h"
 #include "foundation/bindings/blob_binding.h"
 #include "grid/common/temporary_image.h"
+#include "grid/dots/blob_selection.h"
 #include "numeric/statistics.h"
 #include "platform/image/filter.h"
 #include "platform/image/morphology.h"
@@ -46,8 +47,7 @@ int64_t CountBinaryBlobs(const core::ImageBufferInfo& binary, Foreground foregro
 // The coefficient of variation of the `target` most similar areas.
 double ScoreAreaSpread(const core::ImageBufferInfo& binary, Foreground foreground, int64_t target) {
   BlobAnalysis blobs(foreground);
-  blobs.Calculate(binary);
-  blobs.Exclude(blob::Feature::Area, blob::Condition::Less, kMinimumBlobSize);
+  FindBlobs(binary, blobs);
   if (blobs.Count() < target)
     return std::numeric_limits<double>::max();
   std::vector<double> areas = blobs.Values(blob::Feature::Area);
@@ -58,9 +58,16 @@ double ScoreAreaSpread(const core::ImageBufferInfo& binary, Foreground foregroun
 }  // namespace
 
 CBlobThresholdSearch::CBlobThresholdSearch(const core::ImageBufferInfo& image, const DotSearch& search)
-    : image_(image), search_(search), levels_(image::FindExtremes(image)), filter_(kLocalWindowSize) {
+    : image_(image), search_(search), filter_(kLocalWindowSize) {
+  ResetThresholdSearch();
+}
+
+void CBlobThresholdSearch::ResetThresholdSearch() {
+  subStep_ = kFirstLocalStep;
+  isCursorInRange_ = true;
+  levels_ = image::FindExtremes(image_);
   const int64_t range = levels_.maximum - levels_.minimum;
-  lowerCursor_ = range == 0 ? levels_.minimum - 1 : image::AutomaticThreshold(image);
+  lowerCursor_ = range == 0 ? levels_.minimum - 1 : image::AutomaticThreshold(image_);
   upperCursor_ = range == 0 ? levels_.maximum + 1 : lowerCursor_;
   levelStep_ = std::max<int64_t>((range + kStepsInGreyRange / 2) / kStepsInGreyRange, 1);
 }
@@ -93,9 +100,13 @@ bool CBlobThresholdSearch::PerformSubStep(int64_t subStep, const core::ImageBuff
   }
   if (subStep % 2 == 1) {
     foreground_ = isAutomatic ? Opposite(foreground_) : foreground_;
-    return isAutomatic;
+    return isAutomatic && isCursorInRange_;  // otherwise the image has been offered both ways already
   }
-  return BinariseGlobally(subStep % 4 == 0 ? upperCursor_ += levelStep_ : lowerCursor_ -= levelStep_, binary);
+  const int64_t level = subStep % 4 == 0 ? upperCursor_ += levelStep_ : lowerCursor_ -= levelStep_;
+  isCursorInRange_ = level >= levels_.minimum && level <= levels_.maximum;
+  if (isCursorInRange_)
+    BinariseGlobally(level, binary);
+  return isCursorInRange_;
 }
 
 bool CBlobThresholdSearch::PrepareFilter() {
@@ -131,11 +142,8 @@ bool CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) 
   return true;
 }
 
-bool CBlobThresholdSearch::BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const {
-  if (level < levels_.minimum || level > levels_.maximum)
-    return false;
+void CBlobThresholdSearch::BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const {
   image::Threshold(image_, binary, image::Condition::Greater, level);
-  return true;
 }
 
 Foreground CBlobThresholdSearch::ChooseBlobPolarity(const core::ImageBufferInfo& binary) const {

@@ -21,15 +21,15 @@ struct DotSearch {
   int64_t Target() const { return rows * columns; }
 };
 
-// Pixels. Anything smaller is noise.
-constexpr double kMinimumBlobSize = 6;
-
 // The binarisations to try on a grey image, most promising first: against the local mid-range, then at the
 // automatic threshold, then at levels an eighth of the grey range apart, alternately above and below it.
 // Unless the polarity is given, each is offered for dark and for bright dots.
 class CBlobThresholdSearch {
  public:
   CBlobThresholdSearch(const core::ImageBufferInfo& image, const DotSearch& search);
+
+  // Goes back to the first binarisation.
+  void ResetThresholdSearch();
 
   // False from the start for a uniform image.
   bool HasThresholdRange() const {
@@ -44,7 +44,7 @@ class CBlobThresholdSearch {
   bool PerformSubStep(int64_t subStep, const core::ImageBufferInfo& binary);
   bool PrepareFilter();
   bool BinariseLocally(const core::ImageBufferInfo& binary) const;
-  bool BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const;
+  void BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const;
   blob::Foreground ChooseBlobPolarity(const core::ImageBufferInfo& binary) const;
 
   const core::ImageBufferInfo& image_;
@@ -56,6 +56,7 @@ class CBlobThresholdSearch {
   int64_t lowerCursor_ = 0;
   int64_t upperCursor_ = 0;
   int64_t levelStep_ = 1;
+  bool isCursorInRange_ = true;  // the one that moved last
 
   MinMaxFilter filter_;
   int64_t offset_ = 0;  // the residual that counts as clearly darker or brighter

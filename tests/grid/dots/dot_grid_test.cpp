@@ -1,6 +1,7 @@
 // Grids of dots, from the picture to the recorded points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,8 +14,7 @@ namespace {
 
 constexpr GridLayout kGrid = {.rows = 6, .columns = 8};
 constexpr double kRadius = 5.5;
-constexpr double kAccuracy = 0.06;       // pixels, root mean square
-constexpr double kPlainAccuracy = 0.08;  // gradients feel uneven light more than contours do
+constexpr double kAccuracy = 0.06;  // pixels, root mean square
 constexpr double kNotFound = std::numeric_limits<double>::infinity();
 constexpr Exposure kExposure = {.blur = 1, .noise = 2};
 
@@ -76,8 +76,9 @@ class DotGridTest : public ApiTest {
     return std::sqrt(sum / static_cast<double>(points.size()));
   }
 
-  testing::AssertionResult IsRefused(const SceneImage& picture, int64_t rows, int64_t columns) {
-    if (Calibrate(picture, rows, columns))
+  testing::AssertionResult IsRefused(const SceneImage& picture, int64_t rows, int64_t columns,
+                                     int64_t type = Q_DEFAULT) {
+    if (Calibrate(picture, rows, columns, type))
       return testing::AssertionFailure() << "found " << rows << " x " << columns;
     EXPECT_EQ(QcalInquire(context_, Q_RUN_STATUS, nullptr), Q_STATUS_GRID_NOT_FOUND);
     return Refused("Cannot find the right number of rows and/or columns in the source image.",
@@ -96,7 +97,7 @@ TEST_F(DotGridTest, IsMeasuredAtAnyRotationWithTiltStraysAndUnevenLight) {
         .blur = 1, .noise = 2, .ink = bright ? 220.0 : 30, .paper = bright ? 30.0 : 220};
     const SceneImage picture = Shaded(Render(scene, Cluttered(DotGrid(kGrid, kRadius)), exposure), 0.5);
     EXPECT_LT(Error(scene, picture), kAccuracy) << roll;
-    EXPECT_LT(Error(scene, picture, Q_DOT_GRID | Q_PLAIN_DOT_SEARCH), kPlainAccuracy) << roll << ", plain";
+    EXPECT_LT(Error(scene, picture, Q_DOT_GRID | Q_PLAIN_DOT_SEARCH), kAccuracy) << roll << ", plain";
   }
 }
 
@@ -107,6 +108,19 @@ TEST_F(DotGridTest, GivesTheCentresOfLargeDiscsInPerspective) {
         {.width = 480, .height = 440, .focal = 600, .distance = 150, .tiltDegrees = 45, .grid = grid});
     EXPECT_LT(Error(scene, Render(scene, DotGrid(grid, 7), kExposure)), kAccuracy) << grid.rows;
   }
+}
+
+// The gradients of what is left of a slanting ellipse do not meet in its centre.
+TEST_F(DotGridTest, GivesTheCentresOfDotsThatTheBorderCuts) {
+  constexpr GridLayout kFew = {3, 4};
+  SceneSetup setup = {
+      .width = 480, .height = 400, .focal = 900, .distance = 220, .tiltDegrees = 45, .grid = kFew};
+  setup.principalPoint = Scene(setup).principalPoint();
+  setup.width = static_cast<int>(std::ranges::max(Scene(setup).GridPoints().pixelX)) + 8;
+  const Scene scene(setup);
+  const SceneImage picture = Render(scene, DotGrid(kFew, kRadius), kExposure);
+  EXPECT_LT(Error(scene, picture), 0.1);
+  EXPECT_LT(Error(scene, picture, Q_DOT_GRID | Q_PLAIN_DOT_SEARCH), 0.4);
 }
 
 TEST_F(DotGridTest, IsFoundInPoorPictures) {
@@ -172,6 +186,21 @@ TEST_F(DotGridTest, IsNeverTakenForAnotherGrid) {
   const Pattern oneMissing = WithDisc(dots, {60, 40}, 8, 1);
   EXPECT_TRUE(IsRefused(Render(scene, Cluttered(oneMissing), kExposure), 6, 8));
   EXPECT_TRUE(IsRefused(Render(scene, WithDisc(oneMissing, {64, 42}, kRadius), kExposure), 6, 8));
+}
+
+TEST_F(DotGridTest, IsNotTakenFromAFewTilesAmongClutter) {
+  std::vector<Vec2> tiles;
+  for (const Vec3 point : GridLayout{3, 3}.Points())
+    tiles.push_back({point.x + 50, point.y + 30});
+  for (int i = 0; i < 13; ++i)
+    tiles.push_back({70 + 60 * std::cos(2.4 * i), 50 + 60 * std::sin(2.4 * i)});
+  const Pattern pattern = [&](Vec2 p) {
+    return std::ranges::none_of(
+        tiles, [&](Vec2 tile) { return std::abs(p.x - tile.x) < 5 && std::abs(p.y - tile.y) < 5; });
+  };
+  const SceneImage picture = Render(Camera(), pattern, {.blur = 0.5, .noise = 2});
+  EXPECT_TRUE(IsRefused(picture, 3, 3));
+  EXPECT_TRUE(IsRefused(picture, 3, 3, Q_DOT_GRID | Q_PLAIN_DOT_SEARCH));
 }
 
 TEST_F(DotGridTest, IsNotFoundWhereThereIsNone) {

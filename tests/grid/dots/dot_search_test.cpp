@@ -49,7 +49,7 @@ TEST(ThresholdSearch, GoesOutwardsFromTheAutomaticThreshold) {
   EXPECT_THAT(walk(true, DotPolarity::Dark).first, testing::ElementsAre(127, 159, 95, 191, 63, 223, 31, 255));
   EXPECT_EQ(walk(false, DotPolarity::Dark).second, "100000000");
   EXPECT_EQ(walk(false, DotPolarity::Bright).second, "011111111");
-  EXPECT_THAT(walk(false, DotPolarity::Automatic).second, testing::StartsWith("1010011001"));
+  EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "101001100110011001");
 
   core::FillBuffer(*image, 9);
   EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "");
@@ -94,8 +94,9 @@ TEST(BlobSelection, DropsWhatDiffersFromTheDots) {
     EXPECT_TRUE(OrderBlobCentresAsGrid(DescribeDots(blobs), 4, 5)) << c.stray;
     EXPECT_EQ(core::WriteCount(*binary), writes) << "the other polarity needs the same image";
 
-    BlobAnalysis plainBlobs(Foreground::Zero);
-    EXPECT_TRUE(!c.showsInBinary || SelectGridBlobsBinaryOnly(*binary, 20, plainBlobs)) << c.stray;
+    EXPECT_EQ(SelectPossibleDots(*binary, 20, blobs).size(), c.stray == std::string("long") ? 20U : 21U)
+        << c.stray;
+    EXPECT_TRUE(!c.showsInBinary || SelectGridBlobsBinaryOnly(*binary, 20, blobs)) << c.stray;
   }
 }
 
