@@ -6,6 +6,7 @@
 #include "models/camera/map_row.h"
 #include "models/point_list_loop.h"
 #include "models/warp_map_rows.h"
+#include "persist/stream/stream_items.h"
 
 namespace qvl::cal {
 namespace {
@@ -15,6 +16,21 @@ using System = CoordinateSystemValue;
 constexpr int64_t kFewestPointsForSearch = 4;
 constexpr int64_t kFewestPlanarPoints = 5;
 constexpr int64_t kFewestSpatialPoints = 7;
+
+enum class Item : int32_t { NominalPrincipalX = 7005, NominalPrincipalY = 7006 };
+
+std::optional<Point2d> ReadNominalPrincipalPoint(CExchangeStream& stream) {
+  const std::optional<double> x = ReadDouble(stream, Item::NominalPrincipalX);
+  const std::optional<double> y = ReadDouble(stream, Item::NominalPrincipalY);
+  return x && y ? std::optional(Point2d{*x, *y}) : std::nullopt;
+}
+
+// The image that counts is the one that the intrinsics were found with, not that of a later displacement.
+std::optional<Point2d> CentreOfCalibrationImage(const CCalibrationContext& context) {
+  const CalibrationPointRecordTable& records =
+      context.calibrationRecords.empty() ? *context.activeRecords : context.calibrationRecords;
+  return records.empty() ? std::nullopt : ImageCentre(records.back());
+}
 
 // Converts a direction as the difference between its point and a second one `step` away.
 template <typename PointKernel>
@@ -76,7 +92,17 @@ void CCameraModel::ApplyRecordDisplacement() {
   descriptor.SetPose(System::Camera, ComposePoses(descriptor.Pose(System::Camera), pointSystem));
 }
 
-bool CCameraModel::RestoreParameters(CExchangeStream& /*stream*/) {
+// The context stores the intrinsics and the poses. Only a principal point that follows from none of them is left.
+bool CCameraModel::SaveParameters(CExchangeStream& stream) const {
+  const CameraParameterRecord& parameters = ownerContext_.cameraParameters;
+  const Point2d nominal = parameters.nominalPrincipalPoint;
+  if (parameters.HasPrincipalPoint() || CentreOfCalibrationImage(ownerContext_) == nominal)
+    return true;
+  return WriteDouble(stream, nominal.x, Item::NominalPrincipalX) &&
+         WriteDouble(stream, nominal.y, Item::NominalPrincipalY);
+}
+
+bool CCameraModel::RestoreParameters(CExchangeStream& stream) {
   CameraParameterRecord& parameters = ownerContext_.cameraParameters;
   if (!parameters.Has(CameraValue::FocalScale) || !parameters.Has(CameraValue::Distortion) ||
       !ownerContext_.descriptor.IsDefined(System::Camera)) {
@@ -84,14 +110,14 @@ bool CCameraModel::RestoreParameters(CExchangeStream& /*stream*/) {
     return true;
   }
 
-  // The image that counts is the one that the intrinsics were found with, not that of a later displacement.
-  const CalibrationPointRecordTable& records = ownerContext_.calibrationRecords.empty()
-                                                   ? *ownerContext_.activeRecords
-                                                   : ownerContext_.calibrationRecords;
-  const std::optional<Point2d> centre = records.empty() ? std::nullopt : ImageCentre(records.back());
-  SetNominalValues(parameters, centre.value_or(Point2d{}));
-  status = centre || parameters.HasPrincipalPoint() ? CalibrationStatus::Calibrated
-                                                    : CalibrationStatus::NotCalibrated;
+  std::optional<Point2d> nominal = ReadNominalPrincipalPoint(stream);
+  if (!nominal)
+    nominal = CentreOfCalibrationImage(ownerContext_);
+  if (!nominal && parameters.HasPrincipalPoint())
+    nominal = parameters.PrincipalPointInForce();
+  if (nominal)
+    SetNominalValues(parameters, *nominal);
+  status = nominal ? CalibrationStatus::Calibrated : CalibrationStatus::NotCalibrated;
   return true;
 }
 

@@ -25,7 +25,7 @@ class CCameraModel : public CCalibrationModel3d {
   void ApplyDisplacementPose() final;
   void ApplyRecordDisplacement() override;
 
-  bool SaveParameters(CExchangeStream& /*stream*/) const final { return true; }
+  bool SaveParameters(CExchangeStream& stream) const final;
   bool RestoreParameters(CExchangeStream& stream) final;
 
   void PrepareRelativeOrigin(const ImageCalibrationDescriptor& descriptor) final;

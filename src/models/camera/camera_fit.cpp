@@ -206,7 +206,7 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
     parameters.distortion = camera.kappa * Square(camera.focalLength);
     parameters.Mark(CameraValue::FocalScale);
     parameters.Mark(CameraValue::Distortion);
-    SetNominalValues(parameters, *principalPoint);
+    SetNominalValues(parameters, ImageCentre(record).value_or(*principalPoint));
   }
   systems.SetPose(CoordinateSystemValue::Camera, InvertedPoseCopy(scale.Unscaled(camera.worldToCamera)));
   systems.Define(CoordinateSystemValue::Camera);
@@ -216,8 +216,7 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
 void SetNominalValues(CameraParameterRecord& parameters, Point2d principalPoint) {
   if (!parameters.Has(CameraValue::AspectRatio))
     parameters.nominalAspectRatio = 1;
-  if (!parameters.HasPrincipalPoint())
-    parameters.nominalPrincipalPoint = principalPoint;
+  parameters.nominalPrincipalPoint = principalPoint;
 }
 
 }  // namespace qvl::cal

@@ -18,7 +18,7 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
 // Where the principal point is taken to be unless it is given. A record without an image has no such place.
 std::optional<Point2d> ImageCentre(const CalibrationPointRecord& record);
 
-// Notes what stands in for an aspect ratio or a principal point that was not given.
+// Notes what stands in for an aspect ratio or a principal point that was not given, or is later taken back.
 void SetNominalValues(CameraParameterRecord& parameters, Point2d principalPoint);
 
 }  // namespace qvl::cal

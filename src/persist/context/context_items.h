@@ -1,6 +1,7 @@
 // The tags of a context's stream, for its writer and its reader. Records and models have their own.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -20,7 +21,8 @@ enum class ContextItem : int32_t {
   WorldPointSystem = 59,
   Status = 62,
 
-  // Left out wherever a reader that does not know them arrives at the same value.
+  // Left out wherever a reader that does not know them arrives at the same value. The camera model has
+  // the two tags that follow these.
   Accumulating = 7000,
   ImageOffsetX = 7001,
   ImageOffsetY = 7002,
@@ -88,6 +90,12 @@ inline constexpr CameraItem kCameraItems[] = {
     {56, CameraValue::SparePair, &CameraParameterRecord::sparePair1},
     {57, CameraValue::SparePair, &CameraParameterRecord::sparePair2},
 };
+
+// What a reader asks of a calibrated camera.
+inline bool CanProject(const CameraParameterRecord& camera) {
+  return std::isnormal(camera.focalScale) && std::isnormal(camera.AspectRatioInForce()) &&
+         IsFinite(camera.PrincipalPointInForce()) && std::isfinite(camera.distortion);
+}
 
 // What a reader assumes without ContextItem::Accumulating.
 constexpr bool ImpliesAccumulation(CalibrationStatus status) {

@@ -88,11 +88,6 @@ bool ReadRecords(CalibrationPointRecordTable& records, CExchangeStream& stream, 
   return true;
 }
 
-bool CanProject(const CameraParameterRecord& camera) {
-  return std::isnormal(camera.focalScale) && std::isnormal(camera.AspectRatioInForce()) &&
-         IsFinite(camera.PrincipalPointInForce()) && std::isfinite(camera.distortion);
-}
-
 // The model is restored in the coordinate systems that it was calibrated in.
 bool RestoreCalibration(CCalibrationContext& context, CExchangeStream& stream) {
   const CCalibrationModel& model = *context.model;
@@ -108,7 +103,8 @@ bool RestoreCalibration(CCalibrationContext& context, CExchangeStream& stream) {
   context.descriptor.Block() = record->coordinateSystems;
   CompleteCalibration(context, RunOperation::FullCalibration, &stream);
   context.storedSettings = settings;
-  return model.calibrated;
+  // The model may have brought a principal point of its own.
+  return model.calibrated && IsFinite(context.cameraParameters.nominalPrincipalPoint);
 }
 
 bool ReadDescriptor(CCalibrationContext& context, CExchangeStream& stream) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "api/context/parameter_route.h"
 #include "api/context/record_stream.h"
 #include "persist/context/context_items.h"
@@ -73,6 +75,13 @@ bool WriteRecords(const CalibrationPointRecordTable& records, EmptyRecords empty
   return true;
 }
 
+// A stream that no reader would take must not pass for a save, nor replace a good one.
+bool CanBeRestored(const CCalibrationContext& context) {
+  const bool isCamera = context.model->calibrated && context.model->Supports3d();
+  const auto isFinite = [&](CoordinateSystemValue system) { return IsFinite(context.descriptor.Pose(system)); };
+  return std::ranges::all_of(kStoredSystems, isFinite) && (!isCamera || CanProject(context.cameraParameters));
+}
+
 }  // namespace
 
 StreamFormat ContextStreamFormat(double version) { return {std::string(kContextTypeName), version}; }
@@ -91,7 +100,7 @@ std::optional<int64_t> WriteContextStream(CCalibrationContext& context, CExchang
       SaveModelToStream(context.model.get(), context.model->calibrated, stream);
   context.model->SaveSettings(stream);
 
-  if (!written || stream.overflowed())
+  if (!written || stream.overflowed() || !CanBeRestored(context))
     stream.SetError(StreamError::BadLength);
   return stream.failed() ? std::nullopt : std::optional(stream.GetStreamSize());
 }

@@ -98,6 +98,19 @@ TEST_F(SaveAndRestore, ADisplacedCameraStaysDisplacedAndLinkedToItsTool) {
   EXPECT_TRUE(Agree(Observe(restored), Observe(context)));
 }
 
+TEST_F(SaveAndRestore, APrincipalPointThatIsTakenBackStaysInForceForAListOfPoints) {
+  for (const int64_t mode : {Q_PINHOLE_CAMERA, Q_3D_ROBOTICS}) {
+    const SceneContext context = Calibrated(mode);
+    const Observations expected = ObserveConversions(context);
+    const OwnedId restoredBefore = RestoreFromMemory(SaveToMemory(context));
+    for (const QVL_ID id : {QVL_ID{context}, QVL_ID{restoredBefore}}) {
+      QcalControlDouble(id, Q_CAMERA_PRINCIPAL_Y, Q_DEFAULT);
+      EXPECT_TRUE(Agree(ObserveConversions(id), expected));
+      EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(id))), Observe(id)));
+    }
+  }
+}
+
 TEST_F(SaveAndRestore, AnAccumulationGoesOnAfterARestoreEvenIfItsLastInputFailed) {
   const RobotCell cell;
   const SceneContext uninterrupted(Q_3D_ROBOTICS, cell.views[0]);
@@ -202,6 +215,11 @@ TEST_F(SaveAndRestore, AFailedSaveLeavesTheEarlierFile) {
     EXPECT_TRUE(
         Refused("Unable to save the calibration context in the specified file.", Q_ERROR_INVALID_STREAM));
   }
+
+  const SceneContext unrestorable = Calibrated(Q_PINHOLE_CAMERA);
+  QcalControlDouble(unrestorable, Q_CAMERA_FOCAL_SCALE, 1e-320);
+  QcalSaveA(path_.c_str(), unrestorable, Q_DEFAULT);
+  EXPECT_TRUE(Refused("Unable to save the calibration context", Q_ERROR_INVALID_STREAM));
 
   QvlSetParameterChecking(0);
   StreamFile(path_, Q_STORE, context, 8.5);
