@@ -1,6 +1,8 @@
 // What reading and writing have in common: the file, the entry list and the inquiries.
 #include "persist/imagefile/image_file.h"
 
+#include <new>
+
 namespace qvl::cal::imagefile {
 namespace {
 
@@ -34,9 +36,9 @@ bool CQVLImageFile::Close() {
     return ok();
   if (mode_ != OpenMode::Read)
     FinishWrittenImage();
-  if (!file_->Close() || (replacement_ && ok() && !replacement_->Commit()))
+  CloseImageFileStream();
+  if (replacement_ && ok() && !replacement_->Commit())
     Fail(Status::CloseFailed);
-  file_.reset();
   replacement_.reset();
   return ok();
 }
@@ -50,6 +52,12 @@ bool CQVLImageFile::Fail(Status status) {
 bool CQVLImageFile::OpenImageFileStream(const std::filesystem::path& path, os::FileAccess access) {
   file_ = os::File::Open(path, access);
   return file_ || Fail(Status::CannotOpen);
+}
+
+void CQVLImageFile::CloseImageFileStream() {
+  if (file_ && !file_->Close())
+    Fail(Status::CloseFailed);
+  file_.reset();
 }
 
 bool CQVLImageFile::Read(int64_t offset, void* bytes, int64_t count) {
@@ -145,7 +153,7 @@ bool CQVLImageFile::IsSkipped(Tag tag) const {
                              [=](TagRange range) { return tag >= range.first && tag <= range.last; });
 }
 
-ByteTable CQVLImageFile::GetDirectoryEntryValue(Tag tag) {
+ByteTable CQVLImageFile::GetDirectoryEntryValue(Tag tag) try {
   const auto found = entries_.find(tag);
   if (found == entries_.end())
     return {};
@@ -159,11 +167,17 @@ ByteTable CQVLImageFile::GetDirectoryEntryValue(Tag tag) {
     return value;
   Fail(Status::ReadFailed);
   return {};
+} catch (const std::bad_alloc&) {
+  Fail(Status::OutOfMemory);
+  return {};
 }
 
-std::optional<TiffPrivateHeader> CQVLImageFile::ReadImageFilePrivateHeader() {
+std::optional<TiffPrivateHeader> CQVLImageFile::ReadImageFilePrivateHeader() try {
   const ByteTable software = GetDirectoryEntryValue(Tag::Software);
   return ok() ? DecodePrivateBlock(software, header_.sampleFormat) : std::nullopt;
+} catch (const std::bad_alloc&) {
+  Fail(Status::OutOfMemory);
+  return std::nullopt;
 }
 
 std::optional<FieldValue> CQVLImageFile::GetImageFileField(ImageFileField field) {
@@ -203,8 +217,9 @@ double CQVLImageFile::InquireImageFileValue(Inquiry inquiry) {
     return IsNotLzw();
   if (const std::optional<double> answer = InquireHeader(header_, inquiry))
     return *answer;
-  return InquirePrivateBlock(GetDirectoryEntryValue(Tag::Software), inquiry,
-                             PlainFileFormat(header_.compression));
+  const ByteTable software = GetDirectoryEntryValue(Tag::Software);
+  return ok() ? InquirePrivateBlock(software, inquiry, PlainFileFormat(header_.compression))
+              : UnansweredInquiry(inquiry);
 }
 
 }  // namespace qvl::cal::imagefile

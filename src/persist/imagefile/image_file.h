@@ -77,7 +77,8 @@ enum class BitOrder { AsStored, Reversed };  // of the bytes of a 1-bit image; s
 //   reading: construct, ReadImageDirectory, then inquire or read
 //   writing: construct, WriteImageFilePrivateHeader if wanted, WriteImageDirectory, WriteImageBytes, Close
 //
-// The first failure stays in status(), and from then on every operation does nothing.
+// The first failure stays in status(), and from then on every operation does nothing. A lack of memory for what
+// a file or an image holds is such a failure.
 class CQVLImageFile {
  public:
   explicit CQVLImageFile(const std::filesystem::path& path, const ReaderOptions& options = {});
@@ -145,6 +146,7 @@ class CQVLImageFile {
   bool Read(int64_t offset, void* bytes, int64_t count);
   bool Write(int64_t offset, const void* bytes, int64_t count);
   bool OpenImageFileStream(const std::filesystem::path& path, os::FileAccess access);
+  void CloseImageFileStream();
   bool ReadDirectoryChain();
   int64_t GetEntryValueSize(FieldType type, uint32_t count) const;
   bool IsSkipped(Tag tag) const;
@@ -163,6 +165,8 @@ class CQVLImageFile {
                       {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T)});
   }
 
+  void OpenImageFileForReading();
+  const DirectoryPlace* SelectDirectory();
   void LoadDirectoryEntry(const StoredEntry& entry, int64_t fieldOffset);
   void InterpretEntry(Tag tag, uint32_t value);
   void CheckSamples();

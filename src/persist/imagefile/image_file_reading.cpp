@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <new>
 
 #include "persist/imagefile/image_file.h"
 
@@ -32,22 +33,30 @@ uint32_t ImageByteCount(const ImageHeader& header) {
 
 CQVLImageFile::CQVLImageFile(const std::filesystem::path& path, const ReaderOptions& options)
     : path_(path), mode_(OpenMode::Read), options_(options) {
-  if (OpenImageFileStream(path, os::FileAccess::Read) && !ReadDirectoryChain())
-    file_.reset();
+  OpenImageFileForReading();
 }
 
-bool CQVLImageFile::ReadImageDirectory() {
-  if (!ok())
-    return false;
-  if (options_.directoryIndex < 0 || options_.directoryIndex >= directoryCount())
-    return Fail(Status::NoSuchDirectory);
+void CQVLImageFile::OpenImageFileForReading() {
+  if (OpenImageFileStream(path_, os::FileAccess::Read) && !ReadDirectoryChain())
+    CloseImageFileStream();
+}
 
-  const DirectoryPlace directory = directories_[options_.directoryIndex];
-  storedEntryCount_ = directory.entryCount;
+const DirectoryPlace* CQVLImageFile::SelectDirectory() {
+  if (options_.directoryIndex < 0 || options_.directoryIndex >= directoryCount())
+    Fail(Status::NoSuchDirectory);
+  return ok() ? &directories_[options_.directoryIndex] : nullptr;
+}
+
+bool CQVLImageFile::ReadImageDirectory() try {
+  const DirectoryPlace* const directory = SelectDirectory();
+  if (directory == nullptr)
+    return false;
+
+  storedEntryCount_ = directory->entryCount;
   loadedBytes_ = 0;
   StoredEntry entry = {};
-  for (int64_t offset = directory.firstEntryOffset;
-       offset < directory.linkOffset && Read(offset, &entry, sizeof entry); offset += sizeof entry) {
+  for (int64_t offset = directory->firstEntryOffset;
+       offset < directory->linkOffset && Read(offset, &entry, sizeof entry); offset += sizeof entry) {
     if (entry.tag != Tag::ResolutionUnit)
       LoadDirectoryEntry(entry, offset + offsetof(StoredEntry, field));
     InterpretEntry(entry.tag,
@@ -56,6 +65,8 @@ bool CQVLImageFile::ReadImageDirectory() {
   ComputeResolution();
   PrepareStripTables();
   return ok();
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 void CQVLImageFile::LoadDirectoryEntry(const StoredEntry& stored, int64_t fieldOffset) {
@@ -183,7 +194,7 @@ std::vector<uint32_t> CQVLImageFile::ReadStripTable(Tag tag) {
   return {values.begin(), values.end()};
 }
 
-bool CQVLImageFile::FaxDecodeImage(std::span<uint8_t> image) {
+bool CQVLImageFile::FaxDecodeImage(std::span<uint8_t> image) try {
   if (header_.compression != Compression::Group3 && header_.compression != Compression::ModifiedHuffman)
     return Fail(Status::UndecodableCompression);
   if (image.size() != uint64_t{header_.width} * header_.length)
@@ -202,6 +213,8 @@ bool CQVLImageFile::FaxDecodeImage(std::span<uint8_t> image) {
   const FaxCodec codec(header_.compression == Compression::Group3 ? FaxCoding::Group3
                                                                   : FaxCoding::ModifiedHuffman);
   return (ok() && codec.Decode(strips, stripByteCounts_, header_.width, image)) || Fail(Status::ReadFailed);
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 }  // namespace qvl::cal::imagefile

@@ -1,5 +1,6 @@
 // A written image is its directory, the values too long for their entries, and then its strips.
 #include <cstddef>
+#include <new>
 
 #include "persist/imagefile/image_file.h"
 
@@ -43,7 +44,7 @@ CQVLImageFile::CQVLImageFile(const std::filesystem::path& path, const WriterOpti
     OpenImageFileForWriting(options.append);
 }
 
-bool CQVLImageFile::SetImageTags(const WriterOptions& options) {
+bool CQVLImageFile::SetImageTags(const WriterOptions& options) try {
   if (!IsSupportedBitDepth(options.bitDepth))
     return Fail(Status::UnsupportedBitDepth);
   if (options.bands == 0 || options.bands > kMaximumSamplesPerPixel)
@@ -52,12 +53,11 @@ bool CQVLImageFile::SetImageTags(const WriterOptions& options) {
     return Fail(Status::SizeMismatch);
 
   if (header_.compression == Compression::None) {
-    const int64_t rowBytes =
-        BytesForBits(int64_t{header_.width} * header_.bitsPerSample * header_.interleavedSamples());
-    const int64_t stripCount = int64_t{header_.length} * (header_.hasSeparatePlanes() ? options.bands : 1);
-    if (rowBytes > kLargestFile / stripCount)
+    const PixelLayout layout = ComputePixelLayout(header_);
+    const int64_t stripCount = header_.length * layout.planes;
+    if (layout.rowBytes > kLargestFile / stripCount)
       return Fail(Status::WriteFailed);
-    stripByteCounts_.assign(stripCount, rowBytes);
+    stripByteCounts_.assign(stripCount, layout.rowBytes);
   } else if (!FaxEncodeImage(options)) {
     return false;
   }
@@ -88,6 +88,8 @@ bool CQVLImageFile::SetImageTags(const WriterOptions& options) {
     addShort(Tag::PlanarConfiguration, header_.planarConfiguration);
   addShort(Tag::ResolutionUnit, ResolutionUnit::Inch);
   return true;
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 bool CQVLImageFile::FaxEncodeImage(const WriterOptions& options) {
@@ -122,15 +124,17 @@ void CQVLImageFile::WriteImageFileHeader() {
   Write(0, &stored, sizeof stored);
 }
 
-bool CQVLImageFile::WriteImageFilePrivateHeader(const TiffPrivateHeader& privateHeader, int64_t fileFormat) {
+bool CQVLImageFile::WriteImageFilePrivateHeader(const TiffPrivateHeader& privateHeader, int64_t fileFormat) try {
   const std::optional<ByteTable> block = EncodePrivateBlock(privateHeader, fileFormat);
   if (!block || imageEnd_ != 0)
     return Fail(Status::WriteFailed);
   AddEntryValues(Tag::Software, FieldType::Ascii, *block);
   return ok();
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
-bool CQVLImageFile::WriteImageDirectory() {
+bool CQVLImageFile::WriteImageDirectory() try {
   if (!ok() || mode_ == OpenMode::Read)
     return Fail(Status::WriteFailed);
   const auto entryCount = static_cast<uint16_t>(entries_.size());
@@ -162,6 +166,8 @@ bool CQVLImageFile::WriteImageDirectory() {
   Write(linkOffset, &kNoNextDirectory, sizeof kNoNextDirectory);
   storedEntryCount_ = entryCount;
   return SeekImageFile(pixelDataOffset);
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 bool CQVLImageFile::PlaceStrips(int64_t pixelDataOffset) {

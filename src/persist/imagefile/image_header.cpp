@@ -22,6 +22,11 @@ PixelFormat ByBitDepth(uint32_t bits, std::initializer_list<std::pair<uint32_t, 
 
 }  // namespace
 
+PixelLayout ComputePixelLayout(const ImageHeader& header) {
+  return {header.hasSeparatePlanes() ? header.samplesPerPixel : 1,
+          BytesForBits(int64_t{header.width} * header.bitsPerSample * header.interleavedSamples())};
+}
+
 DataType DataTypeOf(SampleFormat format) {
   if (format == SampleFormat::Float)
     return DataType::Float;

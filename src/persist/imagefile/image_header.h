@@ -36,6 +36,14 @@ struct ImageHeader {
   uint32_t interleavedSamples() const { return hasSeparatePlanes() ? 1 : samplesPerPixel; }
 };
 
+// How an image lies in uncompressed strips.
+struct PixelLayout {
+  int64_t planes;    // each has strips of its own
+  int64_t rowBytes;  // within one plane
+};
+
+PixelLayout ComputePixelLayout(const ImageHeader& header);
+
 DataType DataTypeOf(SampleFormat format);
 SampleFormat SampleFormatOf(DataType type);
 

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -203,7 +204,7 @@ TiffStructure QLibTiffHandler::Structure() const {
 }
 
 // libtiff cuts a text at its first NUL, so the private block goes round it in both directions.
-std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() {
+std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() try {
   if (handle_ == nullptr)
     return std::nullopt;
   const auto directoryOffset = static_cast<int64_t>(TIFFCurrentDirOffset(handle_));
@@ -215,14 +216,20 @@ std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() {
       !TransferRaw(handle_, TIFFGetReadProc(handle_), range->offset, value.data(), range->size))
     return std::nullopt;
   return value;
+} catch (const std::bad_alloc&) {
+  Fail(Status::OutOfMemory);
+  return std::nullopt;
 }
 
-std::optional<TiffPrivateHeader> QLibTiffHandler::ReadPrivateHeader() {
+std::optional<TiffPrivateHeader> QLibTiffHandler::ReadPrivateHeader() try {
   const std::optional<ByteTable> software = ReadSoftwareTag();
   return software ? DecodePrivateBlock(*software, header_.sampleFormat) : std::nullopt;
+} catch (const std::bad_alloc&) {
+  Fail(Status::OutOfMemory);
+  return std::nullopt;
 }
 
-bool QLibTiffHandler::WritePrivateHeader(const TiffPrivateHeader& privateHeader, int64_t fileFormat) {
+bool QLibTiffHandler::WritePrivateHeader(const TiffPrivateHeader& privateHeader, int64_t fileFormat) try {
   if (!CanTransfer())
     return false;
   std::optional<ByteTable> block = EncodePrivateBlock(privateHeader, fileFormat);
@@ -231,6 +238,8 @@ bool QLibTiffHandler::WritePrivateHeader(const TiffPrivateHeader& privateHeader,
   pendingBlock_ = std::move(*block);
   const std::string placeholder(pendingBlock_.size() - 1, ' ');
   return TIFFSetField(handle_, TIFFTAG_SOFTWARE, placeholder.c_str()) || Fail(Status::WriteFailed);
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 bool QLibTiffHandler::PatchSoftwareTag() {

@@ -187,7 +187,8 @@ double QLibTiffHandler::InquireImageFile(Inquiry inquiry) {
   if (const std::optional<double> answer = InquireHeader(header_, inquiry))
     return *answer;
   const auto compression = static_cast<int64_t>(InquireHeader(header_, Inquiry::Compression).value());
-  return InquirePrivateBlock(ReadSoftwareTag().value_or(ByteTable()), inquiry, kTiffFileFormat + compression);
+  const std::optional<ByteTable> software = ReadSoftwareTag();
+  return software ? InquirePrivateBlock(*software, inquiry, kTiffFileFormat + compression) : UnansweredInquiry(inquiry);
 }
 
 bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {

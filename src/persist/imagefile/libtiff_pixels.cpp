@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "persist/imagefile/libtiff_handler.h"
 
@@ -157,7 +158,7 @@ bool QLibTiffHandler::ReadColor(const ColorPlanes& planes, const PlaneShape& sha
   return ReadPlanes(planes, shape);
 }
 
-bool QLibTiffHandler::ReadPlanes(std::span<uint8_t* const> planes, PlaneShape shape) {
+bool QLibTiffHandler::ReadPlanes(std::span<uint8_t* const> planes, PlaneShape shape) try {
   if (!CanTransfer() || !HasPlausibleSize())
     return Fail(Status::ReadFailed);
   ChunkReader reader(handle_, header_);
@@ -169,6 +170,8 @@ bool QLibTiffHandler::ReadPlanes(std::span<uint8_t* const> planes, PlaneShape sh
   if (const Status failure = reader.Fill(planes, shape); failure != Status::Ok)
     status_ = failure;
   return ok();
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 bool QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width) {
@@ -195,7 +198,7 @@ bool QLibTiffHandler::WriteColor(const ConstColorPlanes& planes, const PlaneShap
 }
 
 // WriteImageHeader made each row a strip.
-bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const PlaneShape& shape) {
+bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const PlaneShape& shape) try {
   if (!CanTransfer() || options_.mode == OpenMode::Read || header_.bitsPerSample == 0)
     return Fail(Status::WriteFailed);
   if (shape.width > header_.width || shape.height > header_.length)
@@ -205,11 +208,10 @@ bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const 
   if (planes.empty())
     return true;
 
-  ByteTable strip(
-      BytesForBits(int64_t{header_.width} * header_.interleavedSamples() * header_.bitsPerSample));
+  const PixelLayout layout = ComputePixelLayout(header_);
+  ByteTable strip(layout.rowBytes);
   const int64_t columns = ColumnsWithinPitch(shape, header_.bitsPerSample);
-  const int64_t passes = header_.hasSeparatePlanes() ? header_.samplesPerPixel : 1;
-  for (int64_t sample = 0; sample < passes; ++sample) {
+  for (int64_t sample = 0; sample < layout.planes; ++sample) {
     for (int64_t y = 0; y < shape.height; ++y) {
       std::ranges::fill(strip, 0);
       ForEachChannel(header_, sample, std::ssize(planes), [&](int64_t plane, Channel channel) {
@@ -220,6 +222,8 @@ bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const 
     }
   }
   return ok();
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 }  // namespace qvl::cal::imagefile

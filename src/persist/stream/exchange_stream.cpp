@@ -91,7 +91,7 @@ bool CExchangeStream::Write(const void* bytes, int64_t count) {
 
 std::optional<int64_t> CExchangeStream::FindItem(StreamTag tag) {
   const auto item = itemOffsets_.find(tag.value);
-  if (failed() || item == itemOffsets_.end() || item->second == 0 || tag == kEndTag)
+  if (failed() || item == itemOffsets_.end() || item->second == 0 || IsEndTag(tag))
     return std::nullopt;  // The layout word and the end tag are indexed too, but have no length field.
   position_ = item->second + kTagSize;
   const std::optional<int64_t> length = ReadField();

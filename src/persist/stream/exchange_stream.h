@@ -168,9 +168,10 @@ class CExchangeStream {
   // Accounts for an item that follows the last one; `size` covers its length field and its payload.
   void RegisterItem(StreamTag tag, int64_t size);
 
-  void WriteLayoutWord();
-  bool ReadLayoutWord(StreamError unknownLayoutError);
-  bool ReadLegacyName();
+  bool ProcessLayoutWord(StreamError unknownLayoutError);
+  uint32_t WriteLayoutWord();
+  std::optional<uint32_t> ReadLayoutWord(StreamError unknownLayoutError);
+  bool TransferLegacyName();
   void BoundByHeader();
   void BuildTagIndex();
   void WriteHeader();

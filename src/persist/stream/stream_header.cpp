@@ -18,13 +18,10 @@ constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max();
 void CExchangeStream::Open(std::optional<int64_t> backingSize, StreamError unknownLayoutError) {
   limit_ = backingSize.value_or(kUnbounded);
   libraryVersion_ = core::kLibraryVersion;
-  if (!IsReading()) {
-    WriteLayoutWord();
-    WriteHeader();
+  if (!ProcessLayoutWord(unknownLayoutError))
     return;
-  }
-  if (!ReadLayoutWord(unknownLayoutError))
-    return;
+  if (!IsReading())
+    return WriteHeader();
   if (!backingSize)
     BoundByHeader();
   BuildTagIndex();
@@ -41,41 +38,42 @@ bool CExchangeStream::ProcessStreamHeader() {
   return !failed();
 }
 
-void CExchangeStream::WriteLayoutWord() {
-  if (givenLegacyName_) {
+// The word is indexed like an item, with a legacy stream's name for its contents.
+bool CExchangeStream::ProcessLayoutWord(StreamError unknownLayoutError) {
+  const std::optional<uint32_t> word = IsReading() ? ReadLayoutWord(unknownLayoutError) : WriteLayoutWord();
+  if (!word)
+    return false;
+  has32BitLayout_ = word != kLayoutWord64;
+  if (word == kFormatWord) {
     libraryVersion_ = kLegacyLibraryVersion;
     version_ = kOldestStreamVersion;
-    has32BitLayout_ = true;
-    legacyName_ = givenLegacyName_;
-  }
-  const uint32_t word = legacyName_ ? kFormatWord : has32BitLayout_ ? kLayoutWord32 : kLayoutWord64;
-  Write(&word, kTagSize);
-  if (legacyName_)
-    Write(legacyName_->c_str(), std::ssize(*legacyName_) + 1);
-  RegisterItem(word, position_ - kTagSize);
-}
-
-bool CExchangeStream::ReadLayoutWord(StreamError unknownLayoutError) {
-  uint32_t word = 0;
-  if (!Read(&word, kTagSize) ||
-      !(word == kLayoutWord32 || word == kLayoutWord64 || IsLegacyLayoutWord(word))) {
-    error_ = unknownLayoutError;
-    return false;
-  }
-  has32BitLayout_ = word != kLayoutWord64;
-  if (IsLegacyLayoutWord(word)) {
-    word = kFormatWord;
-    libraryVersion_ = kLegacyLibraryVersion;
-    if (!ReadLegacyName()) {
+    if (!TransferLegacyName())
       SetError(StreamError::TransferFailed);
-      return false;
-    }
   }
-  RegisterItem(word, position_ - kTagSize);
-  return true;
+  RegisterItem(*word, position_ - kTagSize);
+  return !failed();
 }
 
-bool CExchangeStream::ReadLegacyName() {
+uint32_t CExchangeStream::WriteLayoutWord() {
+  const uint32_t word = givenLegacyName_ ? kFormatWord : has32BitLayout_ ? kLayoutWord32 : kLayoutWord64;
+  Write(&word, kTagSize);
+  return word;
+}
+
+// All legacy words come back as the one that we write.
+std::optional<uint32_t> CExchangeStream::ReadLayoutWord(StreamError unknownLayoutError) {
+  uint32_t word = 0;
+  if (Read(&word, kTagSize) && (word == kLayoutWord32 || word == kLayoutWord64 || IsLegacyLayoutWord(word)))
+    return IsLegacyLayoutWord(word) ? kFormatWord : word;
+  error_ = unknownLayoutError;
+  return std::nullopt;
+}
+
+bool CExchangeStream::TransferLegacyName() {
+  if (!IsReading()) {
+    legacyName_ = givenLegacyName_;
+    return legacyName_ && Write(legacyName_->c_str(), std::ssize(*legacyName_) + 1);
+  }
   std::string name;
   for (char character = 0; name.size() <= kLongestLegacyName && Read(&character, 1); name += character) {
     if (character == '\0') {
@@ -101,7 +99,7 @@ void CExchangeStream::BoundByHeader() {
 
 void CExchangeStream::BuildTagIndex() {
   for (uint32_t tag = 0; Read(&tag, kTagSize);) {
-    if (tag == kEndTag) {
+    if (IsEndTag(tag)) {
       if (mode_ == StreamAccessMode::Read)  // An update puts its new items in the end tag's place.
         RegisterItem(tag, 0);
       return;
@@ -147,7 +145,6 @@ void CExchangeStream::ReadHeader() {
 void CExchangeStream::ReadLegacyHeader() {
   const int64_t totalSize = ReadInteger(*this, Header::TotalSize).value_or(0);
   recordedSize_ = totalSize > 0 ? totalSize : IndexedSize();
-  version_ = kOldestStreamVersion;
 }
 
 int64_t CExchangeStream::IndexedSize() const { return nextItemOffset_ + (HasItem(kEndTag) ? 0 : kTagSize); }

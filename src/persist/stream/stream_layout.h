@@ -31,6 +31,8 @@ enum class ExchangeStreamHeader : int32_t {
   Text = -8,
 };
 
+constexpr bool IsEndTag(StreamTag tag) { return tag == kEndTag; }
+
 // 0x11111111, 0x22222222 ... 0x77777777
 constexpr bool IsLegacyLayoutWord(int64_t word) {
   constexpr int64_t kFirst = 0x11111111;
