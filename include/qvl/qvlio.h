@@ -17,7 +17,8 @@ extern "C" {
 #define Q_WITH_CALIBRATION 0x40000
 
 /* Makes a buffer of the first image in a TIFF file: one band for grey and three for colour or a palette, with
- * the file's sample type, the top row first and 0 for black. An alpha channel is dropped.
+ * the file's sample type, the top row first and 0 for black. An alpha channel is dropped. Of the usual
+ * compressions LZW, PackBits and the fax codings are read; JPEG and Deflate with code 8 ("ZIP") are refused.
  *
  * With Q_WITH_CALIBRATION the image converts points as it did when it was exported, if it had a calibration.
  * It then names a context of its own, which QvlFree releases with the last object that names it. To link the

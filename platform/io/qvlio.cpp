@@ -75,7 +75,10 @@ bool StoreCalibration(QVL_ID image, TiffPrivateHeader& block) {
 std::u16string_view WhyNotRead(Status status) {
   switch (status) {
     case Status::CannotOpen: return u"The file cannot be opened.";
-    case Status::UnsupportedCompression: return u"The file's compression is not supported.";
+    case Status::UnsupportedCompression:
+      return u"The file's compression (such as JPEG, or Deflate with code 8) is not supported. "
+             u"Save it uncompressed or with LZW.";
+    case Status::OutOfMemory: return u"There is not enough memory for it.";
     case Status::UnsupportedBitDepth:
     case Status::UnsupportedPhotometric:
     case Status::UnsupportedPlanarConfiguration:

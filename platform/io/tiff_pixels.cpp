@@ -151,7 +151,9 @@ CBufferIdHolder ReadThroughRgba(QLibTiffHandler& tiff, core::ObjectType kind) {
 CBufferIdHolder ReadPixels(QLibTiffHandler& tiff, core::ObjectType kind) {
   if (!tiff.HasPlausibleSize())
     return {};
-  if (tiff.UseRgbaInterface())
+  // The RGBA interface would darken the colours by their alpha, where we only drop it.
+  const bool hasAlpha = tiff.header().photometric == Photometric::Rgb && tiff.header().extraSamples > 0;
+  if (tiff.UseRgbaInterface() && !hasAlpha)
     return ReadThroughRgba(tiff, kind);
   if (tiff.header().photometric == Photometric::Palette && tiff.header().hasColormap)
     return ReadThroughColormap(tiff, kind);

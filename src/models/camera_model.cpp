@@ -92,7 +92,8 @@ void CCameraModel::ApplyRecordDisplacement() {
   descriptor.SetPose(System::Camera, ComposePoses(descriptor.Pose(System::Camera), pointSystem));
 }
 
-// The context stores the intrinsics and the poses. Only a principal point that follows from none of them is left.
+// The context stores the intrinsics and the poses. Only a principal point that follows from none of them is
+// left.
 bool CCameraModel::SaveParameters(CExchangeStream& stream) const {
   const CameraParameterRecord& parameters = ownerContext_.cameraParameters;
   const Point2d nominal = parameters.nominalPrincipalPoint;

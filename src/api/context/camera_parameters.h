@@ -33,8 +33,8 @@ struct CameraParameterRecord {
   double sparePair2 = 0;
   uint64_t presence = 0;
 
-  // What is in force where the user gives nothing. The principal point is then the centre of the image or, for
-  // a list of points, the one that the fit used.
+  // What is in force where the user gives nothing. The principal point is then the centre of the image or,
+  // for a list of points, the one that the fit used.
   double nominalAspectRatio = 1;
   Point2d nominalPrincipalPoint;
 

@@ -78,7 +78,9 @@ bool WriteRecords(const CalibrationPointRecordTable& records, EmptyRecords empty
 // A stream that no reader would take must not pass for a save, nor replace a good one.
 bool CanBeRestored(const CCalibrationContext& context) {
   const bool isCamera = context.model->calibrated && context.model->Supports3d();
-  const auto isFinite = [&](CoordinateSystemValue system) { return IsFinite(context.descriptor.Pose(system)); };
+  const auto isFinite = [&](CoordinateSystemValue system) {
+    return IsFinite(context.descriptor.Pose(system));
+  };
   return std::ranges::all_of(kStoredSystems, isFinite) && (!isCamera || CanProject(context.cameraParameters));
 }
 

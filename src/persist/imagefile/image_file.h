@@ -77,8 +77,8 @@ enum class BitOrder { AsStored, Reversed };  // of the bytes of a 1-bit image; s
 //   reading: construct, ReadImageDirectory, then inquire or read
 //   writing: construct, WriteImageFilePrivateHeader if wanted, WriteImageDirectory, WriteImageBytes, Close
 //
-// The first failure stays in status(), and from then on every operation does nothing. A lack of memory for what
-// a file or an image holds is such a failure.
+// The first failure stays in status(), and from then on every operation does nothing. A lack of memory for
+// what a file or an image holds is such a failure.
 class CQVLImageFile {
  public:
   explicit CQVLImageFile(const std::filesystem::path& path, const ReaderOptions& options = {});

@@ -124,7 +124,8 @@ void CQVLImageFile::WriteImageFileHeader() {
   Write(0, &stored, sizeof stored);
 }
 
-bool CQVLImageFile::WriteImageFilePrivateHeader(const TiffPrivateHeader& privateHeader, int64_t fileFormat) try {
+bool CQVLImageFile::WriteImageFilePrivateHeader(const TiffPrivateHeader& privateHeader,
+                                                int64_t fileFormat) try {
   const std::optional<ByteTable> block = EncodePrivateBlock(privateHeader, fileFormat);
   if (!block || imageEnd_ != 0)
     return Fail(Status::WriteFailed);

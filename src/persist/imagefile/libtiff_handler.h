@@ -57,8 +57,9 @@ struct AdapterOptions {
 //   reading: construct, ReadImageHeader, then inquire or read
 //   writing: construct, WriteImageHeader, WritePrivateHeader if wanted, write the pixels, Close
 //
-// A failure, libtiff's own or a lack of memory included, is kept in status(); a transfer is true when the status is still Ok, and
-// does nothing otherwise. Adapters share nothing, so each may be used on a thread of its own.
+// A failure, libtiff's own or a lack of memory included, is kept in status(); a transfer is true when the
+// status is still Ok, and does nothing otherwise. Adapters share nothing, so each may be used on a thread of
+// its own.
 class QLibTiffHandler {
  public:
   explicit QLibTiffHandler(const std::filesystem::path& path, const AdapterOptions& options = {});

@@ -188,7 +188,8 @@ double QLibTiffHandler::InquireImageFile(Inquiry inquiry) {
     return *answer;
   const auto compression = static_cast<int64_t>(InquireHeader(header_, Inquiry::Compression).value());
   const std::optional<ByteTable> software = ReadSoftwareTag();
-  return software ? InquirePrivateBlock(*software, inquiry, kTiffFileFormat + compression) : UnansweredInquiry(inquiry);
+  return software ? InquirePrivateBlock(*software, inquiry, kTiffFileFormat + compression)
+                  : UnansweredInquiry(inquiry);
 }
 
 bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {

@@ -2,6 +2,7 @@
 
 #include <pty.h>
 #include <qvl/qvlcal.h>
+#include <qvl/qvlio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,18 @@ const char* SaveInteractively(QVL_ID context, const std::string& fileName) {
   return QvlTakeError(nullptr, 0) == 0 && access(fileName.c_str(), F_OK) == 0 ? "asked" : "refused";
 }
 
+// Only libtiff's RGBA interface would make fewer bits of them.
+int BitsImportedOfSixteen(const char* fileName) {
+  const QVL_ID exported = QbufCreate(Q_IMAGE, 4, 4, 1, 16 + Q_UNSIGNED);
+  QbufExport(fileName, exported, Q_DEFAULT);
+  const QVL_ID imported = QbufImport(fileName, Q_DEFAULT);
+  QbufShape shape = {};
+  QbufDescribe(imported, &shape);
+  QvlFree(imported);
+  QvlFree(exported);
+  return static_cast<int>(shape.type);
+}
+
 }  // namespace
 
 int main(int argumentCount, char** arguments) {
@@ -39,6 +52,7 @@ int main(int argumentCount, char** arguments) {
   QvlSetErrorHandler(nullptr, nullptr);
   const QVL_ID context = QcalAlloc(Q_DEFAULT, Q_PLANAR_PERSPECTIVE, Q_DEFAULT, nullptr);
   std::printf("%s, ", DirectionOfAQuarterTurn(context));
-  std::printf("%s", SaveInteractively(context, arguments[1]));
+  std::printf("%s, ", SaveInteractively(context, arguments[1]));
+  std::printf("%d bits", BitsImportedOfSixteen(arguments[1]));
   QcalFree(context);
 }

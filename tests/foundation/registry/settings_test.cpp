@@ -20,10 +20,11 @@ std::string ProbeWith(const char* settings) {
 }
 
 TEST(Settings, SteerANewProcess) {
-  EXPECT_EQ(ProbeWith(""), "clockwise, asked");
-  EXPECT_EQ(ProbeWith("RelativeAngleAlwaysCCWInImage = dword:1"), "counter-clockwise, asked");
-  EXPECT_EQ(ProbeWith("UseInteractiveDialogs = dword:0"), "clockwise, refused");
-  EXPECT_EQ(ProbeWith("UseInteractiveDialogs = dword:0\ndamaged"), "clockwise, asked");
+  EXPECT_EQ(ProbeWith(""), "clockwise, asked, 16 bits");
+  EXPECT_EQ(ProbeWith("RelativeAngleAlwaysCCWInImage = dword:1"), "counter-clockwise, asked, 16 bits");
+  EXPECT_EQ(ProbeWith("UseInteractiveDialogs = dword:0"), "clockwise, refused, 16 bits");
+  EXPECT_EQ(ProbeWith("UseLibTiffRGBA = dword:2"), "clockwise, asked, 8 bits");
+  EXPECT_EQ(ProbeWith("UseInteractiveDialogs = dword:0\ndamaged"), "clockwise, asked, 16 bits");
 }
 
 }  // namespace

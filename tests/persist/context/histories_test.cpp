@@ -67,7 +67,9 @@ std::vector<Step> Steps(QVL_ID grid, QVL_ID blank) {
 Observations ObserveKept(QVL_ID context) {
   Observations seen = Observe(context);
   if (!QcalInquire(context, Q_IS_CALIBRATED, nullptr)) {
-    for (const int64_t type : {Q_AXES_FLIPPED, Q_HAS_UPRIGHT_SQUARE_PIXELS, Q_AXES_NOT_PERPENDICULAR, Q_AXES_ALIGNED, Q_AXES_ALIGNED_UNMIRRORED, Q_UNITS_PER_PIXEL_X, Q_UNITS_PER_PIXEL_Y, Q_PIXEL_ASPECT, Q_Y_AXIS_SENSE, Q_RELATIVE_ANGLE})
+    for (const int64_t type : {Q_AXES_FLIPPED, Q_HAS_UPRIGHT_SQUARE_PIXELS, Q_AXES_NOT_PERPENDICULAR,
+                               Q_AXES_ALIGNED, Q_AXES_ALIGNED_UNMIRRORED, Q_UNITS_PER_PIXEL_X,
+                               Q_UNITS_PER_PIXEL_Y, Q_PIXEL_ASPECT, Q_Y_AXIS_SENSE, Q_RELATIVE_ANGLE})
       seen.erase("inquiry " + std::to_string(type));
   }
   return seen;

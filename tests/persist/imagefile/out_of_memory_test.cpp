@@ -26,8 +26,9 @@ class ShortOfMemory : public TiffTest {
 };
 
 TEST_F(ShortOfMemory, BothReadersGiveAStatusForAHugePrivateBlock) {
-  test::WriteWithLibTiff(path_, Samples::Random(4, 4, 1, 8),
-                         {.moreTags = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SOFTWARE, "placeholder"); }});
+  test::WriteWithLibTiff(path_, Samples::Random(4, 4, 1, 8), {.moreTags = [](TIFF* tiff) {
+                           TIFFSetField(tiff, TIFFTAG_SOFTWARE, "placeholder");
+                         }});
   QLibTiffHandler adapter(path_);
   ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
   PatchEntry(Tag::Software, Part::Count, kGibibyte);
@@ -41,7 +42,8 @@ TEST_F(ShortOfMemory, BothReadersGiveAStatusForAHugePrivateBlock) {
 }
 
 TEST_F(ShortOfMemory, BothWritersGiveAStatusAndLeaveNoFile) {
-  EXPECT_EQ(CQVLImageFile(path_, WriterOptions{.width = 1, .length = kGibibyte}).status(), Status::OutOfMemory);
+  EXPECT_EQ(CQVLImageFile(path_, WriterOptions{.width = 1, .length = kGibibyte}).status(),
+            Status::OutOfMemory);
   {
     QLibTiffHandler adapter(path_, {.mode = OpenMode::Write});
     const uint8_t pixel = 0;

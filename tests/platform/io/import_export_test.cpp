@@ -77,6 +77,11 @@ TEST_F(ImageFiles, AlphaIsDroppedAndAPaletteBecomesColour) {
     const Samples rgba = Samples::Random(21, 19, 4, bits);
     WriteWithLibTiff(path_, rgba, {.mode = "wb", .compression = COMPRESSION_LZW, .tileSize = 16});
     ExpectImport(rgba.FirstChannels(3));
+    WriteWithLibTiff(path_, rgba, {.moreTags = [](TIFF* tiff) {
+                       const uint16_t meaning = EXTRASAMPLE_UNASSALPHA;
+                       TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &meaning);
+                     }});
+    ExpectImport(rgba.FirstChannels(3));
   }
 
   std::vector<uint16_t> colormap(3 * 256);
@@ -106,6 +111,10 @@ TEST_F(ImageFiles, FailuresAreReportedAndLeaveTheEarlierFile) {
   EXPECT_TRUE(Refused("Invalid control flag."));
   QbufExport(path_.c_str(), Q_HOST_SYSTEM, Q_DEFAULT);
   EXPECT_TRUE(Refused("does not name a buffer."));
+
+  WriteWithLibTiff(path_, Samples::Random(32, 8, 1, 8), {.compression = COMPRESSION_ADOBE_DEFLATE});
+  EXPECT_EQ(QbufImport(path_.c_str(), Q_DEFAULT), Q_NULL);
+  EXPECT_TRUE(Refused("Deflate with code 8) is not supported.", Q_ERROR_INVALID_STREAM));
 
   WriteWithLibTiff(path_, Samples::Random(32, 8, 1, 8), {.compression = COMPRESSION_LZW});
   Bytes damaged = ReadFile(path_);
