@@ -67,8 +67,11 @@ BlobSet::BlobSet(const core::ImageBufferInfo& image, Foreground foreground) : pi
 
   // A counting sort by blob. Filled from the back, it leaves each counter at its blob's first run.
   firstRuns_.assign(NumberBlobs(blobOfRun) + 1, 0);
-  for (const uint32_t blob : blobOfRun)
-    ++firstRuns_[blob];
+  areas_.resize(Count());
+  for (int64_t run = 0; run < runCount; ++run) {
+    ++firstRuns_[blobOfRun[run]];
+    areas_[blobOfRun[run]] += rasterRuns[run].length;
+  }
   std::partial_sum(firstRuns_.begin(), firstRuns_.end(), firstRuns_.begin());
   runs_.resize(runCount);
   for (int64_t run = runCount - 1; run >= 0; --run)

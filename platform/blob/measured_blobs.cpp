@@ -80,7 +80,7 @@ double MeasuredBlobs::Value(int64_t index, Feature feature) const {
   const std::span<const Run> runs = Runs(index);
   switch (feature) {
     case Feature::Label: return included_[index] + 1.0;
-    case Feature::Area: return static_cast<double>(Area(runs));
+    case Feature::Area: return static_cast<double>(blobs_.Area(included_[index]));
     case Feature::CentreX: return CentreX(runs);
     case Feature::CentreY: return CentreY(runs);
     case Feature::RunCount: return static_cast<double>(runs.size());

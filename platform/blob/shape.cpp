@@ -91,14 +91,14 @@ double LineAngle(Pixel a, Pixel b) {
   return std::atan2(a.y - b.y, b.x - a.x) * (180 / std::numbers::pi);
 }
 
-}  // namespace
-
 int64_t Area(std::span<const Run> runs) {
   int64_t area = 0;
   for (const Run& run : runs)
     area += run.length;
   return area;
 }
+
+}  // namespace
 
 double CentreX(std::span<const Run> runs) {
   int64_t twiceSum = 0;

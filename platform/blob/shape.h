@@ -31,7 +31,6 @@ struct Calipers {
   double convexPerimeter = 0;
 };
 
-int64_t Area(std::span<const Run> runs);
 double CentreX(std::span<const Run> runs);
 double CentreY(std::span<const Run> runs);
 int32_t LeftmostColumn(std::span<const Run> runs);
