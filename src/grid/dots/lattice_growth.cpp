@@ -40,7 +40,7 @@ struct Site {
   int32_t u = 0;
   int32_t v = 0;
 
-  friend auto operator<=>(const Site&, const Site&) = default;
+  friend bool operator<(Site a, Site b) { return a.u != b.u ? a.u < b.u : a.v < b.v; }
   friend Site operator+(Site a, Site b) { return {a.u + b.u, a.v + b.v}; }
   friend Site operator*(int64_t n, Site a) {
     return {static_cast<int32_t>(n * a.u), static_cast<int32_t>(n * a.v)};

@@ -21,8 +21,8 @@
 namespace qvl::cal::grid {
 namespace {
 
-// Fewer blobs than this lie on a lattice by chance in most cluttered scenes.
-constexpr int64_t kFewestDotsToGrow = 9;
+// Fewer blobs than this lie on a lattice by chance in cluttered scenes, or are a scrap of some hatching.
+constexpr int64_t kFewestDotsToGrow = 12;
 
 // Fewer than this still do in a woven or tiled texture, so they must also prove to be ellipses. That takes
 // contours, which plain mode does without.
@@ -183,7 +183,8 @@ std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, i
   const CBufferIdHolder smoothed = AllocateTemporaryImage(image, core::SampleType::UInt8);
   if (!smoothed)
     return std::nullopt;
-  const double widestDot = std::sqrt(static_cast<double>(image.width * image.height / search.Target()));
+  const double widestDot =
+      std::sqrt(static_cast<double>(image.width * image.height) / static_cast<double>(search.Target()));
   for (double window = kSmallestWindow; window < 2 * widestDot; window *= 2) {
     image::Smooth(image, *smoothed,
                   static_cast<int>(std::min(kSmoothingLevelPerWindow * window, kHighestSmoothingLevel)));

@@ -190,17 +190,17 @@ TEST_F(DotGridTest, IsNeverTakenForAnotherGrid) {
 
 TEST_F(DotGridTest, IsNotTakenFromAFewTilesAmongClutter) {
   std::vector<Vec2> tiles;
-  for (const Vec3 point : GridLayout{3, 3}.Points())
-    tiles.push_back({point.x + 50, point.y + 30});
+  for (const Vec3 point : GridLayout{3, 4}.Points())
+    tiles.push_back({point.x + 40, point.y + 30});
   for (int i = 0; i < 13; ++i)
-    tiles.push_back({70 + 60 * std::cos(2.4 * i), 50 + 60 * std::sin(2.4 * i)});
+    tiles.push_back({70 + 70 * std::cos(2.4 * i), 50 + 60 * std::sin(2.4 * i)});
   const Pattern pattern = [&](Vec2 p) {
     return std::ranges::none_of(
         tiles, [&](Vec2 tile) { return std::abs(p.x - tile.x) < 5 && std::abs(p.y - tile.y) < 5; });
   };
   const SceneImage picture = Render(Camera(), pattern, {.blur = 0.5, .noise = 2});
-  EXPECT_TRUE(IsRefused(picture, 3, 3));
-  EXPECT_TRUE(IsRefused(picture, 3, 3, Q_DOT_GRID | Q_PLAIN_DOT_SEARCH));
+  EXPECT_TRUE(IsRefused(picture, 3, 4));
+  EXPECT_TRUE(IsRefused(picture, 3, 4, Q_DOT_GRID | Q_PLAIN_DOT_SEARCH));
 }
 
 TEST_F(DotGridTest, IsNotFoundWhereThereIsNone) {
