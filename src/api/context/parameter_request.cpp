@@ -1,10 +1,12 @@
 #include "api/context/parameter_request.h"
 
+#include "foundation/point.h"
+
 namespace qvl::cal {
 
 ParameterResult ControlDoubleParameter(double& field, const ParameterRequest& request, bool valid,
                                        double defaultValue) {
-  if (request.IsControl() && !valid)
+  if (request.IsControl() && !(valid && IsMeasure(request.value)))
     return ParameterResult::InvalidValue;
 
   switch (request.mode) {

@@ -66,8 +66,13 @@ struct UniformCall {
     return CheckNotDefaultCalibration(call, target);
   }
 
+  bool CheckNumbers(core::Call* call) const {
+    return CheckInput(call, HoldsMeasures(similarity.origin) && IsScale(similarity.scaleX) &&
+                                IsScale(similarity.scaleY) && IsMeasure(similarity.angle));
+  }
+
   void Run(core::Call* call) const {
-    if (!CheckObjects(call, *this) || !CheckNotDefaultCalibration(call, target))
+    if (!CheckObjects(call, *this) || !CheckNotDefaultCalibration(call, target) || !CheckNumbers(call))
       return;
     NotifyFirstUse();
     CCalibrationContext* const context = GetCalibrationContextById(target);

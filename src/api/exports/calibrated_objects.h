@@ -18,6 +18,10 @@ inline bool RefuseParameter(core::Call* call, std::u16string_view message) {
   return Refuse(call, ErrorCode::InvalidParameter, message);
 }
 
+inline bool CheckInput(core::Call* call, bool valid) {
+  return valid || RefuseParameter(call, u"Invalid input data.");
+}
+
 inline bool RefuseMissingCalibration(core::Call* call) {
   return Refuse(call, ErrorCode::ParameterError, u"No calibration associated to the object.");
 }

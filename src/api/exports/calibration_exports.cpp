@@ -110,6 +110,9 @@ struct GridCall {
   }
 
   void Run(core::Call* call) const {
+    if (!CheckInput(call, HoldsMeasures(grid.offset) &&
+                              (image == Q_NULL || (IsScale(grid.rowSpacing) && IsScale(grid.columnSpacing)))))
+      return;
     GridDescription resolved = grid;
     if (resolved.offset.z == kDefaultValue)
       resolved.offset.z = 0;

@@ -185,7 +185,8 @@ struct SetCoordinateSystemCall {
     if (!representation->valid())
       return RefuseParameter(call, representation->message());
     RotationToPose(*representation, pose);
-    return true;
+    const std::span used = std::span(values).first(kPoseForms[Form()].valueCount);
+    return CheckInput(call, std::ranges::all_of(used, IsMeasure) && HoldsMeasures(pose.translation));
   }
 
   void Run(core::Call* call) const {
@@ -290,6 +291,8 @@ struct RelativeOriginCall {
       RefuseZCoordinate(call);
       return;
     }
+    if (!CheckInput(call, HoldsMeasures(translation) && IsMeasure(angle)))
+      return;
     const TranslationAndAngle placement = {translation, ConvertAngleForImage(*object.context, angle)};
     const auto place = Combination() == Q_MOVE_POSE ? MoveRelativeOrigin : AssignRelativeOrigin;
     if (place(call, object, placement, (controlFlag & Q_DO_NOT_MODIFY_CORRECTED_INFO) != 0))

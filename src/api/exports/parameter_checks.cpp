@@ -52,6 +52,8 @@ bool RefuseType(core::Call* call, const ParameterRequest& request) {
   return RefuseParameter(call, request.IsControl() ? u"Invalid control type." : u"Invalid inquire type.");
 }
 
+bool RefuseControlValue(core::Call* call) { return RefuseParameter(call, u"Invalid control value."); }
+
 bool RefuseReadOnly(core::Call* call) { return RefuseParameter(call, u"Read only value."); }
 
 bool CheckScope(core::Call* call, const ResolvedCalibration& object, const ParameterRequest& request) {
@@ -92,7 +94,7 @@ bool CheckWithContext(core::Call* call, const ResolvedCalibration& object, const
   switch (RouteContextParameter(object, request)) {
     case ParameterResult::Done: return true;
     case ParameterResult::NotHandled: return RefuseType(call, request);
-    case ParameterResult::InvalidValue: return RefuseParameter(call, u"Invalid control value.");
+    case ParameterResult::InvalidValue: return RefuseControlValue(call);
     case ParameterResult::ReadOnly: return RefuseReadOnly(call);
     default: return false;
   }
@@ -107,7 +109,8 @@ bool DescribesObject(int64_t type) {
 
 bool ValidateParameter(core::Call* call, const ResolvedCalibration& object, const ParameterRequest& request) {
   if (object.objectType == core::ObjectType::FixturingOffset)
-    return IsFixturingOffsetParameter(request.type) || RefuseType(call, request);
+    return (IsFixturingOffsetParameter(request.type) || RefuseType(call, request)) &&
+           (IsMeasure(request.value) || RefuseControlValue(call));
   if (DescribesObject(request.type))
     return !request.IsControl() || RefuseReadOnly(call);
   return CheckHasCalibration(call, object) && CheckNotDeprecated(call, request.type) &&

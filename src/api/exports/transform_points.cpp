@@ -12,10 +12,6 @@
 namespace qvl::cal {
 namespace {
 
-bool CheckInput(core::Call* call, bool valid) {
-  return valid || RefuseParameter(call, u"Invalid input data.");
-}
-
 bool CheckOutput(core::Call* call, bool valid) {
   return valid || RefuseParameter(call, u"Invalid output variable address.");
 }

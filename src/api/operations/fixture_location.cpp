@@ -37,7 +37,7 @@ bool CheckUnusedFixtureParams(core::Call* call, const LocationRequest& request) 
 
 // A coordinate system that is not made of numbers would spoil every later conversion.
 bool CheckIsNumeric(core::Call* call, std::span<const double> values) {
-  return std::ranges::all_of(values, [](double value) { return std::abs(value) < kUnconvertible; }) ||
+  return std::ranges::all_of(values, IsMeasure) ||
          Refuse(call, ErrorCode::InvalidParameter,
                 u"The location is not finite, or cannot be converted to the world.");
 }
