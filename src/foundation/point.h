@@ -52,12 +52,4 @@ inline double Length(Point3d a) { return std::sqrt(SquaredLength(a)); }
 inline bool IsFinite(Point2d a) { return std::isfinite(a.x) && std::isfinite(a.y); }
 inline bool IsFinite(Point3d a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
-// What a calibration may be built on. Geometry squares its lengths and their reciprocals, so finite is not
-// enough; and DBL_MAX, the result of a failed conversion, must not pass for a position.
-inline constexpr double kLargestMeasure = 1e150;
-inline bool IsMeasure(double value) { return std::abs(value) <= kLargestMeasure; }
-inline bool IsScale(double value) { return IsMeasure(value) && std::abs(value) >= 1 / kLargestMeasure; }
-inline bool HoldsMeasures(Point2d a) { return IsMeasure(a.x) && IsMeasure(a.y); }
-inline bool HoldsMeasures(Point3d a) { return IsMeasure(a.x) && IsMeasure(a.y) && IsMeasure(a.z); }
-
 }  // namespace qvl::cal

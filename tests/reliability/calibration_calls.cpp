@@ -1,25 +1,14 @@
 // The actions that make, calibrate, move, control and store calibrations.
 #include <algorithm>
 
-#include "models/robot_cell.h"
 #include "reliability/caller.h"
+#include "reliability/production_line.h"
 #include "support/scene_image.h"
 
 namespace qvl::test {
 namespace {
 
-constexpr GridLayout kGrid = {4, 5, 50, 50};
-
-Scene SmallScene(double tilt, double axis = 25, double roll = 0, double distortion = 0.1) {
-  return Scene({.width = 160,
-                .height = 120,
-                .focal = 170,
-                .distortion = distortion,
-                .tiltDegrees = tilt,
-                .tiltAxisDegrees = axis,
-                .rollDegrees = roll,
-                .grid = kGrid});
-}
+const GridLayout kGrid = SmallScene().grid();
 
 Scene RandomScene(Caller& c) {
   const double tilt = c.OneOf({0.0, 11.0, 30.0, 30.0, 45.0, 80.0}), axis = c.Uniform(0, 360);

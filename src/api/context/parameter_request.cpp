@@ -1,6 +1,6 @@
 #include "api/context/parameter_request.h"
 
-#include "foundation/point.h"
+#include "foundation/measure.h"
 
 namespace qvl::cal {
 

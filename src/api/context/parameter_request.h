@@ -68,8 +68,7 @@ constexpr double ToParameterValue(T field) {
     return static_cast<double>(field);
 }
 
-// The rule of every parameter that can be set. `valid` says whether a control's value is acceptable; one
-// that is no measure, such as NaN, never is.
+// The rule of every parameter that can be set. `valid` says whether a control's value is acceptable.
 ParameterResult ControlDoubleParameter(double& field, const ParameterRequest& request, bool valid,
                                        double defaultValue);
 

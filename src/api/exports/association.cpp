@@ -5,6 +5,7 @@
 
 #include "api/context/resolve.h"
 #include "api/exports/calibrated_objects.h"
+#include "foundation/measure.h"
 #include "platform/core/calibration_service.h"
 
 namespace qvl::cal {

@@ -6,6 +6,7 @@
 #include "api/exports/calibrated_objects.h"
 #include "api/exports/grid_checks.h"
 #include "api/operations/calibration_run.h"
+#include "foundation/measure.h"
 #include "foundation/setting_guard.h"
 #include "platform/core/buffer.h"
 

@@ -7,6 +7,7 @@
 
 #include "api/exports/calibrated_objects.h"
 #include "foundation/bindings/reconstruction_binding.h"
+#include "foundation/measure.h"
 #include "numeric/rotation_factory.h"
 #include "platform/core/buffer.h"
 

@@ -5,6 +5,7 @@
 
 #include "api/context/fixturing_offset.h"
 #include "api/operations/context_parameters.h"
+#include "foundation/measure.h"
 
 namespace qvl::cal {
 namespace {

@@ -3,6 +3,7 @@
 #include "api/context/resolve.h"
 #include "api/operations/accuracy.h"
 #include "foundation/error_report.h"
+#include "foundation/measure.h"
 #include "grid/grid_acquisition.h"
 #include "models/model_3d.h"
 #include "numeric/point_set.h"
@@ -87,7 +88,9 @@ void EndCalibrationRun(CCalibrationContext& context, RunOperation operation) {
 }
 
 bool IsUsable(CCalibrationContext& context, const CalibrationPointRecord& record) {
-  if (!HasFinitePoints(record)) {
+  const auto holdsMeasures = [](Point2d point) { return HoldsMeasures(point); };
+  if (!std::ranges::all_of(record.pixelPoints, holdsMeasures) ||
+      !std::ranges::all_of(record.worldPoints, holdsMeasures) || !std::ranges::all_of(record.worldZ, IsMeasure)) {
     context.model->status = CalibrationStatus::NumericalFailure;
     return Refuse(nullptr, ErrorCode::InvalidParameter, u"Invalid input data.");
   }

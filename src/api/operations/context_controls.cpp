@@ -5,6 +5,7 @@
 
 #include "api/operations/context_parameters.h"
 #include "api/operations/coordinate_systems.h"
+#include "foundation/measure.h"
 #include "foundation/registry/settings.h"
 #include "numeric/angle.h"
 #include "platform/core/calibration_service.h"

@@ -7,6 +7,7 @@
 #include "api/context/resolve.h"
 #include "api/operations/sibling_locations.h"
 #include "foundation/error_report.h"
+#include "foundation/measure.h"
 #include "numeric/angle.h"
 
 namespace qvl::cal {

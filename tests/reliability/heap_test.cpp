@@ -1,0 +1,67 @@
+// The calls that an application repeats for every point and every frame stay off the heap.
+#include <atomic>
+
+#include "reliability/production_line.h"
+
+namespace {
+
+constinit std::atomic<int64_t> allocations = 0;
+
+}  // namespace
+
+// A sanitizer owns the allocator, and tells of its use. Otherwise the program stands in front of it.
+// NOLINTBEGIN(bugprone-reserved-identifier, readability-identifier-naming)
+extern "C" {
+#ifdef QVL_SANITIZED
+QVL_API void __sanitizer_malloc_hook(const volatile void*, size_t) { ++allocations; }
+#else
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+QVL_API void* malloc(size_t size) noexcept { return ++allocations, __libc_malloc(size); }
+QVL_API void* calloc(size_t count, size_t size) noexcept { return ++allocations, __libc_calloc(count, size); }
+#endif
+}
+// NOLINTEND(bugprone-reserved-identifier, readability-identifier-naming)
+
+namespace qvl::test {
+namespace {
+
+template <class Body>
+int64_t AllocationsOf(Body body) {
+  const int64_t before = allocations;
+  body();
+  return allocations - before;
+}
+
+using Heap = BothRoadsTest;
+QVL_TEST_ON_BOTH_ROADS(Heap);
+
+TEST_P(Heap, IsNotUsedToConvertAPoint) {
+  ASSERT_GT(AllocationsOf([] { NewContext(Q_DEFAULT); }), 0) << "the library's allocations are not seen";
+  for (const int64_t mode : kAllModes) {
+    const SceneContext context = CalibratedFromPoints(mode);
+    const OwnedId image = NewImage();
+    QcalAssociate(context, image, Q_DEFAULT);
+    QcalRelativeOrigin(image, 5, 6, 0, 30, Q_DEFAULT);
+    const auto convert = [&] {
+      for (const QVL_ID id : {QVL_ID{context}, QVL_ID{image}}) {
+        Vec2 point = ToWorld(id, {70, 50});
+        QcalTransformCoordinate(id, Q_TO_PIXELS, point.x, -900, &point.x, &point.y);
+      }
+    };
+    EXPECT_EQ(AllocationsOf(convert), 0) << "mode " << mode;
+  }
+}
+
+TEST_P(Heap, IsNotUsedToRepeatACorrection) {
+  for (const int64_t mode : kAllModes) {
+    const SceneContext context = CalibratedFromPoints(mode);
+    const OwnedId image = NewImage(160, 120), corrected = NewImage(640, 480);
+    QcalAssociate(context, image, Q_DEFAULT);
+    Correct(image, corrected);
+    EXPECT_EQ(AllocationsOf([&] { Correct(image, corrected); }), 0) << "mode " << mode;
+  }
+}
+
+}  // namespace
+}  // namespace qvl::test
