@@ -1,25 +1,21 @@
 #include "numeric/point_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <tuple>
 
 namespace qvl::cal {
 
 bool ArePointsCollinear(std::span<const Point2d> points) {
-  // A repeated point lies on every line, and would hide a bend between its neighbours.
-  Point2d beforeLast, last;
-  int64_t distinct = 0;
-  for (const Point2d point : points) {
-    if (distinct >= 1 && point == last)
-      continue;
-    if (distinct >= 2 && Orientation(beforeLast, last, point) != 0)
-      return false;
-    beforeLast = last;
-    last = point;
-    ++distinct;
-  }
-  return true;
+  if (points.empty())
+    return true;
+  // Points that were computed to lie on a line miss it by a few roundings of their coordinates.
+  constexpr double kRounding = 1e-13;
+  const Point2d first = points.front();
+  const Point2d farthest = std::ranges::max(points, {}, [first](Point2d p) { return SquaredLength(p - first); });
+  const double tolerance = kRounding * (Length(first) + Length(farthest)) * Length(farthest - first);
+  return std::ranges::all_of(points, [&](Point2d p) { return std::abs(Orientation(farthest, p, first)) <= tolerance; });
 }
 
 bool AreAllFinite(std::span<const Point2d> points) {

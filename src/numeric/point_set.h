@@ -13,7 +13,7 @@ namespace qvl::cal {
 // Twice the signed area of the triangle: positive when a, b, c run clockwise on screen, where y points down.
 constexpr double Orientation(Point2d a, Point2d b, Point2d c) { return Cross(a - c, b - c); }
 
-// Whether the points lie exactly on one line. Fewer than three distinct points always do.
+// Whether the points lie on one line, but for rounding. Fewer than three distinct points always do.
 bool ArePointsCollinear(std::span<const Point2d> points);
 
 bool AreAllFinite(std::span<const Point2d> points);
