@@ -60,14 +60,21 @@ ImageCalibrationDescriptor StartCorrectedDescriptor(const ImageCorrection& corre
   return corrected;
 }
 
+// What is attached has been through a record, which holds the reciprocals of the scales.
+bool IsAlreadyAttached(QVL_ID image, ImageCalibrationDescriptor descriptor) {
+  descriptor.scaleX = 1 / (1 / descriptor.scaleX);
+  descriptor.scaleY = 1 / (1 / descriptor.scaleY);
+  const ImageCalibrationDescriptor* current = GetAttachedDescriptor(image);
+  return current != nullptr && DescriptorsEqual(*current, descriptor, /*compareImageOffsets=*/true);
+}
+
 void CalibrateDestination(const ImageCorrection& correction, const ImageCalibrationDescriptor& corrected) {
   const QVL_ID destination = correction.destination->id;
   if (correction.operation == CorrectionOperation::LensDistortionOnly)
     return core::RemoveCalibration(destination);
   if (correction.output != CorrectionOutput::Image || correction.mode == CorrectionMode::UseDestination)
     return;
-  const ImageCalibrationDescriptor* current = GetAttachedDescriptor(destination);
-  if (current == nullptr || !DescriptorsEqual(*current, corrected, /*compareImageOffsets=*/true))
+  if (!IsAlreadyAttached(destination, corrected))
     AttachDescriptor(destination, corrected);
 }
 
