@@ -53,8 +53,9 @@ TEST_P(Heap, IsNotUsedToConvertAPoint) {
   }
 }
 
+// A uniform calibration has no maps to keep.
 TEST_P(Heap, IsNotUsedToRepeatACorrection) {
-  for (const int64_t mode : kAllModes) {
+  for (const int64_t mode : {Q_LINEAR_INTERPOLATION, Q_PLANAR_PERSPECTIVE, Q_PINHOLE_CAMERA, Q_3D_ROBOTICS}) {
     const SceneContext context = CalibratedFromPoints(mode);
     const OwnedId image = NewImage(160, 120), corrected = NewImage(640, 480);
     QcalAssociate(context, image, Q_DEFAULT);

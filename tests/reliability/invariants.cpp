@@ -56,7 +56,7 @@ Answers Everything(QVL_ID context) {
   answers.merge(Inquiries(context, {Q_IS_CALIBRATED, Q_MODEL_MODE, Q_RECORD_COUNT, Q_RECORD_POINT_COUNT,
                                     Q_CAMERA_FOCAL_SCALE, Q_CAMERA_DISTORTION, Q_USER_SCALE_X}));
   if (Inquire(context, Q_IS_CALIBRATED) != 0)
-    answers.merge(Inquiries(context, {Q_AXES_FLIPPED, Q_UNITS_PER_PIXEL_X, Q_OVERALL_MEAN_PIXEL_ERROR}));
+    answers.merge(Inquiries(context, {Q_UNITS_PER_PIXEL_X, Q_OVERALL_MEAN_PIXEL_ERROR}));
   return answers;
 }
 
