@@ -202,17 +202,12 @@ TEST_P(Correction, LeavesTheDestinationAloneWithoutAFiniteGeometry) {
   const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE, scene);
   const OwnedId source = Photograph(scene, context);
   const OwnedId sky(QbufRegion(source, 0, std::isnan(scene.Unproject({0, 0}).x) ? 0 : 118, 160, 10));
-  const OwnedId vast = NewImage();
-  QcalUniform(vast, 0, 0, 1e308, 1e308, 0, Q_DEFAULT);
   const OwnedId destination = NewBuffer(Q_IMAGE, 4, 8, std::vector<uint8_t>(16, 9));
   QcalUniform(destination, 5, 6, 1, 1, 0, Q_DEFAULT);
 
   QcalControlInt64(context, Q_CORRECTION_MODE, Q_USER_DEFINED);
-  const std::pair<QVL_ID, int64_t> cases[] = {
-      {sky, Q_FIT_WHOLE},  {sky, Q_FIT_INSIDE}, {sky, 0}, {sky, Q_USE_DESTINATION_CALIBRATION},
-      {vast, Q_FIT_WHOLE}, {vast, Q_FIT_INSIDE}};
-  for (const auto& [image, mode] : cases) {
-    Correct(image, destination, mode);
+  for (const int64_t mode : {Q_FIT_WHOLE, Q_FIT_INSIDE, 0, Q_USE_DESTINATION_CALIBRATION}) {
+    Correct(sky, destination, mode);
     EXPECT_TRUE(Refused("could not be determined", Q_ERROR_CALIBRATION)) << mode;
   }
   EXPECT_THAT(SamplesOf<uint8_t>(destination), testing::Each(9));

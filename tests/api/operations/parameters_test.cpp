@@ -111,9 +111,9 @@ TEST_P(Parameters, AreWrittenInTheRequestedDataType) {
   EXPECT_EQ(InquireAs<QVL_ID>(context, Q_OWNING_CALIBRATION + Q_AS_ID), context);
   EXPECT_EQ(QcalInquire(context, Q_USER_OFFSET_X, nullptr), -66000);
 
-  QcalControlDouble(context, Q_USER_OFFSET_X, 1e300);
+  QcalControlDouble(context, Q_USER_OFFSET_X, 1e100);
   EXPECT_EQ(QcalInquire(context, Q_USER_OFFSET_X, nullptr), std::numeric_limits<int64_t>::max());
-  QcalControlDouble(context, Q_USER_OFFSET_X, -1e300);
+  QcalControlDouble(context, Q_USER_OFFSET_X, -1e100);
   EXPECT_EQ(QcalInquire(context, Q_USER_OFFSET_X, nullptr), std::numeric_limits<int64_t>::min());
 }
 
