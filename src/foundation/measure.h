@@ -1,5 +1,5 @@
-// The numbers that a calibration may be built on. Geometry squares its lengths and their reciprocals, so finite
-// is not enough; and DBL_MAX, the result of a failed conversion, must not pass for a position.
+// The numbers that a calibration may be built on. Geometry squares its lengths and their reciprocals, so
+// finite is not enough; and DBL_MAX, the result of a failed conversion, must not pass for a position.
 #pragma once
 
 #include <cmath>

@@ -13,9 +13,11 @@ bool ArePointsCollinear(std::span<const Point2d> points) {
   // Points that were computed to lie on a line miss it by a few roundings of their coordinates.
   constexpr double kRounding = 1e-13;
   const Point2d first = points.front();
-  const Point2d farthest = std::ranges::max(points, {}, [first](Point2d p) { return SquaredLength(p - first); });
+  const Point2d farthest =
+      std::ranges::max(points, {}, [first](Point2d p) { return SquaredLength(p - first); });
   const double tolerance = kRounding * (Length(first) + Length(farthest)) * Length(farthest - first);
-  return std::ranges::all_of(points, [&](Point2d p) { return std::abs(Orientation(farthest, p, first)) <= tolerance; });
+  return std::ranges::all_of(
+      points, [&](Point2d p) { return std::abs(Orientation(farthest, p, first)) <= tolerance; });
 }
 
 bool AreAllFinite(std::span<const Point2d> points) {

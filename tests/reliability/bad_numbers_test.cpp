@@ -34,7 +34,9 @@ TEST_P(BadNumbers, AreRefusedAndChangeNothing) {
       [&](double bad) { setPose(Q_POSE_TRANSLATION, 0, 0, bad); },
       [&](double bad) { setPose(Q_POSE_EULER_XYZ, 0, bad, 0); },
       [&](double bad) { setPose(Q_POSE_QUATERNION, 1, bad, 0, 0); },
-      [&](double bad) { camera.SetPose(Q_CAMERA_FRAME_SYSTEM, Q_DEFAULT, Motion::Shift({bad, 0, 0})); },
+      [&](double bad) {
+        camera.SetPose(Q_CAMERA_FRAME_SYSTEM, Q_DEFAULT, Motion::Shift({bad, 0, 0}));
+      },
       [&](double bad) { QcalGrid(camera, image, 0, 0, bad, 4, 5, 1, 1, Q_DEFAULT, Q_DEFAULT); },
       [&](double bad) { QcalGrid(camera, image, 0, 0, 0, 4, 5, bad, 1, Q_DEFAULT, Q_DEFAULT); },
   };
@@ -55,6 +57,14 @@ TEST_P(BadNumbers, AreRefusedAndChangeNothing) {
   }
 }
 
+TEST_P(BadNumbers, OfRowsAreRefusedBeforeTheSearch) {
+  const OwnedId context = NewContext(Q_DEFAULT), image = NewImage();
+  for (const int64_t rows : {int64_t{-1}, int64_t{0}, INT64_MIN, INT64_MAX}) {
+    QcalGrid(context, image, 0, 0, 0, rows, 5, 1, 1, Q_DEFAULT, Q_CHESSBOARD_GRID);
+    EXPECT_TRUE(Refused(rows > 0 ? "Too many calibration points" : "at least 2 rows")) << rows;
+  }
+}
+
 TEST_P(BadNumbers, NeverCalibrate) {
   const auto scale = [](std::vector<double>& values, double factor) {
     std::ranges::for_each(values, [&](double& value) { value *= factor; });
@@ -69,7 +79,8 @@ TEST_P(BadNumbers, NeverCalibrate) {
       {"one pixel for all", [&](PointPairs& p) { scale(p.pixelX, 0), scale(p.pixelY, 0); }},
       {"one world point for all", [&](PointPairs& p) { scale(p.worldX, 0), scale(p.worldY, 0); }},
       {"pixels on a line", [](PointPairs& p) { p.pixelY = p.pixelX; }},
-      {"pixels on a line but for rounding", [&](PointPairs& p) { p.pixelY = p.pixelX, scale(p.pixelY, 0.3); }},
+      {"pixels on a line but for rounding",
+       [&](PointPairs& p) { p.pixelY = p.pixelX, scale(p.pixelY, 0.3); }},
       {"world points on an axis", [&](PointPairs& p) { scale(p.worldY, 0); }},
       {"world points on a line but for rounding",
        [&](PointPairs& p) {
@@ -82,7 +93,8 @@ TEST_P(BadNumbers, NeverCalibrate) {
   for (const auto& [name, spoil] : cases) {
     PointPairs pairs = SmallScene().GridPoints();
     spoil(pairs);
-    for (const int64_t mode : {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION, Q_PLANAR_PERSPECTIVE, Q_PINHOLE_CAMERA}) {
+    for (const int64_t mode :
+         {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION, Q_PLANAR_PERSPECTIVE, Q_PINHOLE_CAMERA}) {
       SCOPED_TRACE(std::string(name) + " in mode " + std::to_string(mode));
       const SceneContext context = CalibratedFromPoints(mode);
       if (mode == Q_PINHOLE_CAMERA) {

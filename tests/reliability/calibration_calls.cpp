@@ -57,8 +57,8 @@ void Spoil(Caller& c, PointPairs& pairs) {
 
 void List(Caller& c, QVL_ID context, const PointPairs& pairs, bool inSpace, int64_t operation) {
   QVL_CALL(c, QcalList, context, c.Pointer(pairs.pixelX.data()), c.Pointer(pairs.pixelY.data()),
-           c.Pointer(pairs.worldX.data()), c.Pointer(pairs.worldY.data()), inSpace ? pairs.worldZ.data() : nullptr,
-           c.Count(pairs.size()), operation, c.Code({Q_DEFAULT}));
+           c.Pointer(pairs.worldX.data()), c.Pointer(pairs.worldY.data()),
+           inSpace ? pairs.worldZ.data() : nullptr, c.Count(pairs.size()), operation, c.Code({Q_DEFAULT}));
 }
 
 void CalibrateFromList(Caller& c) {
@@ -82,7 +82,8 @@ void CalibrateFromList(Caller& c) {
 
 void CompleteAccumulation(Caller& c, QVL_ID context) {
   if (c.Chance(0.5))
-    QVL_CALL(c, QcalList, context, nullptr, nullptr, nullptr, nullptr, nullptr, 0, c.Code({Q_DEFAULT}), Q_DEFAULT);
+    QVL_CALL(c, QcalList, context, nullptr, nullptr, nullptr, nullptr, nullptr, 0, c.Code({Q_DEFAULT}),
+             Q_DEFAULT);
   else
     QVL_CALL(c, QcalGrid, context, Q_NULL, 0, 0, c.Real(0), 0, 0, 0, 0, c.Code({Q_DEFAULT}), Q_DEFAULT);
 }
@@ -91,7 +92,8 @@ void CompleteAny(Caller& c) { CompleteAccumulation(c, c.Id(Kind::Context)); }
 
 QVL_ID PoseMatrix(Caller& c, const Motion& pose, int64_t type) {
   const auto& [r, t] = pose;
-  return NewMatrix(c, 4, {r[0], r[1], r[2], t.x, r[3], r[4], r[5], t.y, r[6], r[7], r[8], t.z, 0, 0, 0, 1}, type);
+  return NewMatrix(c, 4, {r[0], r[1], r[2], t.x, r[3], r[4], r[5], t.y, r[6], r[7], r[8], t.z, 0, 0, 0, 1},
+                   type);
 }
 
 void AccumulateViews(Caller& c, QVL_ID context) {
@@ -121,17 +123,20 @@ void CalibrateFromGrid(Caller& c) {
   const int64_t mode = ModeOf(context);
   const int64_t type = (board ? Q_CHESSBOARD_GRID : Q_DOT_GRID + c.Option(Q_PLAIN_DOT_SEARCH)) +
                        c.Option(c.OneOf({Q_Y_AXIS_CLOCKWISE, Q_Y_AXIS_COUNTER_CLOCKWISE}));
-  QVL_CALL(c, QcalGrid, context, c.Id(c.Chance(0.8) ? c.Latest(Kind::Image) : c.Live(Kind::Image)), c.Real(-9, 9),
-           c.Real(0), c.Real(Is3d(mode) ? c.Option(5) : 0), c.Integer(partial ? Q_UNKNOWN : kGrid.rows),
-           c.Integer(partial ? Q_UNKNOWN : kGrid.columns), c.Real(50),
-           c.Real(c.Strikes() ? Q_FROM_FIDUCIAL : 50), Operation(c, mode), c.Garble(type));
+  QVL_CALL(c, QcalGrid, context, c.Id(c.Chance(0.8) ? c.Latest(Kind::Image) : c.Live(Kind::Image)),
+           c.Real(-9, 9), c.Real(0), c.Real(Is3d(mode) ? c.Option(5) : 0),
+           c.Integer(partial ? Q_UNKNOWN : kGrid.rows), c.Integer(partial ? Q_UNKNOWN : kGrid.columns),
+           c.Real(50), c.Real(c.Strikes() ? Q_FROM_FIDUCIAL : 50), Operation(c, mode), c.Garble(type));
 }
 
 void Allocate(Caller& c) {
-  const int64_t mode = c.Code({Q_DEFAULT, Q_PLANAR_PERSPECTIVE, Q_PINHOLE_CAMERA, Q_3D_ROBOTICS,
-                               Q_UNIFORM_TRANSFORMATION, Q_FIXTURING_OBJECT, Q_FIXTURING_OBJECT, Q_BARE_IDENTIFIER});
+  const int64_t mode =
+      c.Code({Q_DEFAULT, Q_PLANAR_PERSPECTIVE, Q_PINHOLE_CAMERA, Q_3D_ROBOTICS, Q_UNIFORM_TRANSFORMATION,
+              Q_FIXTURING_OBJECT, Q_FIXTURING_OBJECT, Q_BARE_IDENTIFIER});
   QVL_ID stored = Q_NULL;
-  c.Keep(mode == Q_FIXTURING_OBJECT ? Kind::Offset : mode == Q_BARE_IDENTIFIER ? Kind::Bare : Kind::Context,
+  c.Keep(mode == Q_FIXTURING_OBJECT  ? Kind::Offset
+         : mode == Q_BARE_IDENTIFIER ? Kind::Bare
+                                     : Kind::Context,
          QVL_CALL(c, QcalAlloc, c.Id(Q_DEFAULT), mode, c.Code({Q_DEFAULT}), c.Pointer(&stored)));
 }
 
@@ -147,16 +152,44 @@ void Uniform(Caller& c) {
 
 // Every number that names a parameter lies in one of these ranges, among some that name none.
 int64_t ParameterType(Caller& c) {
-  const auto [first, last] = c.OneOf<std::pair<int64_t, int64_t>>(
-      {{100, 124}, {100, 124}, {125, 142}, {125, 142}, {148, 163}, {148, 163}, {199, 214}, {199, 214},
-       {141, 142}, {1370, 1376}, {1663, 1673}, {2185, 2188}, {2394, 2399}, {0, 0}, {0, 0}});
+  const auto [first, last] = c.OneOf<std::pair<int64_t, int64_t>>({{100, 124},
+                                                                   {100, 124},
+                                                                   {125, 142},
+                                                                   {125, 142},
+                                                                   {148, 163},
+                                                                   {148, 163},
+                                                                   {199, 214},
+                                                                   {199, 214},
+                                                                   {141, 142},
+                                                                   {1370, 1376},
+                                                                   {1663, 1673},
+                                                                   {2185, 2188},
+                                                                   {2394, 2399},
+                                                                   {0, 0},
+                                                                   {0, 0}});
   if (first != 0)
     return c.Between(first, last);
-  return c.Code({Q_GRID_DOT_POLARITY, Q_AXES_FLIPPED, Q_CLEAR_RECORDS, Q_CAMERA_FOCAL_SCALE, Q_ALLOCATED_ON,
-                 Q_RECORD_SOURCE, Q_Y_AXIS_SENSE, Q_STREAM_SIZE, Q_PIXEL_ASPECT, Q_HAS_Z_REFERENCE, Q_NO_CONTROL,
-                 Q_RECORD_MEAN_PIXEL_ERROR, Q_RECORD_MAX_PIXEL_ERROR, Q_RECORD_MEAN_WORLD_ERROR,
-                 Q_RECORD_MAX_WORLD_ERROR, Q_OVERALL_MEAN_PIXEL_ERROR, Q_OVERALL_MAX_PIXEL_ERROR,
-                 Q_OVERALL_MEAN_WORLD_ERROR, Q_OVERALL_MAX_WORLD_ERROR, Q_FIXTURING_X, Q_FIXTURING_Y,
+  return c.Code({Q_GRID_DOT_POLARITY,
+                 Q_AXES_FLIPPED,
+                 Q_CLEAR_RECORDS,
+                 Q_CAMERA_FOCAL_SCALE,
+                 Q_ALLOCATED_ON,
+                 Q_RECORD_SOURCE,
+                 Q_Y_AXIS_SENSE,
+                 Q_STREAM_SIZE,
+                 Q_PIXEL_ASPECT,
+                 Q_HAS_Z_REFERENCE,
+                 Q_NO_CONTROL,
+                 Q_RECORD_MEAN_PIXEL_ERROR,
+                 Q_RECORD_MAX_PIXEL_ERROR,
+                 Q_RECORD_MEAN_WORLD_ERROR,
+                 Q_RECORD_MAX_WORLD_ERROR,
+                 Q_OVERALL_MEAN_PIXEL_ERROR,
+                 Q_OVERALL_MAX_PIXEL_ERROR,
+                 Q_OVERALL_MEAN_WORLD_ERROR,
+                 Q_OVERALL_MAX_WORLD_ERROR,
+                 Q_FIXTURING_X,
+                 Q_FIXTURING_Y,
                  Q_FIXTURING_ANGLE});
 }
 
@@ -177,8 +210,8 @@ void Control(Caller& c) {
       QVL_CALL(c, QcalControlDouble, id, type, c.Chance(0.4) ? c.WorstReal() : c.Uniform(-1, 2));
     else
       QVL_CALL(c, QcalControlInt64, id, type,
-               c.Code({0, 1, 2, 3, 8, 16, 32, 70, Q_ENABLE, Q_DISABLE, Q_USER_DEFINED, Q_BRIGHT_DOTS, Q_PLANNED,
-                       Q_RATIO, Q_ANGLE, Q_PIXEL_DISTANCE, Q_FREE_SHAPE, Q_DEFAULT}));
+               c.Code({0, 1, 2, 3, 8, 16, 32, 70, Q_ENABLE, Q_DISABLE, Q_USER_DEFINED, Q_BRIGHT_DOTS,
+                       Q_PLANNED, Q_RATIO, Q_ANGLE, Q_PIXEL_DISTANCE, Q_FREE_SHAPE, Q_DEFAULT}));
   } while (!c.Succeeded() && --attempts > 0);
 }
 
@@ -204,31 +237,35 @@ QVL_ID MatrixOfForm(Caller& c, int64_t form) {
 void SetCoordinateSystem(Caller& c) {
   const int64_t form = c.Between(0, Q_POSE_EULER_ZYX);
   const int64_t flags = c.OneOf({0, Q_REPLACE_POSE, Q_MOVE_POSE}) + c.Option(Q_DO_NOT_MODIFY_CORRECTED_INFO);
-  const auto value = [&](int i) { return c.Real(i >= kValuesOfForm[form] ? Q_DEFAULT : c.Option(1, 0.6) * c.Between(-90, 90)); };
-  QVL_CALL(c, QcalSetCoordinateSystem, c.Calibrated(), c.Chance(0.4) ? Q_RELATIVE_COORDINATE_SYSTEM : CoordinateSystem(c),
-           CoordinateSystem(c), c.Garble(form + flags), MatrixOfForm(c, form), value(0), value(1), value(2), value(3));
+  const auto value = [&](int i) {
+    return c.Real(i >= kValuesOfForm[form] ? Q_DEFAULT : c.Option(1, 0.6) * c.Between(-90, 90));
+  };
+  QVL_CALL(c, QcalSetCoordinateSystem, c.Calibrated(),
+           c.Chance(0.4) ? Q_RELATIVE_COORDINATE_SYSTEM : CoordinateSystem(c), CoordinateSystem(c),
+           c.Garble(form + flags), MatrixOfForm(c, form), value(0), value(1), value(2), value(3));
 }
 
 void GetCoordinateSystem(Caller& c) {
   const int64_t form = c.Between(0, Q_POSE_KEEPS_PLANE);
   double values[4];
   const auto output = [&](int i) { return (i < kValuesOfForm[form]) != c.Strikes() ? &values[i] : nullptr; };
-  QVL_CALL(c, QcalGetCoordinateSystem, c.Calibrated(), CoordinateSystem(c), CoordinateSystem(c), c.Garble(form),
-           MatrixOfForm(c, form), output(0), output(1), output(2), output(3));
+  QVL_CALL(c, QcalGetCoordinateSystem, c.Calibrated(), CoordinateSystem(c), CoordinateSystem(c),
+           c.Garble(form), MatrixOfForm(c, form), output(0), output(1), output(2), output(3));
 }
 
 void RelativeOrigin(Caller& c) {
   QVL_CALL(c, QcalRelativeOrigin, c.Calibrated(), c.Real(-50, 50), c.Real(-50, 50), c.Real(c.Option(7, 0.15)),
-           c.Real(-400, 400), c.Code({Q_DEFAULT, Q_MOVE_POSE, Q_REPLACE_POSE + Q_DO_NOT_MODIFY_CORRECTED_INFO}));
+           c.Real(-400, 400),
+           c.Code({Q_DEFAULT, Q_MOVE_POSE, Q_REPLACE_POSE + Q_DO_NOT_MODIFY_CORRECTED_INFO}));
 }
 
 void Fixture(Caller& c) {
   const bool learns = c.Chance(0.3);
   const auto [location, used] = c.OneOf<std::pair<int64_t, int>>({{Q_LOCATION_POINT_AND_ANGLE, 3},
-                                                                 {Q_LOCATION_POINT_AND_ANGLE, 3},
-                                                                 {Q_LOCATION_TWO_POINTS, 4},
-                                                                 {Q_SAME_AS_SOURCE, 0},
-                                                                 {16 * c.Between(1, 11), 1}});
+                                                                  {Q_LOCATION_POINT_AND_ANGLE, 3},
+                                                                  {Q_LOCATION_TWO_POINTS, 4},
+                                                                  {Q_SAME_AS_SOURCE, 0},
+                                                                  {16 * c.Between(1, 11), 1}});
   const auto value = [&, count = used](int i) { return c.Real(i < count ? c.Between(0, 30) : Q_DEFAULT); };
   QVL_CALL(c, QcalFixtureDouble, learns ? c.Id(Q_NULL) : c.Calibrated(),
            c.Id(learns || c.Chance(0.5) ? c.Live(Kind::Offset) : Q_NULL),
@@ -245,7 +282,8 @@ void SaveAndRestore(Caller& c) {
   QVL_ID stored = Q_NULL;
   if (c.Chance(0.5)) {
     if (name.ends_with(".qca"))
-      QVL_CALL(c, QcalSaveA, c.checking() ? name.c_str() : c.Pointer(name.c_str()), c.Id(Kind::Context), c.Code({Q_DEFAULT}));
+      QVL_CALL(c, QcalSaveA, c.checking() ? name.c_str() : c.Pointer(name.c_str()), c.Id(Kind::Context),
+               c.Code({Q_DEFAULT}));
     c.Keep(Kind::Context, QVL_CALL(c, QcalRestoreA, name.c_str(), c.Id(Q_DEFAULT), flag, c.Pointer(&stored)));
   } else {
     if (name.ends_with(".qca"))
@@ -265,13 +303,13 @@ void Stream(Caller& c) {
 
   const int64_t type = c.OneOf({Q_MEMORY, Q_FILE});
   std::string target = type == Q_FILE ? c.FileName(".qca") : std::string(size, '\0');
-  QVL_CALL(c, QcalStreamA, target.data(), Q_DEFAULT, Q_STORE, type, version, c.Code({Q_DEFAULT}), c.Pointer(&id),
-           c.Pointer(&size));
+  QVL_CALL(c, QcalStreamA, target.data(), Q_DEFAULT, Q_STORE, type, version, c.Code({Q_DEFAULT}),
+           c.Pointer(&id), c.Pointer(&size));
 
   const int64_t operation = c.OneOf({Q_LOAD, Q_RESTORE, Q_INQUIRE_CALIBRATION_MODE});
   id = operation == Q_LOAD ? c.Id(Kind::Context) : Q_NULL;
-  QVL_CALL(c, QcalStreamA, type == Q_FILE ? target.data() : c.Pointer(target.data()), c.Id(Q_DEFAULT), operation,
-           type, c.Real(Q_DEFAULT), c.Code({Q_DEFAULT}),
+  QVL_CALL(c, QcalStreamA, type == Q_FILE ? target.data() : c.Pointer(target.data()), c.Id(Q_DEFAULT),
+           operation, type, c.Real(Q_DEFAULT), c.Code({Q_DEFAULT}),
            operation == Q_INQUIRE_CALIBRATION_MODE ? nullptr : c.Pointer(&id), c.Pointer(&size));
   if (operation == Q_RESTORE)
     c.Keep(Kind::Context, id);
@@ -301,11 +339,21 @@ int64_t CoordinateSystem(Caller& c) {
 }
 
 std::span<const Action> CalibrationActions() {
-  static constexpr Action kActions[] = {
-      {NewCalibratedContext, 4}, {Allocate, 2},       {CalibrateFromList, 8},   {CalibrateFromGrid, 3},
-      {CompleteAny, 1},          {Associate, 5},      {Uniform, 4},             {Control, 16},
-      {InquireAny, 10},          {RelativeOrigin, 4}, {SetCoordinateSystem, 8}, {GetCoordinateSystem, 3},
-      {Fixture, 4},              {SaveAndRestore, 2}, {Stream, 3}};
+  static constexpr Action kActions[] = {{NewCalibratedContext, 4},
+                                        {Allocate, 2},
+                                        {CalibrateFromList, 8},
+                                        {CalibrateFromGrid, 3},
+                                        {CompleteAny, 1},
+                                        {Associate, 5},
+                                        {Uniform, 4},
+                                        {Control, 16},
+                                        {InquireAny, 10},
+                                        {RelativeOrigin, 4},
+                                        {SetCoordinateSystem, 8},
+                                        {GetCoordinateSystem, 3},
+                                        {Fixture, 4},
+                                        {SaveAndRestore, 2},
+                                        {Stream, 3}};
   return kActions;
 }
 

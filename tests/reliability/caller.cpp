@@ -13,12 +13,15 @@ bool IsTracing() {
   return tracing;
 }
 
-// A run that has begun and then fails is no refusal: it leaves its status.
+// A run that has begun and then fails is no refusal: it leaves its status. Nor is a list of which one
+// drawing can no longer be made.
 bool IsRefusal(std::string_view call, const ReportedError& error) {
-  const bool runs = call.starts_with("QcalList") || call.starts_with("QcalGrid") || call.starts_with("QcalWarp");
+  const bool runs =
+      call.starts_with("QcalList") || call.starts_with("QcalGrid") || call.starts_with("QcalWarp");
   if (!runs)
-    return error.code != 0;
-  return error.code == Q_ERROR_INVALID_PARAMETER && error.text.find("Invalid input data.") == std::string::npos;
+    return error.code != 0 && !call.starts_with("QvlGraphicsListRender");
+  return error.code == Q_ERROR_INVALID_PARAMETER &&
+         error.text.find("Invalid input data.") == std::string::npos;
 }
 
 }  // namespace

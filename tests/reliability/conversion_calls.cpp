@@ -20,8 +20,8 @@ int64_t PointCount(Caller& c) { return c.Between(1, c.Chance(0.03) ? 5000 : 20);
 
 void ConvertPoint(Caller& c) {
   double x = 0, y = 0;
-  QVL_CALL(c, QcalTransformCoordinate, c.Calibrated(), c.Garble(Direction(c)), c.Real(-50, 200), c.Real(-50, 200),
-           c.Pointer(&x), c.Pointer(&y));
+  QVL_CALL(c, QcalTransformCoordinate, c.Calibrated(), c.Garble(Direction(c)), c.Real(-50, 200),
+           c.Real(-50, 200), c.Pointer(&x), c.Pointer(&y));
 }
 
 // The arrays are no longer than the layout needs, so that a sanitizer sees a step too far.
@@ -39,26 +39,29 @@ void ConvertList(Caller& c) {
   side(resultX, resultY);
   const bool inPlace = c.Chance(0.2);
   QVL_CALL(c, QcalTransformCoordinateList, c.Calibrated(), Direction(c) | layout, c.Count(count),
-           c.Pointer(x.data()), y.data(), c.Pointer((inPlace ? x : resultX).data()), (inPlace ? y : resultY).data());
+           c.Pointer(x.data()), y.data(), c.Pointer((inPlace ? x : resultX).data()),
+           (inPlace ? y : resultY).data());
 }
 
 void Convert3dList(Caller& c) {
   const int64_t count = PointCount(c);
   const int64_t mode = c.OneOf({0, 0, Q_ONTO_PLANE, Q_UNIT_DIRECTION_VECTOR, Q_DEPTH_MAP}) |
-                       c.Option(Q_SKIP_NORMALIZATION, 0.1) | c.Option(Q_REJECT_BEHIND) | c.Option(Q_REJECT_OUTSIDE);
+                       c.Option(Q_SKIP_NORMALIZATION, 0.1) | c.Option(Q_REJECT_BEHIND) |
+                       c.Option(Q_REJECT_OUTSIDE);
   const auto system = [&] { return c.Chance(0.4) ? Q_PIXEL_COORDINATE_SYSTEM : CoordinateSystem(c); };
   const auto optional = [&](std::vector<double>& z) { return c.Chance(0.6) ? z.data() : nullptr; };
   std::vector<double> x = Coordinates(c, count), y = Coordinates(c, count), z = Coordinates(c, count);
   std::vector<double> resultX(count), resultZ(count);
-  QVL_CALL(c, QcalTransformCoordinate3dList, c.Calibrated(), system(), system(), c.Count(count), c.Pointer(x.data()),
-           c.Pointer(y.data()), optional(z), c.Pointer(resultX.data()), c.Pointer(y.data()), optional(resultZ),
-           c.Garble(mode));
+  QVL_CALL(c, QcalTransformCoordinate3dList, c.Calibrated(), system(), system(), c.Count(count),
+           c.Pointer(x.data()), c.Pointer(y.data()), optional(z), c.Pointer(resultX.data()),
+           c.Pointer(y.data()), optional(resultZ), c.Garble(mode));
 }
 
 void ConvertResult(Caller& c) {
   const QVL_ID id = c.Calibrated();
   const int64_t direction = c.Garble(Direction(c) | c.Option(Q_Y_SCALE_ONLY));
-  const int64_t type = c.Code({Q_MEASURED_AREA, Q_MEASURED_ALONG_X, Q_MEASURED_ALONG_Y, Q_MEASURED_LENGTH, Q_ANGLE});
+  const int64_t type =
+      c.Code({Q_MEASURED_AREA, Q_MEASURED_ALONG_X, Q_MEASURED_ALONG_Y, Q_MEASURED_LENGTH, Q_ANGLE});
   double result = 0;
   QVL_CALL(c, QcalTransformResult, id, direction, type, c.Real(-9, 400), c.Pointer(&result));
   QVL_CALL(c, QcalTransformResultInRegion, id, direction, type, c.Integer(-9, 60), c.Integer(-9, 60),
@@ -88,8 +91,8 @@ void Correct(Caller& c) {
 
 QVL_ID ExtractMap(Caller& c, QVL_ID source, int64_t type, int64_t output) {
   const QVL_ID map = NewBuffer(c, Q_LUT, 40, 30, c.Strikes() ? 3 : 1, type);
-  QVL_CALL(c, QcalTransformImage, source, c.Id(map), CorrectingContext(c), c.Code({Q_DEFAULT}), CorrectionType(c),
-           c.Garble(output + CorrectionMode(c)));
+  QVL_CALL(c, QcalTransformImage, source, c.Id(map), CorrectingContext(c), c.Code({Q_DEFAULT}),
+           CorrectionType(c), c.Garble(output + CorrectionMode(c)));
   return map;
 }
 
@@ -97,7 +100,8 @@ void Warp(Caller& c) {
   int64_t type = c.OneOf({Q_IDENTITY, Q_WARP_POLYNOMIAL, Q_WARP_POLYNOMIAL, Q_WARP_LUT});
   QVL_ID first = Q_NULL, second = Q_NULL;
   if (type == Q_WARP_POLYNOMIAL) {
-    std::vector<double> rows = {c.Uniform(-1, 2), 0.2, 3, -0.1, c.Uniform(-1, 2), 5, c.Uniform(-0.02, 0.02), 0, 1};
+    std::vector<double> rows = {c.Uniform(-1, 2),       0.2, 3, -0.1, c.Uniform(-1, 2), 5,
+                                c.Uniform(-0.02, 0.02), 0,   1};
     rows.resize(c.OneOf({6, 9}));
     first = NewMatrix(c, 3, rows, 32 + Q_FLOAT);
   } else if (type == Q_WARP_LUT) {
@@ -108,15 +112,17 @@ void Warp(Caller& c) {
     type += c.Option(Q_FRACTION_BITS + c.OneOf({5, 10, 10, 31}), 0.8);
   }
   const bool whole = second != Q_NULL && c.Chance(0.5);
-  QVL_CALL(c, QcalWarp, c.Calibrated(), c.Calibrated(), c.Id(first), c.Id(second), c.Real(whole ? 0 : 2), c.Real(0),
-           c.Real(whole ? 0 : 35), c.Real(whole ? 0 : c.Uniform(1, 60)), c.Integer(2, 6), c.Integer(2, 6),
-           c.Garble(type), c.Garble(type == Q_WARP_POLYNOMIAL && c.Chance(0.5) ? c.Between(1, 3) : Q_DEFAULT));
+  QVL_CALL(c, QcalWarp, c.Calibrated(), c.Calibrated(), c.Id(first), c.Id(second), c.Real(whole ? 0 : 2),
+           c.Real(0), c.Real(whole ? 0 : 35), c.Real(whole ? 0 : c.Uniform(1, 60)), c.Integer(2, 6),
+           c.Integer(2, 6), c.Garble(type),
+           c.Garble(type == Q_WARP_POLYNOMIAL && c.Chance(0.5) ? c.Between(1, 3) : Q_DEFAULT));
 }
 
 void Draw(Caller& c) {
   const int64_t elements = c.Between(0, 6) * Q_ONLY_AXES + c.Option(Q_PLACE_CROSSING);
   const auto [operation, source] = c.OneOf<std::pair<int64_t, QVL_ID>>({
-      {c.OneOf({Q_DRAW_MEASURED_POINTS, Q_DRAW_CONVERTED_POINTS, Q_DRAW_GRID_FIDUCIAL}), c.Live(Kind::Context)},
+      {c.OneOf({Q_DRAW_MEASURED_POINTS, Q_DRAW_CONVERTED_POINTS, Q_DRAW_GRID_FIDUCIAL}),
+       c.Live(Kind::Context)},
       {c.OneOf({Q_DRAW_VALID_REGION, Q_DRAW_VALID_REGION_FILLED}), c.Live(Kind::Context)},
       {Q_DRAW_POSE_VECTOR, c.Live(Kind::Offset)},
       {Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM + elements, c.Calibrated()},
@@ -132,8 +138,9 @@ void Draw(Caller& c) {
 }  // namespace
 
 std::span<const Action> ConversionActions() {
-  static constexpr Action kActions[] = {{ConvertPoint, 2}, {ConvertList, 4}, {Convert3dList, 6}, {ConvertResult, 3},
-                                        {Correct, 8},      {Warp, 4},        {Draw, 8}};
+  static constexpr Action kActions[] = {{ConvertPoint, 2},  {ConvertList, 4}, {Convert3dList, 6},
+                                        {ConvertResult, 3}, {Correct, 8},     {Warp, 4},
+                                        {Draw, 8}};
   return kActions;
 }
 

@@ -14,7 +14,9 @@ int64_t SampleType(Caller& c) {
 
 int64_t Side(Caller& c) { return c.Integer(1, c.Chance(0.2) ? 3 : 90); }
 
-Kind KindOfBuffer(int64_t kind) { return kind == Q_IMAGE ? Kind::Image : kind == Q_LUT ? Kind::Lut : Kind::Array; }
+Kind KindOfBuffer(int64_t kind) {
+  return kind == Q_IMAGE ? Kind::Image : kind == Q_LUT ? Kind::Lut : Kind::Array;
+}
 
 // All zeros for what is no buffer.
 QbufShape ShapeOf(QVL_ID id) {
@@ -51,8 +53,8 @@ void Wrap(Caller& c) {
   const int64_t width = c.Between(1, 70), height = c.Between(1, 40), type = SampleType(c);
   const int64_t rowBytes = (width + c.Between(0, 2)) * std::max<int64_t>(1, (type & 0x7F) / 8);
   std::byte* const pixels = c.Memory(rowBytes * height + 1) + (c.Strikes() ? 1 : 0);
-  c.Keep(Kind::Image, QVL_CALL(c, QbufWrap, c.Pointer(pixels), c.Count(width), c.Count(height), c.Count(rowBytes),
-                               type));
+  c.Keep(Kind::Image,
+         QVL_CALL(c, QbufWrap, c.Pointer(pixels), c.Count(width), c.Count(height), c.Count(rowBytes), type));
 }
 
 void Region(Caller& c) {
@@ -100,14 +102,17 @@ void ControlGraphics(Caller& c) {
       {c.OneOf({Q_DRAW_ZOOM_X, Q_DRAW_ZOOM_Y}), c.Uniform(0.1, 8)},
       {c.OneOf({Q_DRAW_OFFSET_X, Q_DRAW_OFFSET_Y}), c.Uniform(-50, 50)},
   });
-  QVL_CALL(c, QvlGraphicsControl, c.Id(Kind::Graphics), c.Garble(setting), c.Chance(0.3) ? c.WorstReal() : value);
+  QVL_CALL(c, QvlGraphicsControl, c.Id(Kind::Graphics), c.Garble(setting),
+           c.Chance(0.3) ? c.WorstReal() : value);
   QVL_CALL(c, QvlGraphicsInquire, c.Id(Kind::Graphics), c.Garble(setting));
 }
 
 void Render(Caller& c) { QVL_CALL(c, QvlGraphicsListRender, c.Id(Kind::List), c.Id(Kind::Image)); }
 
 void ExportAndImport(Caller& c) {
-  const auto flags = [&] { return c.Code({Q_DEFAULT, Q_QVL, Q_QVL + Q_WITH_CALIBRATION, Q_QVL + Q_WITH_CALIBRATION}); };
+  const auto flags = [&] {
+    return c.Code({Q_DEFAULT, Q_QVL, Q_QVL + Q_WITH_CALIBRATION, Q_QVL + Q_WITH_CALIBRATION});
+  };
   const std::string name = c.FileName(".tif");
   QVL_CALL(c, QbufExport, c.Pointer(name.c_str()), c.Id(Kind::Image), flags());
   c.Keep(Kind::Image, QVL_CALL(c, QbufImport, c.Pointer(name.c_str()), flags()));
@@ -149,9 +154,17 @@ QVL_ID NewMatrix(Caller& c, int64_t width, std::vector<double> elements, int64_t
 }
 
 std::span<const Action> CoreActions() {
-  static constexpr Action kActions[] = {
-      {Create, 4},          {Wrap, 1},   {Region, 3},          {TransferAny, 1},       {Free, 5},    {CreateGraphics, 2},
-      {ControlGraphics, 3}, {Render, 2}, {ExportAndImport, 3}, {ChangeApplication, 1}, {CallTwin, 1}};
+  static constexpr Action kActions[] = {{Create, 4},
+                                        {Wrap, 1},
+                                        {Region, 3},
+                                        {TransferAny, 1},
+                                        {Free, 5},
+                                        {CreateGraphics, 2},
+                                        {ControlGraphics, 3},
+                                        {Render, 2},
+                                        {ExportAndImport, 3},
+                                        {ChangeApplication, 1},
+                                        {CallTwin, 1}};
   return kActions;
 }
 

@@ -1,4 +1,5 @@
-// Random arguments: mostly the ordinary ones, so that a call gets past its checks, and now and then the worst.
+// Random arguments: mostly the ordinary ones, so that a call gets past its checks, and now and then the
+// worst.
 #pragma once
 
 #include <qvl/qvl.h>
@@ -35,13 +36,14 @@ class HostileValues {
   }
 
   double WorstReal() {
-    return OneOf<double>({NAN, NAN, INFINITY, -INFINITY, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, 0, -0.0, -1,
-                          1e300, 1e-300, 1e155, -1e-155, 1e30, 1e-30, 1e-9, 0x1p31, -0x1p31, 0x1p53, 0x1p63,
-                          -0x1p63, 0x1p62, 9e18, -9e18, 90, 180, Q_DEFAULT, Q_NONE, Q_UNKNOWN});
+    return OneOf<double>({NAN,   NAN,   INFINITY, -INFINITY, DBL_MAX,   -DBL_MAX, DBL_MIN,  DBL_TRUE_MIN,
+                          0,     -0.0,  -1,       1e300,     1e-300,    1e155,    -1e-155,  1e30,
+                          1e-30, 1e-9,  0x1p31,   -0x1p31,   0x1p53,    0x1p63,   -0x1p63,  0x1p62,
+                          9e18,  -9e18, 90,       180,       Q_DEFAULT, Q_NONE,   Q_UNKNOWN});
   }
   int64_t WorstInteger() {
-    return OneOf<int64_t>({0, -1, 1, 2, 3, INT32_MAX, INT32_MIN, int64_t{1} << 32, int64_t{1} << 53, INT64_MAX,
-                           INT64_MAX - 1, INT64_MIN, INT64_MIN + 1, Q_DEFAULT, Q_NONE, Q_UNKNOWN});
+    return OneOf<int64_t>({0, -1, 1, 2, 3, INT32_MAX, INT32_MIN, int64_t{1} << 32, int64_t{1} << 53,
+                           INT64_MAX, INT64_MAX - 1, INT64_MIN, INT64_MIN + 1, Q_DEFAULT, Q_NONE, Q_UNKNOWN});
   }
 
   // Each of these gives the ordinary value unless hostility strikes.

@@ -43,8 +43,8 @@ Answers Geometry(QVL_ID id) {
   }
   for (int64_t system = Q_RELATIVE_COORDINATE_SYSTEM; system <= Q_ROBOT_BASE_COORDINATE_SYSTEM; ++system) {
     Vec3 origin;
-    QcalGetCoordinateSystem(id, system, Q_DEFAULT, Q_POSE_TRANSLATION, Q_NULL, &origin.x, &origin.y, &origin.z,
-                            nullptr);
+    QcalGetCoordinateSystem(id, system, Q_DEFAULT, Q_POSE_TRANSLATION, Q_NULL, &origin.x, &origin.y,
+                            &origin.z, nullptr);
     if (TakeError().code == 0)
       answers["origin of system " + std::to_string(system)] = origin.x / 4 + origin.y / 3 + origin.z / 5;
   }
@@ -53,10 +53,11 @@ Answers Geometry(QVL_ID id) {
 
 Answers Everything(QVL_ID context) {
   Answers answers = Geometry(context);
-  answers.merge(Inquiries(context, {Q_IS_CALIBRATED, Q_MODEL_MODE, Q_RECORD_COUNT, Q_RECORD_POINT_COUNT,
-                                    Q_CAMERA_FOCAL_SCALE, Q_CAMERA_DISTORTION, Q_USER_SCALE_X}));
+  answers.merge(Inquiries(
+      context, {Q_IS_CALIBRATED, Q_MODEL_MODE, Q_CAMERA_FOCAL_SCALE, Q_CAMERA_DISTORTION, Q_USER_SCALE_X}));
   if (Inquire(context, Q_IS_CALIBRATED) != 0)
-    answers.merge(Inquiries(context, {Q_UNITS_PER_PIXEL_X, Q_OVERALL_MEAN_PIXEL_ERROR}));
+    answers.merge(Inquiries(
+        context, {Q_RECORD_COUNT, Q_RECORD_POINT_COUNT, Q_UNITS_PER_PIXEL_X, Q_OVERALL_MEAN_PIXEL_ERROR}));
   return answers;
 }
 
@@ -100,7 +101,8 @@ void ExpectRestorable(QVL_ID context) {
   for (const auto& [name, value] : Everything(context)) {
     const auto found = restored.find(name);
     ASSERT_TRUE(found != restored.end()) << "the restored context lacks " << name;
-    ASSERT_TRUE(Agree(value, found->second)) << name << " is restored as " << found->second << ", not " << value;
+    ASSERT_TRUE(Agree(value, found->second))
+        << name << " is restored as " << found->second << ", not " << value;
   }
 }
 

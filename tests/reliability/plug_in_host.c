@@ -1,5 +1,5 @@
-/* A program that links only the core, and opens and closes the module whose path it is given. The objects that
- * it made meanwhile must stay sound. */
+/* A program that links only the core, and opens and closes the module whose path it is given. The objects
+ * that it made meanwhile must stay sound. */
 #include <dlfcn.h>
 #include <qvl/qvlcal.h>
 #include <stdio.h>

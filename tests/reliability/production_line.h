@@ -9,8 +9,8 @@
 
 namespace qvl::test {
 
-inline constexpr int64_t kAllModes[] = {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION, Q_PLANAR_PERSPECTIVE,
-                                        Q_PINHOLE_CAMERA, Q_3D_ROBOTICS};
+inline constexpr int64_t kAllModes[] = {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION,
+                                        Q_PLANAR_PERSPECTIVE, Q_PINHOLE_CAMERA, Q_3D_ROBOTICS};
 
 // Enlarging the picture keeps the view.
 inline Scene SmallScene(double tilt = 25, double tiltAxis = 25, double roll = 0, double distortion = 0.1,

@@ -6,7 +6,6 @@
 #include "api/exports/calibrated_objects.h"
 #include "api/exports/grid_checks.h"
 #include "api/operations/calibration_run.h"
-#include "foundation/measure.h"
 #include "foundation/setting_guard.h"
 #include "platform/core/buffer.h"
 
@@ -111,11 +110,11 @@ struct GridCall {
   }
 
   void Run(core::Call* call) const {
-    if (!CheckInput(call, HoldsMeasures(grid.offset) &&
-                              (image == Q_NULL || (IsScale(grid.rowSpacing) && IsScale(grid.columnSpacing)))))
+    const CCalibrationContext* const target = GetCalibrationContextById(contextId);
+    if (target && image != Q_NULL && !CheckGridNumbers(call, target->gridSettings, grid))
       return;
     GridDescription resolved = grid;
-    if (resolved.offset.z == kDefaultValue)
+    if (resolved.offset.z == kDefaultValue || image == Q_NULL)
       resolved.offset.z = 0;
     RunAndAnnounce(call, *this, [&](CCalibrationContext& context) {
       CalibrateFromGrid(context, image, resolved, operation);

@@ -3,11 +3,21 @@
 #include <cmath>
 
 #include "api/exports/calibrated_objects.h"
+#include "foundation/measure.h"
 
 namespace qvl::cal {
 namespace {
 
 constexpr int64_t kMostGridPoints = 4194304;
+
+bool CheckAtLeastTwo(core::Call* call, int64_t count) {
+  return count >= 2 || RefuseParameter(call, u"There must be at least 2 rows and 2 columns.");
+}
+
+bool CheckPointCount(core::Call* call, const GridDescription& grid) {
+  return grid.rows <= kMostGridPoints / grid.columns ||
+         RefuseParameter(call, u"Too many calibration points in the grid.");
+}
 
 bool CheckGridCount(core::Call* call, const GridDetectionSettings& settings, int64_t count, GridType type) {
   const bool partial = settings.partial == Switch::Enabled;
@@ -20,8 +30,8 @@ bool CheckGridCount(core::Call* call, const GridDetectionSettings& settings, int
     return Refuse(
         call, ErrorCode::ParameterError,
         u"The number of rows or columns must be set to Q_UNKNOWN when Q_GRID_PARTIAL is set to Q_ENABLE.");
-  if (count < 2)
-    return RefuseParameter(call, u"There must be at least 2 rows and 2 columns.");
+  if (!CheckAtLeastTwo(call, count))
+    return false;
   if (type.IsChessboard() && count < 3)
     return RefuseParameter(call, u"There must be at least 3 rows and 3 columns with Q_CHESSBOARD_GRID.");
   return true;
@@ -59,10 +69,18 @@ bool CheckGridDescription(core::Call* call, const CCalibrationContext& context, 
   if (!CheckGridCount(call, settings, grid.rows, grid.type) ||
       !CheckGridCount(call, settings, grid.columns, grid.type))
     return false;
-  if (grid.rows != Q_UNKNOWN && grid.columns != Q_UNKNOWN && grid.rows > kMostGridPoints / grid.columns)
-    return RefuseParameter(call, u"Too many calibration points in the grid.");
+  if (grid.rows != Q_UNKNOWN && grid.columns != Q_UNKNOWN && !CheckPointCount(call, grid))
+    return false;
   return CheckGridSpacing(call, settings, grid.rowSpacing) &&
          CheckGridSpacing(call, settings, grid.columnSpacing);
+}
+
+bool CheckGridNumbers(core::Call* call, const GridDetectionSettings& settings, const GridDescription& grid) {
+  const bool ignoresCounts = settings.partial == Switch::Enabled && grid.type.IsChessboard();
+  return (ignoresCounts || (CheckAtLeastTwo(call, grid.rows) && CheckAtLeastTwo(call, grid.columns) &&
+                            CheckPointCount(call, grid))) &&
+         CheckInput(call,
+                    HoldsMeasures(grid.offset) && IsScale(grid.rowSpacing) && IsScale(grid.columnSpacing));
 }
 
 bool CheckGridSettings(core::Call* call, const GridDetectionSettings& settings, GridType type) {

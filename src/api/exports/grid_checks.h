@@ -14,4 +14,7 @@ bool CheckGridDescription(core::Call* call, const CCalibrationContext& context, 
 // Whether the detection controls go with each other and with the kind of grid.
 bool CheckGridSettings(core::Call* call, const GridDetectionSettings& settings, GridType type);
 
+// What a run cannot do without, even while checking is off.
+bool CheckGridNumbers(core::Call* call, const GridDetectionSettings& settings, const GridDescription& grid);
+
 }  // namespace qvl::cal

@@ -90,7 +90,8 @@ void EndCalibrationRun(CCalibrationContext& context, RunOperation operation) {
 bool IsUsable(CCalibrationContext& context, const CalibrationPointRecord& record) {
   const auto holdsMeasures = [](Point2d point) { return HoldsMeasures(point); };
   if (!std::ranges::all_of(record.pixelPoints, holdsMeasures) ||
-      !std::ranges::all_of(record.worldPoints, holdsMeasures) || !std::ranges::all_of(record.worldZ, IsMeasure)) {
+      !std::ranges::all_of(record.worldPoints, holdsMeasures) ||
+      !std::ranges::all_of(record.worldZ, IsMeasure)) {
     context.model->status = CalibrationStatus::NumericalFailure;
     return Refuse(nullptr, ErrorCode::InvalidParameter, u"Invalid input data.");
   }
