@@ -59,9 +59,29 @@ TEST_P(BadNumbers, AreRefusedAndChangeNothing) {
 
 TEST_P(BadNumbers, OfRowsAreRefusedBeforeTheSearch) {
   const OwnedId context = NewContext(Q_DEFAULT), image = NewImage();
-  for (const int64_t rows : {int64_t{-1}, int64_t{0}, INT64_MIN, INT64_MAX}) {
+  for (const int64_t rows : {int64_t{-1}, int64_t{2}, INT64_MIN, INT64_MAX}) {
     QcalGrid(context, image, 0, 0, 0, rows, 5, 1, 1, Q_DEFAULT, Q_CHESSBOARD_GRID);
-    EXPECT_TRUE(Refused(rows > 0 ? "Too many calibration points" : "at least 2 rows")) << rows;
+    EXPECT_TRUE(Refused(rows > 2 ? "Too many calibration points" : "There must be at least")) << rows;
+  }
+}
+
+// Trimming the flat triangles off a mesh must leave every point a triangle to interpolate in.
+TEST_F(ApiTest, PointsAlongANarrowStripInterpolateOrAreDegenerate) {
+  RandomSource random(1);
+  const SceneContext context(Q_LINEAR_INTERPOLATION, SmallScene());
+  const auto worldOf = [](Vec2 pixel) { return Vec2{2 * pixel.x + 5, 2 * pixel.y}; };
+  for (int round = 0; round < 1500; ++round) {
+    PointPairs pairs;
+    for (int i = 0; i < 4 + round % 6; ++i) {
+      const Vec2 pixel = {random.Uniform(0, 200), random.Uniform(0, 3 + round % 50)};
+      pairs.Add(pixel, {worldOf(pixel).x, worldOf(pixel).y, 0});
+    }
+    if (context.Calibrate(pairs) == Q_STATUS_DEGENERATE_POINTS)
+      continue;
+    for (int64_t i = 0; i < pairs.size(); ++i) {
+      const Vec2 beside = {pairs.pixelX[i] + 0.5, pairs.pixelY[i] - 0.5};
+      ASSERT_LT(Distance(ToWorld(context, beside), worldOf(beside)), 1e-6) << "round " << round;
+    }
   }
 }
 

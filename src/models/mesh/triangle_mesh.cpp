@@ -84,7 +84,8 @@ bool CTriangleMesh::TrimMeshBoundary(double angleLimit) {
   MeshEdge edge = neighbours_.FirstBoundaryEdge(start);
   while (!visited[edge.from]) {
     visited[edge.from] = true;
-    while (neighbours_.Neighbours(edge.from).size() > 2) {
+    // An end with only two neighbours would lose its last triangle.
+    while (neighbours_.Neighbours(edge.from).size() > 2 && neighbours_.Neighbours(edge.to).size() > 2) {
       const MeshVertex apex = neighbours_.PreviousNeighbour(edge.from, edge.to);
       if (neighbours_.BoundaryAngle(apex, edge.from, edge.to) <= angleLimit)
         break;
