@@ -97,6 +97,8 @@ void ExpectRestorable(QVL_ID context) {
   const OwnedId copy(id);
   ASSERT_TRUE(NoError()) << "the context saves but cannot be restored";
 
+  // Not a part of the calibration, and so not saved.
+  QcalControlDouble(copy, Q_COORDINATE_SYSTEM_TARGET, Inquire(context, Q_COORDINATE_SYSTEM_TARGET));
   const Answers restored = Everything(copy);
   for (const auto& [name, value] : Everything(context)) {
     const auto found = restored.find(name);

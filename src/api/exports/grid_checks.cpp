@@ -10,8 +10,12 @@ namespace {
 
 constexpr int64_t kMostGridPoints = 4194304;
 
-bool CheckAtLeastTwo(core::Call* call, int64_t count) {
-  return count >= 2 || RefuseParameter(call, u"There must be at least 2 rows and 2 columns.");
+bool CheckFewest(core::Call* call, int64_t count, GridType type) {
+  if (count < 2)
+    return RefuseParameter(call, u"There must be at least 2 rows and 2 columns.");
+  if (type.IsChessboard() && count < 3)
+    return RefuseParameter(call, u"There must be at least 3 rows and 3 columns with Q_CHESSBOARD_GRID.");
+  return true;
 }
 
 bool CheckPointCount(core::Call* call, const GridDescription& grid) {
@@ -30,11 +34,7 @@ bool CheckGridCount(core::Call* call, const GridDetectionSettings& settings, int
     return Refuse(
         call, ErrorCode::ParameterError,
         u"The number of rows or columns must be set to Q_UNKNOWN when Q_GRID_PARTIAL is set to Q_ENABLE.");
-  if (!CheckAtLeastTwo(call, count))
-    return false;
-  if (type.IsChessboard() && count < 3)
-    return RefuseParameter(call, u"There must be at least 3 rows and 3 columns with Q_CHESSBOARD_GRID.");
-  return true;
+  return CheckFewest(call, count, type);
 }
 
 bool CheckGridSpacing(core::Call* call, const GridDetectionSettings& settings, double spacing) {
@@ -77,8 +77,8 @@ bool CheckGridDescription(core::Call* call, const CCalibrationContext& context, 
 
 bool CheckGridNumbers(core::Call* call, const GridDetectionSettings& settings, const GridDescription& grid) {
   const bool ignoresCounts = settings.partial == Switch::Enabled && grid.type.IsChessboard();
-  return (ignoresCounts || (CheckAtLeastTwo(call, grid.rows) && CheckAtLeastTwo(call, grid.columns) &&
-                            CheckPointCount(call, grid))) &&
+  return (ignoresCounts || (CheckFewest(call, grid.rows, grid.type) &&
+                            CheckFewest(call, grid.columns, grid.type) && CheckPointCount(call, grid))) &&
          CheckInput(call,
                     HoldsMeasures(grid.offset) && IsScale(grid.rowSpacing) && IsScale(grid.columnSpacing));
 }
