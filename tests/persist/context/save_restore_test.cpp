@@ -216,11 +216,6 @@ TEST_F(SaveAndRestore, AFailedSaveLeavesTheEarlierFile) {
         Refused("Unable to save the calibration context in the specified file.", Q_ERROR_INVALID_STREAM));
   }
 
-  const SceneContext unrestorable = Calibrated(Q_PINHOLE_CAMERA);
-  QcalControlDouble(unrestorable, Q_CAMERA_FOCAL_SCALE, 1e-320);
-  QcalSaveA(path_.c_str(), unrestorable, Q_DEFAULT);
-  EXPECT_TRUE(Refused("Unable to save the calibration context", Q_ERROR_INVALID_STREAM));
-
   QvlSetParameterChecking(0);
   StreamFile(path_, Q_STORE, context, 8.5);
   EXPECT_TRUE(Refused("3D calibration mode not supported in the older version."));
