@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -15,7 +16,8 @@ bool ArePointsCollinear(std::span<const Point2d> points) {
   const Point2d first = points.front();
   const Point2d farthest =
       std::ranges::max(points, {}, [first](Point2d p) { return SquaredLength(p - first); });
-  const double tolerance = kRounding * (Length(first) + Length(farthest)) * Length(farthest - first);
+  const double tolerance = std::max(kRounding * (Length(first) + Length(farthest)) * Length(farthest - first),
+                                    std::numeric_limits<double>::min());
   return std::ranges::all_of(
       points, [&](Point2d p) { return std::abs(Orientation(farthest, p, first)) <= tolerance; });
 }

@@ -108,6 +108,7 @@ TEST_P(BadNumbers, NeverCalibrate) {
            p.worldX[i] += p.worldY[i] / 7, p.worldY[i] = 0.3 * p.worldX[i];
        }},
       {"a world too large", [&](PointPairs& p) { scale(p.worldX, 1e300), scale(p.worldY, 1e300); }},
+      {"pixels too small", [&](PointPairs& p) { scale(p.pixelX, 1e-157), scale(p.pixelY, 1e-157); }},
       {"a world too small", [&](PointPairs& p) { scale(p.worldX, 1e-300), scale(p.worldY, 1e-300); }},
   };
   for (const auto& [name, spoil] : cases) {

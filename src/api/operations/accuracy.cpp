@@ -182,6 +182,9 @@ bool DetectAxisFlip(CCalibrationContext& context) {
   Triangle pixels;
   if (TransformPoints(context, Direction::WorldToPixel, &descriptor, *world, pixels) != 0)
     return false;
+  // A fit that has overflowed or collapsed leaves the triangle no sense of rotation.
+  if (!std::isnormal(Orientation(pixels[0], pixels[1], pixels[2])))
+    return false;
   context.axisFlipped = RunsClockwise(pixels) != RunsClockwise(*world);
   return true;
 }
