@@ -41,10 +41,11 @@ BitPlane::BitPlane(const core::ImageBufferInfo& image, Foreground foreground)
     : height_(static_cast<int32_t>(image.height)),
       wordsPerRow_(image.width / kWordBits + 1),
       words_(FirstWord(height_ + 1)) {
-  for (int32_t y = 0; y < height_; ++y)
-    HWY_DYNAMIC_DISPATCH(PackRow)
-    (image.Row<uint8_t>(y), image.width, foreground == Foreground::Zero,
-     reinterpret_cast<uint8_t*>(&words_[FirstWord(y)]));
+  const bool inverted = foreground == Foreground::Zero;
+  for (int32_t y = 0; y < height_; ++y) {
+    auto* const bits = reinterpret_cast<uint8_t*>(&words_[FirstWord(y)]);
+    HWY_DYNAMIC_DISPATCH(PackRow)(image.Row<uint8_t>(y), image.width, inverted, bits);
+  }
 }
 
 bool BitPlane::IsAnySet(const Run& run) const {
