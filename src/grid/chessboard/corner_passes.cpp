@@ -13,7 +13,6 @@ namespace {
 using State = CornerNodeState;
 
 constexpr int kMostPasses = 50;
-constexpr double kLowestScoreRatio = 0.8;  // on the outer edge of a board the ratio is about a half
 
 struct Tally {
   int64_t promoted = 0;
@@ -78,16 +77,16 @@ Tally Score(CornerLattice& lattice, CornerTaskPool& pool) {
   });
 }
 
-Tally Confirm(CornerLattice& lattice) {
+Tally Confirm(CornerLattice& lattice, double lowestScoreRatio) {
   return Settle(lattice, State::Scored, RunHere(lattice, lattice.ratioList, CompareNeighbourScoresTask),
-                [](CornerNode&, double ratio) { return ratio > kLowestScoreRatio; });
+                [=](CornerNode&, double ratio) { return ratio > lowestScoreRatio; });
 }
 
 // Returns whether any node was confirmed or rejected.
-bool TestCandidates(CornerLattice& lattice, CornerTaskPool& pool) {
+bool TestCandidates(CornerLattice& lattice, CornerTaskPool& pool, double lowestScoreRatio) {
   const Tally refined = Refine(lattice, pool);
   const Tally scored = refined.promoted > 0 ? Score(lattice, pool) : Tally{};
-  const Tally confirmed = scored.promoted > 0 ? Confirm(lattice) : Tally{};
+  const Tally confirmed = scored.promoted > 0 ? Confirm(lattice, lowestScoreRatio) : Tally{};
   return confirmed.promoted + refined.rejected + scored.rejected + confirmed.rejected > 0;
 }
 
@@ -117,10 +116,10 @@ bool InjectSeedEstimates(CornerLattice& lattice) {
 
 }  // namespace
 
-void RunCornerPasses(CornerLattice& lattice) {
+void RunCornerPasses(CornerLattice& lattice, double lowestScoreRatio) {
   CornerTaskPool pool(lattice);
   for (int pass = 0; pass < kMostPasses; ++pass) {
-    const bool predicted = TestCandidates(lattice, pool) && PredictOpenCorners(lattice);
+    const bool predicted = TestCandidates(lattice, pool, lowestScoreRatio) && PredictOpenCorners(lattice);
     if (!predicted && !InjectSeedEstimates(lattice))
       break;
   }

@@ -16,6 +16,11 @@ constexpr int64_t kFewestSamples = 3;  // per square
 constexpr int64_t kOutlierPercent = 5;
 constexpr double kLowestClarity = 0.3;
 
+// A well-lit corner has a purity of 20 or more. One that an object on the board feigns seldom reaches 10, and then lacks
+// the clarity.
+constexpr double kFlawlessPurity = 12;
+constexpr double kFlawlessClarity = 0.9;
+
 // Entry 255 + d compresses the difference d of two grey levels to at most 127, such that small ones still
 // count.
 using SignedCubeRootTable = std::array<int8_t, 2 * UINT8_MAX + 1>;
@@ -116,6 +121,10 @@ double CornerPattern::Purity() const {
 
 bool CornerPattern::IsCorner(Polarity polarity) const {
   return Score(polarity) > kLowestCornerScore && Clarity(polarity) > kLowestClarity;
+}
+
+bool CornerPattern::IsFlawless(Polarity polarity) const {
+  return Clarity(polarity) > kFlawlessClarity && Purity() > kFlawlessPurity;
 }
 
 }  // namespace qvl::cal::grid

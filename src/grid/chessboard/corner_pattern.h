@@ -36,6 +36,9 @@ class CornerPattern {
   // Whether score and clarity are high enough to rule out noise and the outer edge of a board.
   bool IsCorner(Polarity polarity) const;
 
+  // Whether the four squares are so even that nothing can be lying across them.
+  bool IsFlawless(Polarity polarity) const;
+
  private:
   struct Quadrant {
     std::array<int32_t, 256> histogram = {};

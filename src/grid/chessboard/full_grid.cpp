@@ -1,6 +1,7 @@
 #include "grid/chessboard/full_grid.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "grid/chessboard/corner_estimates.h"
@@ -74,7 +75,8 @@ class GridMeasurement {
   }
 
   // A second try, from where the corners around it say that it is. Where that finds no corner, or a disturbed
-  // one far away, their prediction stands. A clean one far away contradicts them, and so there is no answer.
+  // one far away, their prediction stands. An undisturbed one far away contradicts them: if it is flawless, the
+  // board is bent there, and otherwise there is no answer.
   Point2d MeasureFromNeighbours(int64_t row, int64_t column) {
     auto predicted = PredictFromLocalPerspective(clean_, row, column);
     if (!predicted)
@@ -89,16 +91,18 @@ class GridMeasurement {
     if (showsCorner(refined.position)) {
       if (predicted->Admits(refined.position, refined.disturbed ? kDisturbedShare : 1))
         return seen_[row][column] = refined.position;
-      if (!refined.disturbed)
-        return kMissingPoint;
+      if (!refined.disturbed) {
+        const bool flawless = ShowsCorner(refined.position, predicted->axes, row + column, &CornerPattern::IsFlawless);
+        return seen_[row][column] = flawless ? refined.position : kMissingPoint;
+      }
     }
     seen_[row][column] = showsCorner(predicted->position) ? predicted->position : kMissingPoint;
     return predicted->position;
   }
 
-  bool ShowsCorner(Point2d position, const CornerAxes& axes, int64_t stepsFromOrigin) const {
+  bool ShowsCorner(Point2d position, const CornerAxes& axes, int64_t stepsFromOrigin, bool (CornerPattern::*test)(Polarity) const = &CornerPattern::IsCorner) const {
     const auto pattern = CornerPattern::Sample(image_, position, axes);
-    return pattern && pattern->IsCorner(PolarityAfter(originPolarity_, stepsFromOrigin));
+    return pattern && std::invoke(test, *pattern, PolarityAfter(originPolarity_, stepsFromOrigin));
   }
 
   bool IsInImage(Point2d point) const {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 #include <vector>
 
+#include "grid/common/lattice_turn.h"
 #include "numeric/row_pointer_matrix.h"
 
 namespace qvl::cal::grid {
@@ -71,28 +74,47 @@ std::optional<PredictedCorner> FitPerspective(const std::vector<Sample>& samples
     const auto [u, v] = sample.steps;
     squares += SquaredLength(centre + scale * (origin + u * a + v * b) / (1 + u * g + v * h) - sample.pixel);
   }
-  const double scatter = std::sqrt(squares / static_cast<double>(samples.size()));
-  const CornerAxes axes = {scale * (a - g * origin), scale * (b - h * origin)};
-  return PredictedCorner{
-      centre + scale * origin, axes,
-      std::max({kToleratedPixels, kToleratedShare * SquareWidth(axes), kToleratedScatters * scatter})};
+  return PredictedCorner{.position = centre + scale * origin,
+                         .axes = {scale * (a - g * origin), scale * (b - h * origin)},
+                         .scatter = std::sqrt(squares / static_cast<double>(samples.size()))};
 }
 
-PointTable2D KeepAdmitted(const PointTable2D& corners, const PointTable2D& witnesses, double share) {
-  PointTable2D kept = corners;
+// The corners that lie at all notably off their predictions: strays, and those whose predictions they spoil.
+// Strays side by side would excuse each other by their scatter, so no more of it counts than the board has
+// elsewhere.
+std::vector<LatticeCell> FindSuspects(const PointTable2D& corners) {
+  constexpr double kSuspectShare = 0.3;  // of the tolerance
+  std::vector<std::pair<LatticeCell, PredictedCorner>> predictions;
+  std::vector<double> scatters;
   for (int64_t row = 0; row < corners.Rows(); ++row) {
     for (int64_t column = 0; column < corners.Columns(); ++column) {
       if (!IsPresent(corners[row][column]))
         continue;
-      const auto predicted = PredictFromLocalPerspective(witnesses, row, column);
-      if (predicted && !predicted->Admits(corners[row][column], share))
-        kept[row][column] = kMissingPoint;
+      if (const auto predicted = PredictFromLocalPerspective(corners, row, column)) {
+        predictions.push_back({{column, row}, *predicted});
+        scatters.push_back(predicted->scatter);
+      }
     }
   }
-  return kept;
+  const auto lowerQuartile = scatters.begin() + std::ssize(scatters) / 4;
+  std::ranges::nth_element(scatters, lowerQuartile);
+
+  std::vector<LatticeCell> suspects;
+  for (auto& [cell, predicted] : predictions) {
+    predicted.scatter = std::min(predicted.scatter, *lowerQuartile);
+    if (!predicted.Admits(corners[cell.row][cell.column], kSuspectShare))
+      suspects.push_back(cell);
+  }
+  return suspects;
 }
 
 }  // namespace
+
+bool PredictedCorner::Admits(Point2d measured, double share) const {
+  const double tolerance =
+      std::max({kToleratedPixels, kToleratedShare * SquareWidth(axes), kToleratedScatters * scatter});
+  return Length(measured - position) <= share * tolerance;
+}
 
 std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& corners, int64_t row,
                                                            int64_t column) {
@@ -103,11 +125,31 @@ std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& c
   return std::nullopt;
 }
 
-// Strays side by side excuse each other. So all suspects are set aside first, and then judged by the rest.
+// All suspects are set aside, and then judged by the rest. Those that agree closely become witnesses in turn.
 PointTable2D WithoutStrays(const PointTable2D& corners) {
-  constexpr double kSuspectShare = 0.3;  // of the tolerance
-  const PointTable2D trusted = KeepAdmitted(corners, corners, kSuspectShare);
-  return trusted == corners ? trusted : KeepAdmitted(corners, trusted, 1);
+  constexpr double kWitnessShare = 0.5;  // of the tolerance
+  std::vector<LatticeCell> suspects = FindSuspects(corners);
+  PointTable2D witnesses = corners;
+  for (const auto [column, row] : suspects)
+    witnesses[row][column] = kMissingPoint;
+
+  const auto becomesWitness = [&](LatticeCell cell) {
+    const auto predicted = PredictFromLocalPerspective(witnesses, cell.row, cell.column);
+    if (!predicted || !predicted->Admits(corners[cell.row][cell.column], kWitnessShare))
+      return false;
+    witnesses[cell.row][cell.column] = corners[cell.row][cell.column];
+    return true;
+  };
+  while (std::erase_if(suspects, becomesWitness) > 0) {
+  }
+
+  // A suspect that no witnesses can judge has the benefit of the doubt.
+  PointTable2D kept = corners;
+  for (const auto [column, row] : suspects) {
+    if (PredictFromLocalPerspective(witnesses, row, column))
+      kept[row][column] = kMissingPoint;
+  }
+  return kept;
 }
 
 }  // namespace qvl::cal::grid

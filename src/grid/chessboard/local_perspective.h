@@ -11,11 +11,10 @@ namespace qvl::cal::grid {
 struct PredictedCorner {
   Point2d position;
   CornerAxes axes;
-  double tolerance = 0;  // pixels
+  double scatter = 0;  // pixels: how far the corners that it rests on lie from their own perspective
 
-  bool Admits(Point2d measured, double share = 1) const {
-    return Length(measured - position) <= share * tolerance;
-  }
+  // Whether a measurement lies within this share of the tolerance, which grows with the scatter.
+  bool Admits(Point2d measured, double share = 1) const;
 };
 
 // Where a corner should be, by the perspective that fits the other corners around it. Over so few squares a

@@ -27,6 +27,10 @@ constexpr size_t kFewestSquares = 5;
 constexpr int64_t kFirstMargin = 1;
 constexpr int64_t kFurtherMargin = 24;
 
+// The score drops at the edge of a shadow too. The corners of a full grid may grow across it, since they are
+// all judged again.
+constexpr double kFullGridScoreRatio = 0.6;
+
 constexpr int kMostPatchesTried = 24;
 constexpr int64_t kFewestPatchCorners = 9;  // for a partial grid; fewer occur by chance
 
@@ -123,7 +127,7 @@ ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& sq
 ConfirmedCorners CChessboardGridLocator::ConfirmCorners(const SquareCentreTable& squares,
                                                         int64_t margin) const {
   CornerLattice lattice = BuildCornerLattice(image_, squares, margin);
-  RunCornerPasses(lattice);
+  RunCornerPasses(lattice, size_ ? kFullGridScoreRatio : kLowestScoreRatio);
   if (!size_ && shape_ == GridShape::Rectangle)
     TrimLatticeToRectangle(lattice);
   return GatherConfirmedCorners(lattice);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "numeric/scalar.h"
 #include "platform/core/buffer_copy.h"
@@ -33,13 +35,21 @@ SquareQuery QueryForNeighbours(const ChessboardSquare& square) {
   return query;
 }
 
-double SquaredContourGap(const ChessboardSquare& first, const ChessboardSquare& second) {
-  double gap2 = std::numeric_limits<double>::max();
+// The least squared distance between two contours, or `limit` if that is less.
+double SquaredContourGap(const ChessboardSquare& first, const ChessboardSquare& second, double limit) {
+  double gap2 = limit;
+  // A point that lies far from the other contour shows that those close to it cannot narrow the gap either.
+  Point2d measured;
+  double clearance2 = 0;
   for (const Point2d point : first.contour) {
-    double nearest = std::numeric_limits<double>::max();
+    if (SquaredLength(point - measured) < clearance2)
+      continue;
+    double nearest2 = std::numeric_limits<double>::max();
     for (const Point2d other : second.contour)
-      nearest = std::min(nearest, SquaredLength(point - other));
-    gap2 = std::min(gap2, nearest);
+      nearest2 = std::min(nearest2, SquaredLength(point - other));
+    gap2 = std::min(gap2, nearest2);
+    measured = point;
+    clearance2 = Square(std::sqrt(nearest2) - std::sqrt(gap2));
   }
   return gap2;
 }
@@ -52,7 +62,7 @@ SquareList SelectSquareNeighbours(const ChessboardSquare& square, SquareList can
   for (ChessboardSquare& candidate : candidates) {
     if (!HaveLikeSizes(square, candidate))
       continue;
-    candidate.contourGap2 = SquaredContourGap(square, candidate);
+    candidate.contourGap2 = SquaredContourGap(square, candidate, gapLimit);
     candidate.neighbourGreyLevel = square.greyLevel;
     if (candidate.contourGap2 < gapLimit)
       neighbours.push_back(std::move(candidate));

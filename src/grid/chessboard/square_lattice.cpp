@@ -88,7 +88,7 @@ SquareLattice::Direction SquareLattice::OppositeDirection(Direction direction) {
   return kDirections[(direction + 2) % kDirections.size()];
 }
 
-SquareLattice::Coordinates SquareLattice::NeighbourCoordinates(Coordinates coordinates, Direction direction) {
+LatticeCell SquareLattice::NeighbourCoordinates(LatticeCell coordinates, Direction direction) {
   return {coordinates.column + (direction == kRight) - (direction == kLeft),
           coordinates.row + (direction == kDown) - (direction == kUp)};
 }
@@ -123,45 +123,47 @@ SquareLattice::Entry* SquareLattice::FindNearestLatticeSquare(Point2d point, dou
   return nearest ? &entries_[*nearest] : nullptr;
 }
 
+// A link also counts, reversed, for the opposite direction. Null entries are skipped.
+void SquareLattice::AccumulateLinkVectors(std::span<const Entry* const> entries, LinkSums& sums) {
+  for (const Entry* entry : entries) {
+    for (const Direction direction : kDirections) {
+      if (entry == nullptr || entry->links[direction] == nullptr)
+        continue;
+      const Point2d link = entry->links[direction]->centre - entry->centre;
+      sums.vectors[direction] += link;
+      sums.vectors[OppositeDirection(direction)] -= link;
+      ++sums.counts[direction];
+      ++sums.counts[OppositeDirection(direction)];
+    }
+  }
+}
+
 // Compares the step between two squares with the links near them, since the board's axes turn with
 // perspective. A step that is like none of them leads to a blot or a piece of a fiducial, and as a link it
 // would mislead all comparisons after it.
 std::optional<SquareLattice::Direction> SquareLattice::LinkDirection(const Entry& from,
                                                                      const Entry& to) const {
-  Axes sums = {};
-  std::array<int, kDirections.size()> counts = {};
-  const auto accumulateLinkVectors = [&](const Entry* entry) {
-    for (const Direction direction : kDirections) {
-      if (entry == nullptr || entry->links[direction] == nullptr)
-        continue;
-      const Point2d link = entry->links[direction]->centre - entry->centre;
-      sums[direction] += link;
-      sums[OppositeDirection(direction)] -= link;
-      ++counts[direction];
-      ++counts[OppositeDirection(direction)];
-    }
-  };
-  accumulateLinkVectors(&from);
-  accumulateLinkVectors(&to);
-  if (counts[kRight] == 0 || counts[kDown] == 0) {
-    std::ranges::for_each(from.links, accumulateLinkVectors);
-    std::ranges::for_each(to.links, accumulateLinkVectors);
+  LinkSums sums;
+  AccumulateLinkVectors(std::array{&from, &to}, sums);
+  if (sums.counts[kRight] == 0 || sums.counts[kDown] == 0) {
+    AccumulateLinkVectors(from.links, sums);
+    AccumulateLinkVectors(to.links, sums);
   }
 
   const auto expected = [&](Direction direction) {
-    return counts[direction] > 0 ? sums[direction] / counts[direction] : axes_[direction];
+    return sums.counts[direction] > 0 ? sums.vectors[direction] / sums.counts[direction] : axes_[direction];
   };
   const Point2d step = to.centre - from.centre;
   const Direction best = std::ranges::min(
       kDirections, {}, [&](Direction direction) { return SquaredLength(step - expected(direction)); });
-  if (counts[best] > 0 && !IsLikeStep(step, expected(best)))
+  if (sums.counts[best] > 0 && !IsLikeStep(step, expected(best)))
     return std::nullopt;
   return best;
 }
 
 // Where links contradict each other, the shorter chain from the first square decides.
 void SquareLattice::AssignLatticeCoordinates() {
-  entries_.front().coordinates = Coordinates{};
+  entries_.front().coordinates = LatticeCell{};
   std::queue<const Entry*> queue({&entries_.front()});
   for (; !queue.empty(); queue.pop()) {
     const Entry& entry = *queue.front();
@@ -177,10 +179,10 @@ void SquareLattice::AssignLatticeCoordinates() {
 
 SquareCentreTable SquareLattice::BuildSquareCentreTable() {
   AssignLatticeCoordinates();
-  Coordinates first;
-  Coordinates last;
+  LatticeCell first;
+  LatticeCell last;
   for (const Entry& entry : entries_) {
-    const auto [column, row] = entry.coordinates.value_or(Coordinates{});
+    const auto [column, row] = entry.coordinates.value_or(LatticeCell{});
     first = {std::min(first.column, column), std::min(first.row, row)};
     last = {std::max(last.column, column), std::max(last.row, row)};
   }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 
 #include "foundation/table2d.h"
 #include "grid/chessboard/centre_index.h"
 #include "grid/chessboard/neighbour_search.h"
 #include "grid/chessboard/square.h"
+#include "grid/common/lattice_turn.h"
 
 namespace qvl::cal::grid {
 
@@ -33,20 +35,21 @@ class SquareLattice {
   enum Direction { kUp, kRight, kDown, kLeft };
   static constexpr std::array kDirections = {kUp, kRight, kDown, kLeft};
 
-  struct Coordinates {
-    int64_t column = 0;
-    int64_t row = 0;
-  };
-
   struct Entry {
     Point2d centre;
     std::array<Entry*, kDirections.size()> links = {};
-    std::optional<Coordinates> coordinates;
+    std::optional<LatticeCell> coordinates;
+  };
+
+  struct LinkSums {
+    std::array<Point2d, kDirections.size()> vectors = {};
+    std::array<int, kDirections.size()> counts = {};
   };
 
   static Direction OppositeDirection(Direction direction);
-  static Coordinates NeighbourCoordinates(Coordinates coordinates, Direction direction);
+  static LatticeCell NeighbourCoordinates(LatticeCell coordinates, Direction direction);
   static void SetLink(Entry& from, Direction direction, Entry& to);
+  static void AccumulateLinkVectors(std::span<const Entry* const> entries, LinkSums& sums);
 
   Entry* FindNearestLatticeSquare(Point2d point, double maximumDistance);
   std::optional<Direction> LinkDirection(const Entry& from, const Entry& to) const;

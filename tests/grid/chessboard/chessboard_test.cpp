@@ -173,6 +173,24 @@ TEST_F(ChessboardTest, GivesAHiddenCornerThePositionThatTheOthersImply) {
   }
 }
 
+TEST_F(ChessboardTest, KeepsTheTruePositionOfACornerWhereItIsBent) {
+  constexpr double kShift = 2;  // world units, at the first corner
+  const Pattern bent = [flat = Chessboard(kBoard)](Vec2 world) {
+    return flat({world.x - kShift * std::exp(-std::pow(Distance(world, {kShift, 0}) / 18, 2)), world.y});
+  };
+  const Scene scene(Camera(36));
+  ASSERT_TRUE(Calibrate(Render(scene, bent, kExposure).ToBuffer(), kBoard.rows, kBoard.columns));
+  EXPECT_LT(Distance(Recorded().Pixel(0), scene.Project({kShift, 0, 0})), 0.2);
+}
+
+TEST_F(ChessboardTest, IsFoundAcrossTheEdgeOfAShadow) {
+  const Pattern shaded = [lit = Chessboard(kBoard)](Vec2 world) {
+    return lit(world) * (world.x < kBoard.At(0, 3.5).x ? 1 : 0.3);
+  };
+  const Scene scene(Camera(10));
+  EXPECT_LT(MeasureFull(scene, Render(scene, shaded, {.blur = 0.7, .noise = 1, .ink = 5})).largest, 0.5);
+}
+
 TEST_F(ChessboardTest, IsRefusedWhenALineIsMissing) {
   // The first column lies left of the image, then the last one right of it.
   for (const double column : {7.3, -0.3}) {

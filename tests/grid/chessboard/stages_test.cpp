@@ -206,6 +206,14 @@ TEST(LatticeChecks, NoticeShiftedRegionsAndStrays) {
   disturbed[0][5].y += 3;
   expected[2][2] = expected[0][5] = kMissingPoint;
   EXPECT_EQ(WithoutStrays(disturbed), expected);
+
+  // Side by side, each spoils the prediction of the others.
+  disturbed = expected = sound;
+  for (const auto& [row, column] : {std::pair(0, 4), {1, 4}, {1, 5}}) {
+    disturbed[row][column] += {3, 2};
+    expected[row][column] = kMissingPoint;
+  }
+  EXPECT_EQ(WithoutStrays(disturbed), expected);
 }
 
 }  // namespace
