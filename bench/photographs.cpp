@@ -9,6 +9,7 @@
 #include <qvl/qvlcal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -163,17 +164,20 @@ bool Agrees(const Grid& found, const Grid& reference, double largestDistance, do
 }
 
 void WriteOverlay(const fs::path& path, const Picture& picture, const Grid& reference, const Grid& found) {
+  using Colour = std::array<uint8_t, 3>;
+  constexpr Colour kBlue = {0, 128, 255};
+  constexpr Colour kRed = {255, 0, 0};
   constexpr int kArm = 4;
   std::string colours;
   for (const char grey : picture.pixels)
     colours.append(3, grey);
-  const auto paint = [&](Point point, const char* colour) {
+  const auto paint = [&](Point point, const Colour& colour) {
     const int64_t x = std::lround(point.real());
     const int64_t y = std::lround(point.imag());
     if (x >= 0 && x < picture.width && y >= 0 && y < picture.height)
-      std::copy_n(colour, 3, &colours[3 * (y * picture.width + x)]);
+      std::ranges::copy(colour, &colours[3 * (y * picture.width + x)]);
   };
-  const auto mark = [&](const Grid& grid, Point arm, const char* colour) {
+  const auto mark = [&](const Grid& grid, Point arm, const Colour& colour) {
     for (const Point point : grid.points) {
       for (double along = -kArm; along <= kArm; ++along) {
         paint(point + along * arm, colour);
@@ -181,8 +185,8 @@ void WriteOverlay(const fs::path& path, const Picture& picture, const Grid& refe
       }
     }
   };
-  mark(reference, {1, 1}, "\x00\x80\xFF");
-  mark(found, {1, 0}, "\xFF\x00\x00");
+  mark(reference, {1, 1}, kBlue);
+  mark(found, {1, 0}, kRed);
   std::ofstream(path, std::ios::binary) << "P6\n"
                                         << picture.width << ' ' << picture.height << "\n255\n"
                                         << colours;

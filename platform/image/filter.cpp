@@ -110,7 +110,8 @@ void Translate(const core::ImageBufferInfo& source, const core::ImageBufferInfo&
                          float topLeft, float topRight, float bottomLeft, float bottomRight) {
     const float upper = topLeft + across * (topRight - topLeft);
     const float lower = bottomLeft + across * (bottomRight - bottomLeft);
-    return static_cast<int>(upper + down * (lower - upper) + 0.5F);
+    const float halfMore = upper + down * (lower - upper) + 0.5F;
+    return static_cast<int>(halfMore);  // Unlike lround this vectorises, and nothing here is negative.
   };
   MapPixels(blend, out, patch.From(0, 0), patch.From(1, 0), patch.From(0, 1), patch.From(1, 1));
 }

@@ -73,6 +73,8 @@ double ShareOf(double part, double whole) { return whole > 0 ? part / whole : 1;
 void CornerRing::Shape(const core::Rectangle& window, const InverseAxes& toLattice, double radius,
                        int smoothing) {
   smoothing_ = smoothing;
+  centreX_ = window.width / 2;
+  centreY_ = window.height / 2;
   BuildRefinementWeights(window, toLattice, radius);
 }
 
@@ -84,8 +86,8 @@ void CornerRing::BuildRefinementWeights(const core::Rectangle& window, const Inv
   weights_.Resize(window.height, window.width);
   for (int64_t y = 0; y < window.height; ++y) {
     for (int64_t x = 0; x < window.width; ++x) {
-      const Point2d offset = {static_cast<double>(x - window.width / 2),
-                              static_cast<double>(y - window.height / 2)};
+      const Point2d offset = {static_cast<double>(x - centreX_),
+                              static_cast<double>(y - centreY_)};
       const double radius2 = SquaredLength(toLattice(offset));
       const bool inRing = radius2 >= Square(kInnerRadius) && radius2 <= Square(radius);
       weights_[y][x] =
@@ -98,7 +100,7 @@ void CornerRing::BuildRefinementWeights(const core::Rectangle& window, const Inv
 void CornerRing::Resample(Point2d centre) {
   const int64_t width = weights_.Columns();
   const int64_t height = weights_.Rows();
-  const Point2d shift = Point2d{static_cast<double>(width / 2), static_cast<double>(height / 2)} - centre;
+  const Point2d shift = Point2d{static_cast<double>(centreX_), static_cast<double>(centreY_)} - centre;
   const core::ImageBufferInfo& window = window_.Resize(width, height);
   if (smoothing_ > 0) {
     const core::ImageBufferInfo& unsmoothed = unsmoothed_.Resize(width, height);
@@ -109,12 +111,17 @@ void CornerRing::Resample(Point2d centre) {
   }
   image::Correlate(window, columnGradient_.Resize(width, height), kColumnDerivative);
   image::Correlate(window, rowGradient_.Resize(width, height), kRowDerivative);
-  columns_ = GradientsInsideImage(shift.x, width, image_.width);
-  rows_ = GradientsInsideImage(shift.y, height, image_.height);
+  ClearGradientsOutsideImage(shift);
+}
+
+// They are left out of every sum, which comes to the same as setting them to zero.
+void CornerRing::ClearGradientsOutsideImage(Point2d shift) {
+  columns_ = GradientsInsideImage(shift.x, weights_.Columns(), image_.width);
+  rows_ = GradientsInsideImage(shift.y, weights_.Rows(), image_.height);
 }
 
 inline CornerRing::Sample CornerRing::SampleAt(int64_t x, int64_t y) const {
-  return {static_cast<float>(x - weights_.Columns() / 2), static_cast<float>(y - weights_.Rows() / 2),
+  return {static_cast<float>(x - centreX_), static_cast<float>(y - centreY_),
           static_cast<float>(window_->Row<uint8_t>(y)[x]),
           static_cast<float>(columnGradient_->Row<int16_t>(y)[x]),
           static_cast<float>(rowGradient_->Row<int16_t>(y)[x])};
@@ -132,14 +139,12 @@ void CornerRing::ForEachSample(const Visit& visit) const {
 
 template <typename Visit>
 void CornerRing::ForEachOppositePair(const Visit& visit) const {
-  const int64_t centreX = weights_.Columns() / 2;
-  const int64_t centreY = weights_.Rows() / 2;
-  const int64_t reachX = ReachAround(centreX, columns_);
-  const int64_t reachY = ReachAround(centreY, rows_);
+  const int64_t reachX = ReachAround(centreX_, columns_);
+  const int64_t reachY = ReachAround(centreY_, rows_);
   for (int64_t y = 0; y <= reachY; ++y) {
     for (int64_t x = y == 0 ? 1 : -reachX; x <= reachX; ++x) {
-      if (const float weight = weights_[centreY + y][centreX + x]; weight > 0)
-        visit(weight, SampleAt(centreX + x, centreY + y), SampleAt(centreX - x, centreY - y));
+      if (const float weight = weights_[centreY_ + y][centreX_ + x]; weight > 0)
+        visit(weight, SampleAt(centreX_ + x, centreY_ + y), SampleAt(centreX_ - x, centreY_ - y));
     }
   }
 }

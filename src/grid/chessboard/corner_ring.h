@@ -42,6 +42,7 @@ class CornerRing {
   };
 
   void BuildRefinementWeights(const core::Rectangle& window, const InverseAxes& toLattice, double radius);
+  void ClearGradientsOutsideImage(Point2d shift);
   Sample SampleAt(int64_t x, int64_t y) const;
 
   // Calls visit(weight, sample), or visit(weight, sample, the opposite sample), for the ring within the
@@ -53,6 +54,8 @@ class CornerRing {
 
   const core::ImageBufferInfo& image_;
   Table2D<float> weights_;
+  int64_t centreX_ = 0;  // the pixel of the window on which the estimate lies
+  int64_t centreY_ = 0;
   int smoothing_ = 0;
   WorkImage unsmoothed_{core::SampleType::UInt8};
   WorkImage window_{core::SampleType::UInt8};

@@ -59,10 +59,10 @@ bool HasFourCorners(const core::ImageBufferInfo& image, const BoardPatch& patch)
 // Of the four quarter turns, the one whose columns run most nearly to the right and rows most nearly down.
 CornerAxes Upright(const CornerAxes& axes) {
   const auto [column, row] = axes;
-  return std::ranges::max(
-      {axes, {row, -column}, {-column, -row}, {-row, column}}, {}, [](const CornerAxes& turned) {
-        return turned.column.x / Length(turned.column) + turned.row.y / Length(turned.row);
-      });
+  const CornerAxes turns[] = {axes, {row, -column}, {-column, -row}, {-row, column}};
+  return *std::ranges::max_element(turns, {}, [](const CornerAxes& turned) {
+    return turned.column.x / Length(turned.column) + turned.row.y / Length(turned.row);
+  });
 }
 
 // The steps to squares of one colour run along the board's diagonals. Seen squarely these are the two

@@ -22,12 +22,13 @@ constexpr int64_t kMedianPercent = 50;
 
 // A tenth of the contrast. Black and white take no part in measuring it, since masks are painted in them.
 int64_t MinimumBasinDepth(const core::ImageBufferInfo& window, std::optional<int64_t> contrast) {
+  constexpr int64_t kDepthsPerContrast = 10;
   constexpr int64_t kSmallestDepth = 3;
   if (!contrast) {
     const auto extremes = image::FindExtremesWithin(window, {1, UINT8_MAX - 1}).value_or(image::Extremes{});
     contrast = extremes.maximum - extremes.minimum;
   }
-  return std::max(*contrast / 10, kSmallestDepth);
+  return std::max(*contrast / kDepthsPerContrast, kSmallestDepth);
 }
 
 // Every n-th point, such that 64 to 126 remain of a long outline. Distances between outlines cost the square.
