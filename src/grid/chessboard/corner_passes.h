@@ -4,8 +4,8 @@
 
 namespace qvl::cal::grid {
 
-// The least share of its neighbours' best score that confirms a corner. On the outer edge of a board the share
-// is about a half.
+// The least share of its neighbours' best score that confirms a corner. On the outer edge of a board the
+// share is about a half.
 constexpr double kLowestScoreRatio = 0.8;
 
 // Refines and tests the nodes that have a position, predicts further ones from those it confirms, and repeats

@@ -16,8 +16,8 @@ constexpr int64_t kFewestSamples = 3;  // per square
 constexpr int64_t kOutlierPercent = 5;
 constexpr double kLowestClarity = 0.3;
 
-// A well-lit corner has a purity of 20 or more. One that an object on the board feigns seldom reaches 10, and then lacks
-// the clarity.
+// A well-lit corner has a purity of 20 or more. One that an object on the board feigns seldom reaches 10, and
+// then lacks the clarity.
 constexpr double kFlawlessPurity = 12;
 constexpr double kFlawlessClarity = 0.9;
 

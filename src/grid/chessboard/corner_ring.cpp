@@ -86,8 +86,7 @@ void CornerRing::BuildRefinementWeights(const core::Rectangle& window, const Inv
   weights_.Resize(window.height, window.width);
   for (int64_t y = 0; y < window.height; ++y) {
     for (int64_t x = 0; x < window.width; ++x) {
-      const Point2d offset = {static_cast<double>(x - centreX_),
-                              static_cast<double>(y - centreY_)};
+      const Point2d offset = {static_cast<double>(x - centreX_), static_cast<double>(y - centreY_)};
       const double radius2 = SquaredLength(toLattice(offset));
       const bool inRing = radius2 >= Square(kInnerRadius) && radius2 <= Square(radius);
       weights_[y][x] =

@@ -75,8 +75,8 @@ class GridMeasurement {
   }
 
   // A second try, from where the corners around it say that it is. Where that finds no corner, or a disturbed
-  // one far away, their prediction stands. An undisturbed one far away contradicts them: if it is flawless, the
-  // board is bent there, and otherwise there is no answer.
+  // one far away, their prediction stands. An undisturbed one far away contradicts them: if it is flawless,
+  // the board is bent there, and otherwise there is no answer.
   Point2d MeasureFromNeighbours(int64_t row, int64_t column) {
     auto predicted = PredictFromLocalPerspective(clean_, row, column);
     if (!predicted)
@@ -92,7 +92,8 @@ class GridMeasurement {
       if (predicted->Admits(refined.position, refined.disturbed ? kDisturbedShare : 1))
         return seen_[row][column] = refined.position;
       if (!refined.disturbed) {
-        const bool flawless = ShowsCorner(refined.position, predicted->axes, row + column, &CornerPattern::IsFlawless);
+        const bool flawless =
+            ShowsCorner(refined.position, predicted->axes, row + column, &CornerPattern::IsFlawless);
         return seen_[row][column] = flawless ? refined.position : kMissingPoint;
       }
     }
@@ -100,7 +101,8 @@ class GridMeasurement {
     return predicted->position;
   }
 
-  bool ShowsCorner(Point2d position, const CornerAxes& axes, int64_t stepsFromOrigin, bool (CornerPattern::*test)(Polarity) const = &CornerPattern::IsCorner) const {
+  bool ShowsCorner(Point2d position, const CornerAxes& axes, int64_t stepsFromOrigin,
+                   bool (CornerPattern::*test)(Polarity) const = &CornerPattern::IsCorner) const {
     const auto pattern = CornerPattern::Sample(image_, position, axes);
     return pattern && std::invoke(test, *pattern, PolarityAfter(originPolarity_, stepsFromOrigin));
   }

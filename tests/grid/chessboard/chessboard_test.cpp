@@ -174,7 +174,7 @@ TEST_F(ChessboardTest, GivesAHiddenCornerThePositionThatTheOthersImply) {
 }
 
 TEST_F(ChessboardTest, KeepsTheTruePositionOfACornerWhereItIsBent) {
-  constexpr double kShift = 2;  // world units, at the first corner
+  constexpr double kShift = 2.5;  // world units, at the first corner
   const Pattern bent = [flat = Chessboard(kBoard)](Vec2 world) {
     return flat({world.x - kShift * std::exp(-std::pow(Distance(world, {kShift, 0}) / 18, 2)), world.y});
   };
@@ -183,12 +183,16 @@ TEST_F(ChessboardTest, KeepsTheTruePositionOfACornerWhereItIsBent) {
   EXPECT_LT(Distance(Recorded().Pixel(0), scene.Project({kShift, 0, 0})), 0.2);
 }
 
-TEST_F(ChessboardTest, IsFoundAcrossTheEdgeOfAShadow) {
+TEST_F(ChessboardTest, IsFoundAcrossAStripeOfLight) {
   const Pattern shaded = [lit = Chessboard(kBoard)](Vec2 world) {
-    return lit(world) * (world.x < kBoard.At(0, 3.5).x ? 1 : 0.3);
+    return lit(world) * (std::abs(world.x - kBoard.Centre().x) < kBoard.columnSpacing ? 1 : 0.35);
   };
-  const Scene scene(Camera(10));
-  EXPECT_LT(MeasureFull(scene, Render(scene, shaded, {.blur = 0.7, .noise = 1, .ink = 5})).largest, 0.5);
+  SceneSetup setup = Camera(14);
+  setup.width = setup.height = 300;
+  const Scene scene(setup);
+  // Among the blocks it must grow from one patch, corner by corner.
+  const SceneImage picture = Render(scene, AmongBlocks(shaded), {.blur = 1, .noise = 1, .ink = 0});
+  EXPECT_LT(MeasureFull(scene, picture).largest, 0.5);
 }
 
 TEST_F(ChessboardTest, IsRefusedWhenALineIsMissing) {
