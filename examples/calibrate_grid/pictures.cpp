@@ -3,10 +3,12 @@
 #include <qvl/qvlio.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -27,32 +29,45 @@ QVL_ID MakeColourImage(int64_t width, int64_t height, const uint8_t* samples) {
   return image;
 }
 
-// The brightest sample becomes white.
-template <class Sample>
-QVL_ID StretchToColour(QVL_ID image, const QbufShape& shape) {
-  const std::vector<Sample> samples = ReadSamples<Sample>(image, shape);
-  const int brightest = std::max<int>(std::ranges::max(samples), 1);
-  std::vector<uint8_t> colour;
-  for (const Sample sample : samples)
-    colour.insert(colour.end(), kColourBands / shape.bands, sample * UINT8_MAX / brightest);
-  return MakeColourImage(shape.width, shape.height, colour.data());
-}
-
-QVL_ID ReadTiff(const char* path) {
+// A camera's 10 or 12 bits often come in 16-bit samples, so the brightest sample is made white.
+QVL_ID ReadDeepTiff(const char* path) {
   const QVL_ID image = QbufImport(path, Q_DEFAULT);
   if (image == Q_NULL)
     return Q_NULL;
   QbufShape shape;
   QbufDescribe(image, &shape);
-  QVL_ID colour = Q_NULL;
-  if (shape.type == 8 + Q_UNSIGNED || shape.type == 1 + Q_UNSIGNED)
-    colour = StretchToColour<uint8_t>(image, shape);
-  else if (shape.type == 16 + Q_UNSIGNED)
-    colour = StretchToColour<uint16_t>(image, shape);
-  else
-    std::fprintf(stderr, "%s must hold unsigned samples of at most 16 bits.\n", path);
+  const std::vector<uint16_t> samples = ReadSamples<uint16_t>(image, shape);
   QvlFree(image);
-  return colour;
+  const int brightest = std::max<int>(std::ranges::max(samples), 1);
+  std::vector<uint8_t> colour;
+  for (const uint16_t sample : samples)
+    colour.insert(colour.end(), kColourBands / shape.bands, sample * UINT8_MAX / brightest);
+  return MakeColourImage(shape.width, shape.height, colour.data());
+}
+
+// libtiff knows more compressions than QbufImport does.
+QVL_ID ReadTiff(const char* path) {
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> file(TIFFOpen(path, "r"), TIFFClose);
+  if (!file)
+    return Q_NULL;
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 0, compression = 0;
+  TIFFGetField(file.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(file.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(file.get(), TIFFTAG_COMPRESSION, &compression);
+  if (bits == 16 && compression != COMPRESSION_ADOBE_DEFLATE)
+    return ReadDeepTiff(path);
+
+  std::vector<uint32_t> pixels(size_t{width} * height);
+  if (TIFFReadRGBAImageOriented(file.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 1) == 0)
+    return Q_NULL;
+  std::vector<uint8_t> colour;
+  for (const uint32_t pixel : pixels) {
+    for (const uint8_t sample : {TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel)})
+      colour.push_back(sample);
+  }
+  return MakeColourImage(width, height, colour.data());
 }
 
 }  // namespace
