@@ -131,6 +131,30 @@ TEST_F(ChessboardTest, IsReadFromEveryKindOfImageWithEitherDirectionOfY) {
   EXPECT_LT(Compare(scene, {}, -1).rms, kAccuracy);
 }
 
+// A region's pixels count from its own corner, and its rows are shorter than those of the image it lies in.
+TEST_F(ChessboardTest, IsMeasuredInTheRegionThatIsGiven) {
+  const Scene scene(Camera(16));
+  const OwnedId whole(Render(scene, Chessboard(kBoard), kExposure).ToBuffer());
+  constexpr Vec2 kCorner = {9, 5};
+  SceneSetup setup = scene.setup();
+  setup.principalPoint = Vec2{scene.principalPoint().x - kCorner.x, scene.principalPoint().y - kCorner.y};
+  const Scene inRegion(setup);
+  const auto region = [&] {
+    return QbufRegion(whole, static_cast<int64_t>(kCorner.x), static_cast<int64_t>(kCorner.y),
+                      scene.width() - 20, scene.height() - 10);
+  };
+
+  HintAtOrigin(inRegion);
+  ASSERT_TRUE(Calibrate(region(), kBoard.rows, kBoard.columns));
+  EXPECT_LT(Compare(inRegion).rms, kAccuracy);
+
+  QcalControlInt64(context_, Q_GRID_PARTIAL, Q_ENABLE);
+  QcalControlDouble(context_, Q_GRID_HINT_ANGLE_X, -scene.setup().rollDegrees);
+  ASSERT_TRUE(Calibrate(region(), Q_UNKNOWN, Q_UNKNOWN));
+  EXPECT_EQ(Recorded().size(), kBoard.rows * kBoard.columns);
+  EXPECT_LT(Compare(inRegion).rms, kAccuracy);
+}
+
 TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
   const struct {
     const char* name;
