@@ -178,7 +178,9 @@ bool RegistryConfiguration::ClearSection(ConfigSectionIndex section) {
     return false;
   for (ConfigKeyRecord& record : cleared->keys)
     ClearValue(record);
-  cleared->removed = true;
+  // The stored sub-key may hold values that no record took, so the next save must delete it even when no
+  // record changed.
+  cleared->removed = dirty_ = true;
   return true;
 }
 

@@ -101,6 +101,17 @@ TEST_F(Configuration, SavesChangesAndDeletions) {
   EXPECT_FALSE(RegistryConfiguration().HasConfigValue(General, u"UseLibTiffRGBA"));
 }
 
+// The loader of registered values leaves the names that the key table lacks in the store.
+TEST_F(Configuration, ClearingASectionDeletesAlsoTheValuesThatItDidNotLoad) {
+  registry_.WriteGeneralSettings("Unknown = dword:3");
+  RegistryConfiguration configuration;
+  ASSERT_FALSE(configuration.dirty());
+  EXPECT_TRUE(configuration.ClearSection(General));
+  EXPECT_TRUE(configuration.dirty());
+  ASSERT_TRUE(configuration.SaveConfiguration());
+  EXPECT_FALSE(RegistryConfiguration(ConfigLoader::AllValues).HasConfigValue(General, u"Unknown"));
+}
+
 TEST_F(Configuration, StaysDirtyUntilASaveSucceeds) {
   RegistryConfiguration configuration;
   configuration.SetConfigValue(General, u"UseInteractiveDialogs", 0, true);
