@@ -1,5 +1,9 @@
 #include "numeric/inverse.h"
 
+#include <array>
+#include <cmath>
+#include <limits>
+
 #include "matrix_testing.h"
 #include "numeric/matrix_decomposition.h"
 
@@ -29,6 +33,34 @@ TEST(Inverse, ASingularMatrixIsLeftAloneOrPseudoInverted) {
     EXPECT_EQ(InvertMatrix(a, inverse, SvdFallback::Allowed), NumericStatus::Singular);
     EXPECT_THAT(a * inverse * a, IsNearMatrix(a, 1e-12));
     EXPECT_LT(FrobeniusNorm(inverse), 10);
+  }
+}
+
+// Both limits are absolute, whatever the matrix's scale: the determinant must exceed the machine epsilon,
+// and the fall-back inverts only singular values above 1e-15.
+TEST(Inverse, ItsLimitsAreAbsoluteAndExclusive) {
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  const double aboveEpsilon = std::nextafter(kEpsilon, 1);
+  const double aboveCutOff = std::nextafter(1e-15, 1);
+  const struct {
+    std::array<double, 2> diagonal;
+    NumericStatus status;
+    std::array<double, 2> inverse;  // with the fall-back
+  } cases[] = {{{aboveEpsilon, 1}, NumericStatus::Done, {1 / aboveEpsilon, 1}},
+               {{kEpsilon, 1}, NumericStatus::Singular, {0, 1}},
+               {{aboveCutOff, 1e-15}, NumericStatus::Singular, {1 / aboveCutOff, 0}},
+               {{1e-21, 1}, NumericStatus::Singular, {0, 1}}};
+  for (const auto& [diagonal, status, expected] : cases) {
+    for (const int64_t order : {2, 4}) {
+      CDenseMatrix a = CDenseMatrix::Identity(order), inverse;
+      a[0][0] = diagonal[0];
+      a[1][1] = diagonal[1];
+      EXPECT_EQ(InvertMatrix(a, inverse), status) << diagonal[0] << " at order " << order;
+      EXPECT_EQ(InvertMatrix(a, inverse, SvdFallback::Allowed), status)
+          << diagonal[0] << " at order " << order;
+      for (const int64_t i : {0, 1})
+        EXPECT_NEAR(inverse[i][i], expected[i], 1e-12 * expected[i]) << diagonal[0] << " at order " << order;
+    }
   }
 }
 
