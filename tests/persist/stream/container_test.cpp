@@ -127,6 +127,46 @@ TEST(ExchangeStream, RefusesDamagedContainersWhetherOrNotTheirSizeIsKnown) {
     EXPECT_TRUE(ReadStream(Bytes(good.begin(), good.begin() + size)).failed()) << size;
 }
 
+// A header of the 64-bit layout in which the versions are doubles of 8 bytes, floats of 4, or absent (0).
+Bytes HandMadeHeader(int64_t libraryVersionSize, int64_t streamVersionSize) {
+  const auto version = [](StreamBytes& bytes, int32_t tag, int64_t size, double value) {
+    if (size == sizeof(double))
+      bytes.Put(tag).Put(size).Put(value);
+    else if (size == sizeof(float))
+      bytes.Put(tag).Put(size).Put(static_cast<float>(value));
+  };
+  StreamBytes bytes;
+  bytes.Put(0x98765432).Put(-5).Put(8L).Put(0L).Put(-3).Put(8L).Put(0x22222222L);
+  version(bytes, -2, libraryVersionSize, 10.2);
+  bytes.Put(-4).Put(28L).Put(20L).Text("QVL EXCHANGE STREAM");
+  version(bytes, -6, streamVersionSize, 9.5);
+  bytes.Put(-8).Put(13L).Put(5L).Text("note");
+  return Patched(bytes.Put(-1).bytes, 16, std::ssize(bytes.bytes));
+}
+
+TEST(ExchangeStream, ChecksEachVersionOfTheHeaderByItsOwnRule) {
+  const struct {
+    const char* header;
+    Bytes block;
+    StreamError error;
+    double version;
+  } cases[] = {
+      {"complete", HandMadeHeader(8, 8), StreamError::None, 9.5},
+      {"without a stream version", HandMadeHeader(8, 0), StreamError::None, 7.0},
+      {"with a short stream version", HandMadeHeader(8, 4), StreamError::BadLength, 7.0},
+      {"without a library version", HandMadeHeader(0, 8), StreamError::CannotOpen, 0},
+      {"with a short library version", HandMadeHeader(4, 8), StreamError::CannotOpen, 0},
+  };
+  for (const auto& [header, block, error, version] : cases) {
+    const CMemoryExchangeStream stream = ReadStream(block);
+    EXPECT_EQ(stream.error(), error) << header;
+    if (error != StreamError::CannotOpen) {
+      EXPECT_EQ(stream.version(), version) << header;
+    }
+  }
+  EXPECT_EQ(ReadStream(HandMadeHeader(8, 8)).text(), "note");
+}
+
 TEST(ExchangeStream, NeverWritesPastABlockOfKnownSize) {
   Bytes block(WriteStream({}, TwoItems).size() - 1);
   CMemoryExchangeStream stream(block.data(), block.size(), StreamAccessMode::Write);
