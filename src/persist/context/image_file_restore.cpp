@@ -76,6 +76,22 @@ StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibration
   return StreamResult::Done;
 }
 
+StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFileCalibration& calibration,
+                                    ImageFileContent content) {
+  const imagefile::ByteTable& stream = calibration.contextStream;
+  const StreamOutcome outcome = RestoreContextFromMemory(context, stream.data(), stream.size());
+  if (!outcome.done() || content == ImageFileContent::EmbeddedContext)
+    return outcome.result;
+
+  // An image that was associated before its context became a uniform one has no planar transforms yet.
+  ImageCalibrationDescriptor image = calibration.descriptor;
+  context.model->RefreshDescriptorTransform(image);
+  if (image.constantPixelSize && context.model->calibrated)
+    return RestoreUniform(context, image);
+  TakeCoordinateSystems(context, image);
+  return StreamResult::Done;
+}
+
 }  // namespace
 
 StreamResult RestoreContextFromImageFile(CCalibrationContext& context, const std::filesystem::path& path,
@@ -86,18 +102,15 @@ StreamResult RestoreContextFromImageFile(CCalibrationContext& context, const std
   if (calibration->BecomesUniform(content))
     return RestoreUniform(context, calibration->descriptor);
 
-  const imagefile::ByteTable& stream = calibration->contextStream;
-  const StreamOutcome outcome = RestoreContextFromMemory(context, stream.data(), stream.size());
-  if (!outcome.done() || content == ImageFileContent::EmbeddedContext)
-    return outcome.result;
-
-  // An image that was associated before its context became a uniform one has no planar transforms yet.
-  ImageCalibrationDescriptor image = calibration->descriptor;
-  context.model->RefreshDescriptorTransform(image);
-  if (image.constantPixelSize && context.model->calibrated)
-    return RestoreUniform(context, image);
-  TakeCoordinateSystems(context, image);
-  return StreamResult::Done;
+  // Only the loaded context tells whether the image's calibration can become a uniform one, so a context in
+  // use must not be loaded until that has proved to succeed.
+  if (context.model) {
+    CCalibrationContext scratch(context.ownerSystemId);
+    if (const StreamResult result = RestoreEmbeddedContext(scratch, *calibration, content);
+        result != StreamResult::Done)
+      return result;
+  }
+  return RestoreEmbeddedContext(context, *calibration, content);
 }
 
 std::optional<CalibrationMode> InquireImageFileCalibrationType(const std::filesystem::path& path,

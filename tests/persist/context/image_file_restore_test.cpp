@@ -142,11 +142,20 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   expectDamage(Q_PLANAR_PERSPECTIVE, kStreamOffset, int32_t{1 << 20});
   expectDamage(Q_UNIFORM_TRANSFORMATION, kInverseScaleX, 0.0);
 
-  ExportRegionOf(Calibrated(Q_UNIFORM_TRANSFORMATION));
-  Patch(kRelativeZ, 0.5);
-  expectRefusal(
-      "with a 3d relative coordinate system; use QbufImport() with Q_QVL+Q_WITH_CALIBRATION instead.");
-  EXPECT_NE(Import(), Q_NULL);
+  // The first region's context is uniform. The second's has become uniform since the region was associated,
+  // which only its loaded stream shows.
+  const SceneContext uniform = Calibrated(Q_UNIFORM_TRANSFORMATION);
+  const SceneContext becameUniform = Calibrated(Q_PLANAR_PERSPECTIVE);
+  const OwnedId regions[] = {ExportRegionOf(uniform), ExportRegionOf(becameUniform)};
+  QcalSaveA(path_.c_str(), uniform, Q_DEFAULT);
+  StreamFile(path_, Q_LOAD, becameUniform);
+  for (const OwnedId& region : regions) {
+    QbufExport(path_.c_str(), region, kCalibrated);
+    Patch(kRelativeZ, 0.5);
+    expectRefusal(
+        "with a 3d relative coordinate system; use QbufImport() with Q_QVL+Q_WITH_CALIBRATION instead.");
+    EXPECT_NE(Import(), Q_NULL);
+  }
 
   WriteWithLibTiff(path_, Samples::Random(4, 4, 1, 8));
   expectRefusal("Invalid calibration stream.");
