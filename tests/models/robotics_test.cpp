@@ -109,6 +109,20 @@ TEST_F(Robotics, FailsWhenTheToolPosesDoNotDetermineTheRobot) {
   }
 }
 
+// The outlier settings are for displacements: the views of a full calibration are fitted without them.
+TEST_F(Robotics, KeepsItsPoseSettingsForDisplacements) {
+  QcalControlInt64(context, Q_POSE_OUTLIER_COUNT, 3);
+  QcalControlInt64(context, Q_POSE_THRESHOLD_TYPE, Q_RATIO);
+  QcalControlDouble(context, Q_POSE_THRESHOLD, 1);
+  ASSERT_EQ(CalibrateAllViews(), Q_STATUS_CALIBRATED);
+  ExpectRobot(1e-6, 1e-6);
+
+  EXPECT_EQ(context.Calibrate(cell.views[2].GridPoints(), Q_DISPLACE_CAMERA_COORD),
+            Q_STATUS_INVALID_THRESHOLD);
+  EXPECT_THAT(TakeError().text, HasSubstr("Q_RATIO, the threshold value must be greater than 1.0."));
+  ExpectRobot(1e-6, 1e-6);
+}
+
 TEST_F(Robotics, CalibratesAndDisplacesWithPointsInTheRelativeSystem) {
   const Motion gridToAbsolute = Motion::Shift({100, 50, -30}) * Motion::Turn({1, 1, 4}, 40);
   context.SetPose(Q_RELATIVE_COORDINATE_SYSTEM, Q_ABSOLUTE_COORDINATE_SYSTEM, gridToAbsolute);
