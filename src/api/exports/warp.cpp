@@ -11,7 +11,6 @@ using core::SampleType;
 
 constexpr int64_t kDefaultSampleCount = 15;
 constexpr int64_t kFixedPointLut = Q_WARP_LUT | Q_FRACTION_BITS;
-constexpr int64_t kFractionalBitsMask = 31;
 constexpr int64_t kDenominatorBits = Q_POSITIVE_DENOMINATOR | Q_NEGATIVE_DENOMINATOR;
 
 bool IsCoefficientArray(const core::ImageBufferInfo* buffer) {
@@ -43,6 +42,9 @@ struct WarpCall {
   }
 
   bool IsLut() const { return type == Q_WARP_LUT || (type & kFixedPointLut) == kFixedPointLut; }
+
+  // All the other bits of a fixed-point table's type are the count.
+  int64_t FractionalBits() const { return type == Q_WARP_LUT ? 0 : type & ~kFixedPointLut; }
 
   bool Check(core::Call* call) const {
     return CheckNotDefaultCalibration(call, source) && CheckNotDefaultCalibration(call, destination);
@@ -115,7 +117,10 @@ struct WarpCall {
     if (size.x == 0 && offset != Point2d{})
       return RefuseParameter(
           call, u"When SizeX and SizeY are set to Q_NULL, OffX and OffY must also be set to Q_NULL.");
-    return true;
+    // A table cannot hold more fractional bits than it has, and a count that was cut short would move
+    // every sample.
+    return FractionalBits() <= core::BitDepth(x->type) ||
+           RefuseParameter(call, u"Invalid transformation type.");
   }
 
   bool CheckWarp(core::Call* call) const {
@@ -144,7 +149,7 @@ struct WarpCall {
     if (size.x == 0)
       job.size = {static_cast<double>(first.width), static_cast<double>(first.height)};
     return WarpCalibrationFromLut(job, first, *core::FindBuffer(parameter2),
-                                  static_cast<int>(type & kFractionalBitsMask));
+                                  static_cast<int>(FractionalBits()));
   }
 
   void CalibrateImage(core::Call* call, const ResolvedCalibration& from) const {
