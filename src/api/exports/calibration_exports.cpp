@@ -36,12 +36,14 @@ bool CheckIntrinsicsKnown(core::Call* call, const CCalibrationContext& context, 
   return true;
 }
 
-// The IDs are tested on both roads, for a run follows them.
+// The IDs are tested on both roads, for a run follows them, and so is what the run reads or would lose.
 template <typename Arguments, typename Run>
 void RunAndAnnounce(core::Call* call, const Arguments& arguments, Run run) {
   if (!CheckObjects(call, arguments) || !CheckNotDefaultCalibration(call, arguments.contextId))
     return;
   CCalibrationContext& context = *GetCalibrationContextById(arguments.contextId);
+  if (!arguments.CheckRun(call, context))
+    return;
   const CalibrationStatus statusBefore = context.model->status;
   run(context);
   AnnounceCalibration(arguments.contextId, statusBefore, context.model->status);
@@ -109,10 +111,14 @@ struct GridCall {
     return true;
   }
 
+  // Without an image, a run that completes no accumulation would empty the records of a calibration and
+  // leave it in progress.
+  bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
+    return image != Q_NULL ? CheckGridNumbers(call, context.gridSettings, grid)
+                           : CheckCompletion(call, context);
+  }
+
   void Run(core::Call* call) const {
-    const CCalibrationContext* const target = GetCalibrationContextById(contextId);
-    if (target && image != Q_NULL && !CheckGridNumbers(call, target->gridSettings, grid))
-      return;
     GridDescription resolved = grid;
     if (resolved.offset.z == kDefaultValue || image == Q_NULL)
       resolved.offset.z = 0;
@@ -185,9 +191,14 @@ struct ListCall {
     return true;
   }
 
+  // Without points, likewise.
+  bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
+    if (points.count == 0)
+      return CheckCompletion(call, context);
+    return call != nullptr || CheckArrays(call);
+  }
+
   void Run(core::Call* call) const {
-    if (!call && points.count != 0 && !CheckArrays(call))
-      return;
     RunAndAnnounce(call, *this, [this](CCalibrationContext& context) {
       CalibrationPointList usable = points;
       if (!context.model->Supports3d())
