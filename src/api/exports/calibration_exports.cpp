@@ -112,10 +112,12 @@ struct GridCall {
   }
 
   // Without an image, a run that completes no accumulation would empty the records of a calibration and
-  // leave it in progress.
+  // leave it in progress. A displacement without intrinsics would fit a camera of focal length 1.
   bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
-    return image != Q_NULL ? CheckGridNumbers(call, context.gridSettings, grid)
-                           : CheckCompletion(call, context);
+    if (image == Q_NULL)
+      return CheckCompletion(call, context);
+    return CheckGridNumbers(call, context.gridSettings, grid) &&
+           CheckIntrinsicsKnown(call, context, operation);
   }
 
   void Run(core::Call* call) const {
@@ -176,11 +178,16 @@ struct ListCall {
     return true;
   }
 
+  // The hand-eye fit takes every grid to be flat; only a displacement measures the camera alone.
+  bool CheckFlatForRobotics(core::Call* call, const CCalibrationContext& context) const {
+    return !points.worldZ || !IsRobotics(context) || IsDisplacement(operation) ||
+           RefuseParameter(call, u"Q_3D_ROBOTICS mode does not support full calibration with Z coordinates.");
+  }
+
   bool CheckFor3d(core::Call* call, const CCalibrationContext& context) const {
     const double* const z = points.worldZ;
-    if (z && IsRobotics(context) && !IsDisplacement(operation))
-      return RefuseParameter(call,
-                             u"Q_3D_ROBOTICS mode does not support full calibration with Z coordinates.");
+    if (!CheckFlatForRobotics(call, context))
+      return false;
     if (!context.cameraParameters.HasPrincipalPoint())
       return RefuseParameter(
           call, u"The camera's principal point must be set before calling QcalList in this mode.");
@@ -191,11 +198,12 @@ struct ListCall {
     return true;
   }
 
-  // Without points, likewise.
+  // Without points, likewise; and a robot's fit would take heights for a flat grid.
   bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
     if (points.count == 0)
       return CheckCompletion(call, context);
-    return call != nullptr || CheckArrays(call);
+    return (call != nullptr || CheckArrays(call)) && CheckIntrinsicsKnown(call, context, operation) &&
+           CheckFlatForRobotics(call, context);
   }
 
   void Run(core::Call* call) const {
