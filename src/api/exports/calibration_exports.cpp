@@ -202,7 +202,7 @@ struct ListCall {
   bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
     if (points.count == 0)
       return CheckCompletion(call, context);
-    return (call != nullptr || CheckArrays(call)) && CheckIntrinsicsKnown(call, context, operation) &&
+    return (core::IsChecking(call) || CheckArrays(call)) && CheckIntrinsicsKnown(call, context, operation) &&
            CheckFlatForRobotics(call, context);
   }
 
