@@ -41,7 +41,9 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
   const CoordinateSystemValue system{
       ReadInteger(stream, ContextItem::WorldPointSystem).value_or(Q_ABSOLUTE_COORDINATE_SYSTEM)};
 
-  if (!IsCalibrationMode(mode) || !calibrated || !accumulating ||
+  // A status of success without a calibration would have the caller trust conversions that only copy.
+  const bool contradicted = calibrated == false && status == CalibrationStatus::Calibrated;
+  if (!IsCalibrationMode(mode) || !calibrated || !accumulating || contradicted ||
       (system != CoordinateSystemValue::Absolute && !IsStoredSystem(system)))
     return std::nullopt;
   return StoredState{CalibrationMode{mode}, *calibrated, status, *accumulating, system};

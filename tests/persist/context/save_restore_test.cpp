@@ -250,6 +250,7 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
       {"another type", With(camera, -7, 'X', 8)},
       {"unknown mode", With(camera, 32, int64_t{4})},
       {"calibrated flag", With(camera, 31, int64_t{2})},
+      {"a calibrated status without a calibration", With(camera, 31, int64_t{0})},
       {"world point system", With(camera, 59, int64_t{4})},
       {"no record", Renumbered(camera, 40)},
       {"point count", With(camera, 40, int64_t{19})},
