@@ -1,4 +1,7 @@
 // The calls that an application repeats for every point and every frame stay off the heap.
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <atomic>
 
 #include "reliability/production_line.h"
@@ -6,6 +9,10 @@
 namespace {
 
 constinit std::atomic<int64_t> allocations = 0;
+constinit std::atomic<int64_t> threadRequests = 0;
+
+using ThreadCreator = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+const auto createThread = reinterpret_cast<ThreadCreator>(dlsym(RTLD_NEXT, "pthread_create"));
 
 }  // namespace
 
@@ -20,6 +27,13 @@ void* __libc_calloc(size_t count, size_t size);
 QVL_API void* malloc(size_t size) noexcept { return ++allocations, __libc_malloc(size); }
 QVL_API void* calloc(size_t count, size_t size) noexcept { return ++allocations, __libc_calloc(count, size); }
 #endif
+
+// The pool starts its threads when they are first wanted, and asks again for one that the system refused.
+QVL_API int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                           void* argument) {
+  ++threadRequests;
+  return createThread(thread, attributes, start, argument);
+}
 }
 // NOLINTEND(bugprone-reserved-identifier, readability-identifier-naming)
 
@@ -31,6 +45,21 @@ int64_t AllocationsOf(Body body) {
   const int64_t before = allocations;
   body();
   return allocations - before;
+}
+
+// Starting a thread takes memory once; a busy machine may refuse a thread and grant it a call later. A
+// repetition that asks for no thread must make no allocation.
+template <class Body>
+int64_t AllocationsOfRepetition(Body body) {
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int64_t requests = threadRequests;
+    const int64_t count = AllocationsOf(body);
+    if (threadRequests == requests)
+      return count;
+  }
+  ADD_FAILURE() << "every repetition asked for a thread";
+  return -1;
 }
 
 using Heap = BothRoadsTest;
@@ -49,7 +78,7 @@ TEST_P(Heap, IsNotUsedToConvertAPoint) {
         QcalTransformCoordinate(id, Q_TO_PIXELS, point.x, -900, &point.x, &point.y);
       }
     };
-    EXPECT_EQ(AllocationsOf(convert), 0) << "mode " << mode;
+    EXPECT_EQ(AllocationsOfRepetition(convert), 0) << "mode " << mode;
   }
 }
 
@@ -60,7 +89,7 @@ TEST_P(Heap, IsNotUsedToRepeatACorrection) {
     const OwnedId image = NewImage(160, 120), corrected = NewImage(640, 480);
     QcalAssociate(context, image, Q_DEFAULT);
     Correct(image, corrected);
-    EXPECT_EQ(AllocationsOf([&] { Correct(image, corrected); }), 0) << "mode " << mode;
+    EXPECT_EQ(AllocationsOfRepetition([&] { Correct(image, corrected); }), 0) << "mode " << mode;
   }
 }
 
