@@ -12,7 +12,6 @@ constinit std::atomic<int64_t> allocations = 0;
 constinit std::atomic<int64_t> threadRequests = 0;
 
 using ThreadCreator = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-const auto createThread = reinterpret_cast<ThreadCreator>(dlsym(RTLD_NEXT, "pthread_create"));
 
 }  // namespace
 
@@ -31,6 +30,8 @@ QVL_API void* calloc(size_t count, size_t size) noexcept { return ++allocations,
 // The pool starts its threads when they are first wanted, and asks again for one that the system refused.
 QVL_API int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                            void* argument) {
+  // Found when first used, since a library's constructor may start a thread before this file's run.
+  static const auto createThread = reinterpret_cast<ThreadCreator>(dlsym(RTLD_NEXT, "pthread_create"));
   ++threadRequests;
   return createThread(thread, attributes, start, argument);
 }
