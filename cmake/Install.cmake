@@ -10,6 +10,9 @@ set_target_properties(qvl_headers PROPERTIES EXPORT_NAME headers)
 # The sibling modules are loaded by name and never linked, so the package does not offer them as targets.
 set(linkable qvl qvlcal qvlio)
 list(REMOVE_ITEM libraries ${linkable})
+# A program links qvl::qvlcal alone and gets QbufImport and QbufExport with it, as `pkg-config qvlcal` gives
+# -lqvlio. In the build tree qvlio links qvlcal, so the reverse link belongs to the installed package only.
+target_link_libraries(qvlcal INTERFACE $<INSTALL_INTERFACE:qvl::qvlio>)
 install(TARGETS qvl_headers ${linkable} EXPORT qvlcal INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${libraries})
 install(DIRECTORY include/qvl TYPE INCLUDE)

@@ -121,7 +121,8 @@ QVL_API QVL_ID QvlGraphicsListCreate(void);
 /* Draws what the list has recorded into an image, through that image's calibration. The list is kept. */
 QVL_API void QvlGraphicsListRender(QVL_ID list, QVL_ID image);
 
-/* Frees any object, calibration contexts included. No other thread may be using it. */
+/* Frees any object, calibration contexts included. No other thread may be using it. Freeing Q_NULL does
+ * nothing and reports nothing, as free(NULL) does. */
 QVL_API void QvlFree(QVL_ID object);
 
 /* Returns the last error code of this thread's latest failed call, or 0 when none has failed since the last

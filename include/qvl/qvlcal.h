@@ -396,7 +396,7 @@ QVL_API void QcalFixtureDouble(QVL_ID destination, QVL_ID offset, int64_t operat
 #define Q_ONLY_SHORT_AXES 0x20000 /* three minor units long */
 #define Q_ONLY_CROSSES 0x30000    /* at the major units */
 #define Q_ONLY_DOTS 0x40000       /* at the minor units */
-#define Q_ONLY_LEGEND 0x50000     /* the size of the units, in the bottom-right corner */
+#define Q_ONLY_LEGEND 0x50000     /* the units, in world units ("Major unit: 50"), at the bottom right */
 #define Q_ALL_ELEMENTS 0x60000    /* the default */
 
 /* And so may this: when the origin is out of view, the axes cross at a major tick that the legend names. */

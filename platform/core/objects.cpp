@@ -109,6 +109,8 @@ int64_t LiveObjectCount() { return Objects().count(); }
 
 void QvlFree(QVL_ID object) {
   using namespace qvl::core;
+  if (object == Q_NULL)  // as free(NULL) does, so that a cleanup need not ask first
+    return;
   RunPublicCall([&] {
     if (!FreeObject(object))
       ReportError(nullptr, ErrorCode::InvalidParameter,

@@ -58,6 +58,14 @@ TEST_F(Errors, WithdrawingReachesOnlyTheCallInProgress) {
   EXPECT_THAT(Take(), testing::Pair(Q_ERROR_CALIBRATION, "Calibration error.\nKept."));
 }
 
+// A cleanup frees what it made without asking first, so freeing nothing must not hide the failure before it.
+TEST_F(Errors, FreeingNothingReportsNothing) {
+  QbufCreate(Q_IMAGE, 0, 1, 1, 8);
+  QvlFree(Q_NULL);
+  EXPECT_THAT(handled, testing::ElementsAre(Q_ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(Take().first, Q_ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(Errors, StayOnTheirThreadAndAreCutBetweenCharacters) {
   ReportError(nullptr, ErrorCode::ParameterError, u"aµ");
   std::jthread([] { EXPECT_EQ(Take().first, 0); }).join();
