@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,23 @@ struct Grid {
   int64_t type;
 };
 
+// The modes that can be calibrated from one picture of a grid.
+struct Mode {
+  std::string_view name;
+  int64_t mode;
+};
+constexpr Mode kModes[] = {{"Q_PINHOLE_CAMERA", Q_PINHOLE_CAMERA},
+                           {"Q_PLANAR_PERSPECTIVE", Q_PLANAR_PERSPECTIVE},
+                           {"Q_LINEAR_INTERPOLATION", Q_LINEAR_INTERPOLATION}};
+
+std::optional<int64_t> FindMode(std::string_view name) {
+  for (const Mode& mode : kModes) {
+    if (mode.name == name)
+      return mode.mode;
+  }
+  return std::nullopt;
+}
+
 double Inquire(QVL_ID camera, int64_t type) {
   double value = 0;
   QcalInquire(camera, type, &value);
@@ -43,12 +61,19 @@ const char* Explain(int64_t status) {
              "squares, and check whether you asked for a chessboard or for dots.";
     case Q_STATUS_TOO_LITTLE_TILT:
       return "The camera faces the grid too squarely to tell focal length from distance. Tilt the grid by 20 to\n"
-             "45 degrees, or use a 2D mode such as Q_LINEAR_INTERPOLATION.";
+             "45 degrees, or name a 2D mode as the last argument, such as Q_LINEAR_INTERPOLATION.";
     case Q_STATUS_DEGENERATE_POINTS: return "The grid's points lie on one line.";
     case Q_STATUS_NUMERICAL_FAILURE:
       return "No camera explains these points. The grid may be bent, or the picture mirrored or cropped.";
     default: return "The call was refused, for the reason given above.";
   }
+}
+
+void PrintErrors(QVL_ID camera) {
+  std::printf("Pixel error     mean %.3f, largest %.3f\n", Inquire(camera, Q_OVERALL_MEAN_PIXEL_ERROR),
+              Inquire(camera, Q_OVERALL_MAX_PIXEL_ERROR));
+  std::printf("World error     mean %.3f, largest %.3f\n", Inquire(camera, Q_OVERALL_MEAN_WORLD_ERROR),
+              Inquire(camera, Q_OVERALL_MAX_WORLD_ERROR));
 }
 
 void PrintCamera(QVL_ID camera) {
@@ -58,10 +83,7 @@ void PrintCamera(QVL_ID camera) {
   std::printf("Focal length    %.1f pixels\n", Inquire(camera, Q_CAMERA_FOCAL_SCALE));
   std::printf("Distortion      %.4f\n", Inquire(camera, Q_CAMERA_DISTORTION));
   std::printf("Camera at       (%.1f, %.1f, %.1f) from the grid's first point\n", x, y, z);
-  std::printf("Pixel error     mean %.3f, largest %.3f\n", Inquire(camera, Q_OVERALL_MEAN_PIXEL_ERROR),
-              Inquire(camera, Q_OVERALL_MAX_PIXEL_ERROR));
-  std::printf("World error     mean %.3f, largest %.3f\n", Inquire(camera, Q_OVERALL_MEAN_WORLD_ERROR),
-              Inquire(camera, Q_OVERALL_MAX_WORLD_ERROR));
+  PrintErrors(camera);
 }
 
 // The distance in the world between the first and the last point that were found in the picture.
@@ -100,12 +122,12 @@ bool SaveAndRestore(QVL_ID camera) {
   return restored != Q_NULL;
 }
 
-bool Run(const char* path, const Grid& grid) {
+bool Run(const char* path, const Grid& grid, int64_t mode) {
   const Owned image{ReadPicture(path)};
   if (image == Q_NULL)
     return false;
 
-  const Owned camera{QcalAlloc(Q_DEFAULT, Q_PINHOLE_CAMERA, Q_DEFAULT, nullptr)};
+  const Owned camera{QcalAlloc(Q_DEFAULT, mode, Q_DEFAULT, nullptr)};
   QcalGrid(camera, image, 0, 0, 0, grid.rows, grid.columns, grid.spacing, grid.spacing, Q_FULL_CALIBRATION,
            grid.type);
   if (const int64_t status = QcalInquire(camera, Q_RUN_STATUS, nullptr); status != Q_STATUS_CALIBRATED) {
@@ -113,7 +135,10 @@ bool Run(const char* path, const Grid& grid) {
     return false;
   }
 
-  PrintCamera(camera);
+  if (mode == Q_PINHOLE_CAMERA)
+    PrintCamera(camera);
+  else
+    PrintErrors(camera);
   std::printf("Grid diagonal   measured %.3f, printed %.3f\n", MeasureDiagonal(camera),
               grid.spacing * std::hypot(grid.rows - 1, grid.columns - 1));
   return WriteCorrected(image) && WriteOverlay(camera, image) && SaveAndRestore(camera) &&
@@ -123,15 +148,17 @@ bool Run(const char* path, const Grid& grid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view kind = argc == 6 ? argv[5] : "";
-  if (kind != "chessboard" && kind != "dots") {
+  const std::string_view kind = argc == 6 || argc == 7 ? argv[5] : "";
+  const std::optional<int64_t> mode = argc == 7 ? FindMode(argv[6]) : Q_PINHOLE_CAMERA;
+  if ((kind != "chessboard" && kind != "dots") || !mode) {
     std::fputs(
-        "usage: calibrate_grid IMAGE ROWS COLUMNS SPACING chessboard|dots\n"
-        "Rows and columns count dots, or a chessboard's inner corners. The spacing sets the world's unit.\n",
+        "usage: calibrate_grid IMAGE ROWS COLUMNS SPACING chessboard|dots [MODE]\n"
+        "Rows and columns count dots, or a chessboard's inner corners. The spacing sets the world's unit.\n"
+        "MODE is Q_PINHOLE_CAMERA (the default), Q_PLANAR_PERSPECTIVE or Q_LINEAR_INTERPOLATION.\n",
         stderr);
     return 2;
   }
   const Grid grid{std::strtoll(argv[2], nullptr, 10), std::strtoll(argv[3], nullptr, 10),
                   std::strtod(argv[4], nullptr), kind == "dots" ? Q_DOT_GRID : Q_CHESSBOARD_GRID};
-  return Run(argv[1], grid) ? 0 : 1;
+  return Run(argv[1], grid, *mode) ? 0 : 1;
 }

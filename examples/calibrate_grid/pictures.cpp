@@ -6,8 +6,10 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -73,12 +75,28 @@ QVL_ID ReadTiff(const char* path) {
 }  // namespace
 
 QVL_ID ReadPicture(const char* path) {
+  if (FILE* const file = std::fopen(path, "rb"); file != nullptr) {
+    std::fclose(file);
+  } else {
+    std::fprintf(stderr, "Cannot open %s: %s.\n", path, std::strerror(errno));
+    return Q_NULL;
+  }
+
   int width = 0, height = 0;
   uint8_t* const samples = stbi_load(path, &width, &height, nullptr, kColourBands);
-  if (samples == nullptr)
-    return ReadTiff(path);
-  const QVL_ID image = MakeColourImage(width, height, samples);
-  stbi_image_free(samples);
+  if (samples != nullptr) {
+    const QVL_ID image = MakeColourImage(width, height, samples);
+    stbi_image_free(samples);
+    return image;
+  }
+  // libtiff would explain a refusal in its own terms, which are about the file's tags rather than the
+  // picture.
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  const QVL_ID image = ReadTiff(path);
+  if (image == Q_NULL)
+    std::fprintf(stderr, "Cannot read %s: it is not a PNG, JPEG or TIFF picture that this program knows.\n",
+                 path);
   return image;
 }
 

@@ -61,8 +61,8 @@ TEST_F(Documents, TheCameraNumbersMakeThePinholeModel) {
 
   double m[16]; /* [R t; 0 0 0 1], from the absolute system to the camera's */
   QVL_ID pose = QbufCreate(Q_ARRAY, 4, 4, 1, 64 + Q_FLOAT);
-  QcalGetCoordinateSystem(camera, Q_ABSOLUTE_COORDINATE_SYSTEM, Q_CAMERA_FRAME_SYSTEM, Q_POSE_MATRIX_4X4, pose,
-                          NULL, NULL, NULL, NULL);
+  QcalGetCoordinateSystem(camera, Q_ABSOLUTE_COORDINATE_SYSTEM, Q_CAMERA_FRAME_SYSTEM, Q_POSE_MATRIX_4X4,
+                          pose, NULL, NULL, NULL, NULL);
   QbufRead(pose, m);
   QvlFree(pose);
 
