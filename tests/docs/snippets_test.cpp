@@ -77,6 +77,7 @@ TEST_F(Documents, TheCameraNumbersMakeThePinholeModel) {
     s -= (s + c * s * s * s - 1) / (1 + 3 * c * s * s);
   double pixelX = cx + f * s * u, pixelY = cy + f * aspect * s * v;
 
+  EXPECT_EQ(Inquire(camera, Q_CAMERA_PRINCIPAL_X), Q_DEFAULT);
   double libraryX = 0, libraryY = 0;
   QcalTransformCoordinate(camera, Q_TO_PIXELS, X, Y, &libraryX, &libraryY);
   EXPECT_NEAR(pixelX, libraryX, 1e-9);

@@ -72,11 +72,14 @@ void TransferAny(Caller& c) { Transfer(c, c.Id(c.OneOf({Kind::Image, Kind::Array
 void Free(Caller& c) {
   do {
     const QVL_ID id = c.Id(c.AnyLive());
-    if (c.Chance(0.5))
+    const bool byModule = c.Chance(0.5);
+    if (byModule)
       QVL_CALL(c, QcalFree, id);
     else
       QVL_CALL(c, QvlFree, id);
-    if (c.Succeeded()) {
+    if (!byModule && id == Q_NULL) {
+      EXPECT_TRUE(c.Succeeded()) << "freeing Q_NULL was refused";
+    } else if (c.Succeeded()) {
       EXPECT_TRUE(c.Holds(id)) << "freeing " << id << " was not refused";
       c.Forget(id);
     }
