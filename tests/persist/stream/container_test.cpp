@@ -167,6 +167,19 @@ TEST(ExchangeStream, ChecksEachVersionOfTheHeaderByItsOwnRule) {
   EXPECT_EQ(ReadStream(HandMadeHeader(8, 8)).text(), "note");
 }
 
+// A reader takes the total size and every length as a signed 32-bit field there.
+TEST(ExchangeStream, TheNarrowLayoutRefusesToGrowPastTwoGigabytes) {
+  for (const double version : {8.5, 9.0}) {
+    CMemoryExchangeStream sizer(nullptr, 0, StreamAccessMode::SizeOnly, {.version = version});
+    const int64_t room = INT32_MAX - sizer.GetStreamSize() - 4 - 2 * sizer.fieldWidth();
+    detail::WriteCountedItem(sizer, nullptr, room, 1, 1, StreamDirection::OwnMode);
+    EXPECT_FALSE(sizer.failed()) << version;
+    EXPECT_EQ(sizer.GetStreamSize(), INT32_MAX) << version;
+    detail::WriteCountedItem(sizer, nullptr, 0, 1, 2, StreamDirection::OwnMode);
+    EXPECT_EQ(sizer.error(), version < 9 ? StreamError::BadLength : StreamError::None) << version;
+  }
+}
+
 TEST(ExchangeStream, NeverWritesPastABlockOfKnownSize) {
   Bytes block(WriteStream({}, TwoItems).size() - 1);
   CMemoryExchangeStream stream(block.data(), block.size(), StreamAccessMode::Write);
