@@ -75,6 +75,17 @@ TEST(ExchangeStream, ReadsTheFirstItemOfARepeatedTagAndEverythingAfterIt) {
   CMemoryExchangeStream stream = ReadStream(block);
   EXPECT_EQ(ReadInteger(stream, 1), 99);
   EXPECT_EQ(ReadDouble(stream, 2), 2.5);
+
+  // The same as some other writer might have made it, with the repeat in the middle.
+  StreamBytes bytes;
+  bytes.Put(0x98765432).Put(-5).Put(8L).Put(0L).Put(-3).Put(8L).Put(0x22222222L).Put(-2).Put(8L).Put(10.2);
+  bytes.Put(-4).Put(28L).Put(20L).Text("QVL EXCHANGE STREAM");
+  bytes.Put(1).Put(8L).Put(99L).Put(1).Put(8L).Put(7L).Put(2).Put(8L).Put(2.5).Put(-1);
+  const Bytes made = Patched(bytes.bytes, 16, std::ssize(bytes.bytes));
+  CMemoryExchangeStream repeated = ReadStream(made);
+  EXPECT_EQ(ReadInteger(repeated, 1), 99);
+  EXPECT_EQ(ReadDouble(repeated, 2), 2.5);
+  EXPECT_FALSE(repeated.failed());
 }
 
 TEST(ExchangeStream, WritesAndReadsLegacyStreams) {
