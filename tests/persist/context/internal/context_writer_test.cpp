@@ -9,8 +9,8 @@
 namespace qvl::cal {
 namespace {
 
-std::optional<int64_t> MeasureStream(CCalibrationContext& context) {
-  CMemoryExchangeStream sizer(nullptr, 0, StreamAccessMode::SizeOnly, ContextStreamFormat());
+std::optional<int64_t> MeasureStream(CCalibrationContext& context, double version = Q_DEFAULT) {
+  CMemoryExchangeStream sizer(nullptr, 0, StreamAccessMode::SizeOnly, ContextStreamFormat(version));
   return WriteContextStream(context, sizer);
 }
 
@@ -32,6 +32,13 @@ TEST(ContextWriter, RefusesWhatNoReaderWouldTake) {
   ASSERT_TRUE(MeasureStream(camera));  // An uncalibrated camera projects nothing.
   camera.model->calibrated = true;
   EXPECT_FALSE(MeasureStream(camera));
+
+  // The 32-bit layout cannot hold this offset, and would leave its item out.
+  CCalibrationContext region(Q_HOST_SYSTEM);
+  RecreateCalibrationModel(region, CalibrationMode::Uniform);
+  region.descriptor.imageOffsetX = int64_t{1} << 40;
+  EXPECT_TRUE(MeasureStream(region));
+  EXPECT_FALSE(MeasureStream(region, 8.5));
 }
 
 }  // namespace
