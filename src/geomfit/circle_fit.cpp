@@ -102,7 +102,7 @@ void FindArc(CircleFitResult& circle, const PointSample& sample, double scale) {
     return angle < 0 ? angle + kFullTurn : angle;
   };
   const auto [low, high] = std::minmax({angleOf(sample.first), angleOf(sample.last)});
-  const double middle = angleOf(sample.centroid + sample.points[sample.points.size() / 2].offset);
+  const double middle = angleOf(sample.middle);
   const bool direct = low <= middle && middle <= high;
   circle.startAngle = direct ? low : high;
   circle.endAngle = direct ? high : low + kFullTurn;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geomfit/small_matrix.h"
 #include "numeric/svd.h"
@@ -53,17 +54,27 @@ std::optional<RankedConics> RankConics(CDenseMatrix design) {
 }
 
 // The ellipse is the eigenvector of S^-1 K with the one negative eigenvalue.
-std::optional<Conic> SolveDirect(const CDenseMatrix& scatter) {
+std::optional<ConicFit> SolveDirect(const CDenseMatrix& scatter) {
   CDenseMatrix system;
   if (!InvertGaussJordan(scatter, system))
     return std::nullopt;
   ApplyEllipseConstraint(system);
-  return LeftNullVector6(system, RefineLeastEigenvalue(system, CubicEigenvalues(system)));
+  const double eigenvalue = RefineLeastEigenvalue(system, CubicEigenvalues(system));
+  return ConicFit{LeftNullVector6(system, eigenvalue), eigenvalue};
+}
+
+// The eigenvalue that a conic would have, were it an eigenvector. The residuals are summed as squares, so
+// that rounding cannot make the sum negative.
+double RayleighQuotient(const Conic& conic, const CDenseMatrix& design) {
+  const auto [a, b, c, d, e, f] = conic;
+  std::vector<double> residuals(design.rows());
+  MultiplyMatrixVector(design, conic, residuals);
+  return (b * b - 4 * a * c) / DotProduct(residuals, residuals);
 }
 
 // For given quadratic coefficients q the best linear ones are -T q, with T = S3^-1 S2^T. That leaves the
 // eigenvector of K^-1 (S1 - S2 T) with the one negative eigenvalue.
-std::optional<Conic> SolveReduced(const CDenseMatrix& scatter) {
+std::optional<ConicFit> SolveReduced(const CDenseMatrix& scatter) {
   const CDenseMatrix mixed = Block3x3(scatter, kQuadraticTerms, kLinearTerms);
   CDenseMatrix elimination, reduced;
   if (!InvertGaussJordan(Block3x3(scatter, kLinearTerms, kLinearTerms), elimination))
@@ -80,19 +91,20 @@ std::optional<Conic> SolveReduced(const CDenseMatrix& scatter) {
   if (!(std::abs(pivot) >= kSmallestReducedPivot &&
         std::abs(reduced[2][0] - reduced[2][1] * reduced[1][0] / pivot) >= kSmallestReducedPivot))
     return std::nullopt;
-  const std::array<double, 3> quadratic =
-      RightNullVector3(reduced, RefineLeastEigenvalue(reduced, CubicEigenvaluesScaled(reduced)));
+  const double eigenvalue = RefineLeastEigenvalue(reduced, CubicEigenvaluesScaled(reduced));
+  const std::array<double, 3> quadratic = RightNullVector3(reduced, eigenvalue);
   const auto linear = [&](int64_t i) { return -DotProduct(elimination[i], quadratic); };
-  return Conic{quadratic[0], quadratic[1], quadratic[2], linear(0), linear(1), linear(2)};
+  return ConicFit{{quadratic[0], quadratic[1], quadratic[2], linear(0), linear(1), linear(2)}, eigenvalue};
 }
 
 }  // namespace
 
-std::optional<Conic> FitConic(Points points, ConicMethod method) {
+std::optional<ConicFit> FitConic(Points points, ConicMethod method) {
   const CDenseMatrix design = DesignMatrix(points);
   CDenseMatrix scatter;
   ProductAtB(design, design, scatter);
-  if (!IsWellConditioned(Block3x3(scatter, kLinearTerms, kLinearTerms)))
+  // The reduced route inverts the block of the linear terms.
+  if (method == ConicMethod::Reduced && !IsWellConditioned(Block3x3(scatter, kLinearTerms, kLinearTerms)))
     return std::nullopt;
   if (IsWellConditioned(scatter))
     return method == ConicMethod::Direct ? SolveDirect(scatter) : SolveReduced(scatter);
@@ -101,7 +113,8 @@ std::optional<Conic> FitConic(Points points, ConicMethod method) {
   const std::optional<RankedConics> ranked = RankConics(design);
   if (!ranked || ranked->exactCount > 1)
     return std::nullopt;
-  return ranked->basis.front();
+  const Conic& conic = ranked->basis.front();
+  return ConicFit{conic, RayleighQuotient(conic, design)};
 }
 
 std::optional<Conic> ProjectThroughPoints(const Conic& conic, Points points) {

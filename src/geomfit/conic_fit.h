@@ -21,9 +21,16 @@ enum class ConicMethod {
   Reduced,  // Halir and Flusser's 3 x 3 one, with the linear coefficients eliminated
 };
 
-// Points that lie exactly on one conic give that conic, even if it is no ellipse. Those that do not settle a
-// conic, being too few or in a line, give nothing.
-std::optional<Conic> FitConic(Points points, ConicMethod method);
+struct ConicFit {
+  Conic conic;
+  // mu of K a = mu S a, with S the points' scatter and K the form B^2 - 4 A C: the squared residuals are
+  // (B^2 - 4 A C) / mu. It is minus infinity for points that lie exactly on the conic.
+  double eigenvalue = 0;
+};
+
+// Points that lie exactly on one conic give that conic, even if it is no ellipse, by the direct route. Those
+// that do not settle a conic, being too few or in a line, give nothing.
+std::optional<ConicFit> FitConic(Points points, ConicMethod method);
 
 // The nearest coefficients that pass through all the points; nothing when no conic does.
 std::optional<Conic> ProjectThroughPoints(const Conic& conic, Points points);

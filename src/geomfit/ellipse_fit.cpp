@@ -32,27 +32,34 @@ FitFrame ChooseFrame(const PointSample& sample, ConicMethod method) {
   return {sample.centroid, {unit, unit}};
 }
 
-// The conic over offsets from the centroid, in the units of the points, scaled to be -1 at the centroid.
-std::optional<Conic> FitCentredConic(const PointSample& sample, const FitFrame& frame, ConicMethod method,
-                                     Points throughPoints) {
+struct CentredConic {
+  Conic conic;       // over offsets from the centroid, in the units of the points
+  Conic frameConic;  // the same in the fit's frame
+  double eigenvalue;
+};
+
+// Scaled to be -1 at the centroid.
+std::optional<CentredConic> FitCentredConic(const PointSample& sample, const FitFrame& frame,
+                                            ConicMethod method, Points throughPoints) {
   std::vector<Point2d> scaled;
   scaled.reserve(sample.points.size());
   for (const WeightedPoint& point : sample.points)
     scaled.push_back(frame.ScaleOffset(point.offset));
-  std::optional<Conic> conic = FitConic(scaled, method);
-  if (!conic)
+  const std::optional<ConicFit> fit = FitConic(scaled, method);
+  if (!fit)
     return std::nullopt;
 
   scaled.clear();
   for (const Point2d point : throughPoints)
     scaled.push_back(frame.ScaleOffset(point - frame.origin));
-  conic = ProjectThroughPoints(*conic, scaled);
+  const std::optional<Conic> conic = ProjectThroughPoints(fit->conic, scaled);
   if (!conic || conic->back() == 0)
     return std::nullopt;
 
-  ScaleVector(*conic, -1 / conic->back(), *conic);
-  MultiplyVectorsElementwise(*conic, ConicTerms(frame.ScaleOffset({1, 1})), *conic);
-  return conic;
+  CentredConic centred{.eigenvalue = fit->eigenvalue};
+  ScaleVector(*conic, -1 / conic->back(), centred.frameConic);
+  MultiplyVectorsElementwise(centred.frameConic, ConicTerms(frame.ScaleOffset({1, 1})), centred.conic);
+  return centred;
 }
 
 Point2d Gradient(const Conic& conic, Point2d p) {
@@ -60,18 +67,25 @@ Point2d Gradient(const Conic& conic, Point2d p) {
   return {2 * a * p.x + b * p.y + d, b * p.x + 2 * c * p.y + e};
 }
 
+// The direct fit's measure comes from its eigenvalue: sqrt(((B'^2 - 4 A C) / mu) / n) in the fit's frame,
+// with B' = B / 2, times the frame's unit. For a turned ellipse it is not the RMS residual, which would weigh
+// B' as B.
+double MeasureDirectError(const CentredConic& centred, const PointSample& sample, const FitFrame& frame) {
+  const auto [a, b, c, d, e, f] = centred.frameConic;
+  const double halfB = b / 2;
+  return std::sqrt((halfB * halfB - 4 * a * c) / centred.eigenvalue / sample.count()) * frame.unit.x;
+}
+
 // A residual over its gradient is a distance, to first order. The sums are taken apart so that a stray point
 // at the centre, where the gradient vanishes, does not make the error infinite.
-double MeasureError(const Conic& conic, const PointSample& sample, const FitFrame& frame,
-                    ConicMethod method) {
+double MeasureDistanceError(const Conic& conic, const PointSample& sample) {
   double squaredResiduals = 0;
   double squaredGradients = 0;
   for (const WeightedPoint& point : sample.points) {
     squaredResiduals += Square(DotProduct(conic, ConicTerms(point.offset)));
     squaredGradients += SquaredLength(Gradient(conic, point.offset));
   }
-  return method == ConicMethod::Reduced ? std::sqrt(squaredResiduals / squaredGradients)
-                                        : std::sqrt(squaredResiduals / sample.count()) * frame.unit.x;
+  return std::sqrt(squaredResiduals / squaredGradients);
 }
 
 // The conic as along u^2 + across v^2 + level = 0, with u and v measured from its centre.
@@ -108,12 +122,14 @@ double Fit(EllipseFitResult& ellipse, ConicMethod method, Points points, double 
   if (!sample)
     return kFailedFit;
   const FitFrame frame = ChooseFrame(*sample, method);
-  const std::optional<Conic> conic = FitCentredConic(*sample, frame, method, throughPoints);
-  const std::optional<PrincipalForm> form = conic ? ToPrincipalAxes(*conic) : std::nullopt;
+  const std::optional<CentredConic> centred = FitCentredConic(*sample, frame, method, throughPoints);
+  const std::optional<PrincipalForm> form = centred ? ToPrincipalAxes(centred->conic) : std::nullopt;
   if (!form)
     return kFailedFit;
 
-  ellipse.error = MeasureError(*conic, *sample, frame, method) / scale;
+  ellipse.error = (method == ConicMethod::Direct ? MeasureDirectError(*centred, *sample, frame)
+                                                 : MeasureDistanceError(centred->conic, *sample)) /
+                  scale;
   if (!(form->level * form->along < 0))
     return ellipse.error;
 

@@ -25,8 +25,8 @@ struct EllipseFitResult : FitResult {
   Point2d vertex;            // one that the arc passes, if any
   double secondVertexY = 0;  // with BothVertices
 
-  // The error is the RMS algebraic residual, for a conic that is -1 at the centroid, times the points'
-  // spread.
+  // The error is that of the eigenproblem: near the RMS algebraic residual, for a conic that is -1 at the
+  // centroid, times the points' spread, and equal to it for an upright ellipse.
   double FitEllipse(Points points, double scale, PointRange range = {}, Points throughPoints = {});
 
   // Scales each axis by its own spread, and solves a smaller problem. The error is the RMS distance from the

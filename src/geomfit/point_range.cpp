@@ -59,7 +59,10 @@ std::optional<PointSample> SamplePoints(Points points, std::optional<Weights> we
   if (!resolved || !(scale > 0) || !std::isfinite(scale))
     return std::nullopt;
 
-  PointSample sample{.first = points[resolved->start], .last = points[resolved->end]};
+  const int64_t middle =
+      resolved->start < resolved->end ? (resolved->start + resolved->end) / 2 : resolved->end / 2;
+  PointSample sample{
+      .first = points[resolved->start], .last = points[resolved->end], .middle = points[middle]};
   sample.points.reserve(CountRangePoints(points, range));
   for (const Run& run : SplitIntoRuns(points, *resolved)) {
     for (int64_t i = 0; i < run.length; ++i) {

@@ -40,6 +40,7 @@ struct PointSample {
   Point2d centroid;  // meaningless when the total weight is zero
   Point2d first;     // the point at the range's start
   Point2d last;      // the point at its end, even when the step passes over it
+  Point2d middle;    // the point (start + end) / 2, or end / 2 for a range that wraps
 
   // Weighted sums of the offsets' products.
   double xx = 0;

@@ -11,10 +11,13 @@ namespace {
 constexpr double kSmallestPivot = 1e-19;
 constexpr double kLargestCondition = 1e10;
 
-// The closed form works with eight-digit values of 1/3, 2 pi / 3 and 4 pi / 3.
+// The closed form works with eight-digit values of 1/3, 2 pi / 3 and 4 pi / 3, and with these.
 constexpr double kThird = 0.33333333;
 constexpr double kThirdOfATurn = 2.0943950814492442;
 constexpr double kTwoThirdsOfATurn = 4.1887901628984885;
+constexpr double kNinth = 0.1111111111111111;
+constexpr double kFiftyFourth = 0.018518518518518517;
+constexpr double kCubeRootPower = 0.3333333333333333;
 
 // x^3 + a x^2 + b x + c
 struct MonicCubic {
@@ -27,11 +30,17 @@ struct MonicCubic {
 };
 
 MonicCubic CharacteristicPolynomial(const CDenseMatrix& m) {
-  const auto minor = [&m](int i, int j) { return m[i][i] * m[j][j] - m[i][j] * m[j][i]; };
-  std::array<double, 3> cofactors{};
-  CrossProduct3(m[1], m[2], cofactors);
-  return {-(m[0][0] + m[1][1] + m[2][2]), minor(0, 1) + minor(1, 2) + minor(0, 2),
-          -DotProduct(cofactors, m[0])};
+  const auto e = [&m](int i, int j) { return m[i][j]; };
+  return {-(e(0, 0) + e(1, 1) + e(2, 2)),
+          e(0, 0) * e(1, 1) + e(1, 1) * e(2, 2) + e(0, 0) * e(2, 2) - e(1, 2) * e(2, 1) - e(1, 0) * e(0, 1) -
+              e(2, 0) * e(0, 2),
+          (e(0, 1) * e(2, 2) - e(0, 2) * e(2, 1)) * e(1, 0) +
+              (e(1, 2) * e(2, 1) - e(1, 1) * e(2, 2)) * e(0, 0) +
+              (e(0, 2) * e(1, 1) - e(0, 1) * e(1, 2)) * e(2, 0)};
+}
+
+double SignedCubeRoot(double value) {
+  return std::copysign(std::pow(std::abs(value), kCubeRootPower), value);
 }
 
 void ShiftDiagonal(CDenseMatrix& m, double eigenvalue) {
@@ -100,29 +109,34 @@ void ApplyEllipseConstraint(CDenseMatrix& m) {
 // Cardano's formula for one real root, and Viete's for three.
 CubicRoots CubicEigenvalues(const CDenseMatrix& m) {
   const auto [a, b, c] = CharacteristicPolynomial(m);
-  const double q = (3 * b - a * a) / 9;
-  const double r = (9 * a * b - 27 * c - 2 * a * a * a) / 54;
+  const double q = (3 * b - a * a) * kNinth;
+  const double r = (9 * a * b - 27 * c - 2 * a * a * a) * kFiftyFourth;
   const double discriminant = r * r + q * q * q;
   const double shift = a * kThird;
-  if (discriminant >= 0)
-    return {std::cbrt(r + std::sqrt(discriminant)) + std::cbrt(r - std::sqrt(discriminant)) - shift, 0, 0};
+  if (discriminant > 0)
+    return {SignedCubeRoot(r + std::sqrt(discriminant)) + SignedCubeRoot(r - std::sqrt(discriminant)) - shift,
+            0, 0};
+  if (discriminant == 0)
+    return {2 * SignedCubeRoot(r) - shift, 0, 0};
 
-  const double angle = std::acos(std::clamp(r / std::sqrt(-q * q * q), -1.0, 1.0)) * kThird;
+  const double angle = std::acos(r / std::sqrt(-q * q * q)) * kThird;
   const double radius = 2 * std::sqrt(-q);
   return {radius * std::cos(angle) - shift, radius * std::cos(angle + kThirdOfATurn) - shift,
           radius * std::cos(angle + kTwoThirdsOfATurn) - shift};
 }
 
-// The roots do not depend on the scale beyond rounding, so any measure of the elements' size will do.
+// The roots do not depend on the scale beyond rounding. The measure of the elements' size runs over them in
+// row order, each at least a hundredth of the measure so far.
 CubicRoots CubicEigenvaluesScaled(const CDenseMatrix& m) {
+  double size = std::abs(m[0][0]);
+  for (int64_t i = 1; i < 9; ++i)
+    size = std::max(std::abs(m[i / 3][i % 3]), 0.01 * size);
+  const double scale = 0.01 * size;
   CDenseMatrix block = m;
   block.SetMatrixSize(3, 3, Contents::Keep);
-  const double magnitude = SumOfMagnitudes(block.Elements());
-  if (magnitude == 0)
-    return {};
-  ScaleVector(block.Elements(), 1 / magnitude, block.Elements());
+  ScaleVector(block.Elements(), 1 / scale, block.Elements());
   CubicRoots roots = CubicEigenvalues(block);
-  ScaleVector(roots, magnitude, roots);
+  ScaleVector(roots, scale, roots);
   return roots;
 }
 

@@ -31,7 +31,7 @@ using CubicRoots = std::array<double, 3>;
 // two are complex or equal, the other comes first and they are given as zero.
 CubicRoots CubicEigenvalues(const CDenseMatrix& m);
 
-// The same, for elements whose sixth powers might leave the range of a double.
+// The same on M / sigma, for elements whose sixth powers might leave the range of a double.
 CubicRoots CubicEigenvaluesScaled(const CDenseMatrix& m);
 
 // The least eigenvalue of a leading 3 x 3 block that has three real ones, to full precision, given estimates

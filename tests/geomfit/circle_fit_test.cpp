@@ -25,6 +25,21 @@ TEST(CircleFit, RecoversCirclesAndTheArcThatCarriesThePoints) {
   }
 }
 
+TEST(CircleFit, TakesTheArcThatHoldsThePointHalfwayBetweenTheEnds) {
+  std::vector<Point2d> points(8);
+  const std::pair<int, double> degrees[] = {{6, 0}, {7, 10}, {0, 20}, {1, 200}, {2, 30}};
+  for (const auto& [index, angle] : degrees)
+    points[index] = kCircle.At(angle);
+  CircleFitResult circle;
+  circle.FitCircle(points, 1, {6, 2});
+  ASSERT_TRUE(circle.valid);
+  EXPECT_NEAR(RadiansToDegrees(circle.startAngle), 30, 1e-9);
+  EXPECT_NEAR(RadiansToDegrees(circle.endAngle), 360, 1e-9);
+  circle.FitCircle(points, 1, {6, 0});
+  EXPECT_NEAR(RadiansToDegrees(circle.startAngle), 0, 1e-9);
+  EXPECT_NEAR(RadiansToDegrees(circle.endAngle), 20, 1e-9);
+}
+
 TEST(CircleFit, FollowsAWrappedRangeAndIgnoresPointsWithoutWeight) {
   std::vector<Point2d> points = WithNoise(kCircle.Arc(0, 354), 0.01);
   std::vector<double> weights(points.size(), 2);

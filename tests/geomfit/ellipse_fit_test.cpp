@@ -1,6 +1,7 @@
 #include "geomfit/ellipse_fit.h"
 
 #include "geomfit/small_matrix.h"
+#include "numeric/scalar.h"
 #include "shapes.h"
 
 namespace qvl::cal::geomfit {
@@ -31,6 +32,17 @@ void ExpectEllipse(const EllipseFitResult& fit, const Ellipse& truth, double sca
   EXPECT_NEAR(turn * (truth.semiMajor - truth.semiMinor), 0, tolerance);
 }
 
+// The direct fit's error is that of its eigenproblem, which weighs the conic's cross term B by a quarter. For
+// a turned ellipse this makes it larger than the RMS algebraic residual, by this factor.
+double CrossTermGain(double semiMajor, double semiMinor, double radians) {
+  const double along = 1 / Square(semiMajor);
+  const double across = 1 / Square(semiMinor);
+  const double a = along * Square(std::cos(radians)) + across * Square(std::sin(radians));
+  const double c = along * Square(std::sin(radians)) + across * Square(std::cos(radians));
+  const double b = 2 * std::sin(radians) * std::cos(radians) * (along - across);
+  return std::sqrt((b * b / 4 - 4 * a * c) / (b * b - 4 * a * c));
+}
+
 TEST_P(EllipseFit, RecoversEllipsesAnywhereAtAnyNoise) {
   const Ellipse shapes[] = {kEllipse,
                             {{0, 0}, 20, 10, 0},
@@ -45,11 +57,15 @@ TEST_P(EllipseFit, RecoversEllipsesAnywhereAtAnyNoise) {
                      << shape.degrees << " degrees, noise " << sigma << ", arc " << extent);
         const EllipseFitResult fit = Fit(WithNoise(shape.Arc(-100, extent - 100), sigma), 2.5);
         const double elongation = shape.semiMajor / shape.semiMinor;
+        const double gain =
+            GetParam() == &EllipseFitResult::FitEllipse
+                ? CrossTermGain(shape.semiMajor, shape.semiMinor, DegreesToRadians(shape.degrees))
+                : 1;
         const double noiseGain =
             extent > 300 ? 1 : 10;  // Half an ellipse leaves its far end to extrapolation.
         ExpectEllipse(fit, shape, 2.5, 1e-9 + noiseGain * elongation * sigma);
         EXPECT_GE(2.5 * fit.error, sigma / 2);
-        EXPECT_LE(2.5 * fit.error, 1e-9 + 3 * elongation * sigma);
+        EXPECT_LE(2.5 * fit.error, 1e-9 + 3 * gain * elongation * sigma);
       }
     }
   }
@@ -128,6 +144,25 @@ TEST(EllipseFits, AgreeOnNoisyPointsAndTheStableErrorIsADistance) {
   ExpectEllipse(direct,
                 {stable.centre, stable.semiMajorAxis, stable.semiMinorAxis, RadiansToDegrees(stable.theta)},
                 1, 1e-9);
+}
+
+TEST(EllipseFits, TheDirectErrorWeighsTheCrossTermByAQuarter) {
+  const std::vector<Point2d> upright = WithNoise(Ellipse{{0, 0}, 20, 10, 0}.Arc(0, 300), 0.05);
+  EllipseFitResult fit, turnedFit;
+  const double error = fit.FitEllipse(upright, 1);
+  for (const double degrees : {30.0, 45.0, 100.0}) {
+    const Point2d axis{std::cos(DegreesToRadians(degrees)), std::sin(DegreesToRadians(degrees))};
+    std::vector<Point2d> turned;
+    for (const Point2d point : upright)
+      turned.push_back(point.x * axis + point.y * Point2d{-axis.y, axis.x});
+    const double turnedError = turnedFit.FitEllipse(turned, 1);
+    ASSERT_TRUE(fit.valid && turnedFit.valid);
+    EXPECT_NEAR(turnedError / error,
+                CrossTermGain(turnedFit.semiMajorAxis, turnedFit.semiMinorAxis, turnedFit.theta) /
+                    CrossTermGain(fit.semiMajorAxis, fit.semiMinorAxis, fit.theta),
+                1e-9)
+        << degrees;
+  }
 }
 
 TEST(SmallMatrix, GivesTheRealEigenvalues) {

@@ -39,13 +39,16 @@ inline constexpr int32_t kDisplacementRecordsTagBase = 8192;
 inline constexpr int32_t kRecordTagStride = 0x10000;
 inline constexpr int32_t kMostRecords = INT32_MAX / kRecordTagStride;
 
-// A setting that travels through the context's own controls, and so passes their checks.
+// A setting, written as its control answers. Most are read back through the control, and so pass its checks;
+// a reader stores the others as they stand.
 struct SettingItem {
   enum Kind { Integer, Double };
+  enum Road { ThroughControl, Stored };
 
   int32_t tag;
   int64_t controlType;
   Kind kind = Integer;
+  Road road = ThroughControl;
 };
 
 inline constexpr SettingItem kSettingItems[] = {
@@ -56,13 +59,13 @@ inline constexpr SettingItem kSettingItems[] = {
     {22, Q_STORED_SWITCH_1},
     {23, Q_WARP_MAP_FORMAT},
     {30, Q_STORED_CHOICE_1},
-    {58, Q_TOOL_LINK},
-    {65, Q_GRID_HINT_PIXEL_X, SettingItem::Double},
-    {66, Q_GRID_HINT_PIXEL_Y, SettingItem::Double},
-    {67, Q_USER_OFFSET_X, SettingItem::Double},
-    {68, Q_USER_OFFSET_Y, SettingItem::Double},
-    {69, Q_USER_SCALE_X, SettingItem::Double},
-    {70, Q_USER_SCALE_Y, SettingItem::Double},
+    {58, Q_TOOL_LINK, SettingItem::Integer, SettingItem::Stored},
+    {65, Q_GRID_HINT_PIXEL_X, SettingItem::Double, SettingItem::Stored},
+    {66, Q_GRID_HINT_PIXEL_Y, SettingItem::Double, SettingItem::Stored},
+    {67, Q_USER_OFFSET_X, SettingItem::Double, SettingItem::Stored},
+    {68, Q_USER_OFFSET_Y, SettingItem::Double, SettingItem::Stored},
+    {69, Q_USER_SCALE_X, SettingItem::Double, SettingItem::Stored},
+    {70, Q_USER_SCALE_Y, SettingItem::Double, SettingItem::Stored},
     {19, Q_GRID_DOT_POLARITY},
     {72, Q_RELATIVE_ANGLE_CCW},
     {87, Q_GRID_PARTIAL},

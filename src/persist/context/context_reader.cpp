@@ -49,14 +49,34 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
   return StoredState{CalibrationMode{mode}, *calibrated, status, *accumulating, system};
 }
 
-// A value that the control refuses leaves the default.
+// An absent one takes the value that the context is made with.
+void StoreSetting(CCalibrationContext& context, const SettingItem& item, CExchangeStream& stream) {
+  const auto stored = [&](double fallback) { return ReadDouble(stream, item.tag).value_or(fallback); };
+  GridDetectionSettings& grid = context.gridSettings;
+  switch (item.controlType) {
+    case Q_TOOL_LINK:
+      context.toolLinkSetting = Switch{ReadInteger(stream, item.tag).value_or(Q_ENABLE)};
+      break;
+    case Q_GRID_HINT_PIXEL_X: grid.hintPixelX = stored(kNoHint); break;
+    case Q_GRID_HINT_PIXEL_Y: grid.hintPixelY = stored(kNoHint); break;
+    case Q_USER_OFFSET_X: context.userOffset.x = stored(0); break;
+    case Q_USER_OFFSET_Y: context.userOffset.y = stored(0); break;
+    case Q_USER_SCALE_X: context.userScale.x = stored(1); break;
+    case Q_USER_SCALE_Y: context.userScale.y = stored(1); break;
+  }
+}
+
+// A value that the control refuses is passed over, and the context keeps the one it had.
 void ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
   for (const SettingItem& item : kSettingItems) {
+    if (item.road == SettingItem::Stored) {
+      StoreSetting(context, item, stream);
+      continue;
+    }
     const double value = item.kind == SettingItem::Integer
                              ? static_cast<double>(ReadInteger(stream, item.tag).value_or(Q_DEFAULT))
                              : ReadDouble(stream, item.tag).value_or(kDefaultValue);
-    if (SetContextParameter(context, item.controlType, value) == ParameterResult::InvalidValue)
-      SetContextParameter(context, item.controlType, kDefaultValue);
+    SetContextParameter(context, item.controlType, value);
   }
 }
 

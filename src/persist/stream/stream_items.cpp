@@ -33,8 +33,12 @@ bool StreamIntegerAs(CExchangeStream& stream, Value& value, StreamTag tag, Strea
 
   if (Reads(stream, direction)) {
     Stored stored = 0;
-    if (!StreamFixedValue(stream, stored, tag, direction) || !fits(stored))
+    if (!StreamFixedValue(stream, stored, tag, direction))
       return false;
+    if (!fits(stored)) {
+      value = static_cast<Value>(stored);  // what its own width keeps
+      return false;
+    }
     int64_t observed = stored;
     Observe(stream, tag, observed);
     value = static_cast<Value>(observed);

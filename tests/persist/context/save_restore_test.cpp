@@ -288,18 +288,55 @@ TEST_F(SaveAndRestore, ACutOrMissingFileGivesBothReports) {
   }
 }
 
-TEST_F(SaveAndRestore, AbsentAndUnacceptableSettingsTakeTheirDefaults) {
+TEST_F(SaveAndRestore, AbsentSettingsTakeTheirDefaultsAndRefusedOnesAreIgnored) {
   const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);
   ChangeEverySetting(context);
-  Bytes stream = With(SaveToMemory(context), 21, int64_t{77});
+  Bytes stream = With(With(SaveToMemory(context), 21, int64_t{77}), 22, int64_t{5});
   for (const int32_t tag : {62, 69, 57, 48})
     stream = Renumbered(stream, tag, 7800 + tag);
-  LoadFromMemory(context, stream);
-  EXPECT_EQ(context.Status(), Q_STATUS_CALIBRATED);
-  EXPECT_EQ(context.Inquire(Q_CORRECTION_MODE), Q_FIT_WHOLE);
-  EXPECT_EQ(context.Inquire(Q_USER_SCALE_X), 1);
-  EXPECT_EQ(context.Inquire(Q_USER_SCALE_Y), 6.5);
-  EXPECT_EQ(context.Inquire(Q_CAMERA_SPARE_PAIR_2), 0);
+  const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
+  QcalControlDouble(target, Q_CORRECTION_MODE, Q_FIT_INSIDE);
+  QcalControlDouble(target, Q_STORED_SWITCH_1, 1);
+  LoadFromMemory(target, stream);
+  EXPECT_EQ(target.Status(), Q_STATUS_CALIBRATED);
+  EXPECT_EQ(target.Inquire(Q_CORRECTION_MODE), Q_FIT_INSIDE);
+  EXPECT_EQ(target.Inquire(Q_STORED_SWITCH_1), 1);
+  EXPECT_EQ(target.Inquire(Q_STORED_SWITCH_2), 1);
+  EXPECT_EQ(target.Inquire(Q_USER_SCALE_X), 1);
+  EXPECT_EQ(target.Inquire(Q_USER_SCALE_Y), 6.5);
+  EXPECT_EQ(target.Inquire(Q_CAMERA_SPARE_PAIR_2), 0);
+}
+
+// These are the context's own values, which a reader takes as they stand.
+TEST_F(SaveAndRestore, ToolLinkHintsAndUserGeometryAreStoredAsTheyStand) {
+  const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);
+  const Bytes saved = SaveToMemory(context);
+  const struct {
+    int32_t tag;
+    int64_t type;
+    double value;
+  } cases[] = {{65, Q_GRID_HINT_PIXEL_X, -4.25}, {66, Q_GRID_HINT_PIXEL_Y, 1e9}, {67, Q_USER_OFFSET_X, -0.5},
+               {68, Q_USER_OFFSET_Y, 2.75},      {69, Q_USER_SCALE_X, 0.125},    {70, Q_USER_SCALE_Y, 0}};
+  for (const auto& item : cases) {
+    const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
+    LoadFromMemory(target, With(saved, item.tag, item.value));
+    EXPECT_EQ(target.Inquire(item.type), item.value) << item.tag;
+  }
+
+  // A scale that the control would refuse comes to no harm: a correction in that geometry is refused.
+  QcalControlDouble(context, Q_CORRECTION_MODE, Q_USER_DEFINED);
+  const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
+  LoadFromMemory(target, With(SaveToMemory(context), 70, 0.0));
+  const OwnedId corrected = NewImage();
+  QcalTransformImage(NewImage(), corrected, target, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+  EXPECT_EQ(TakeError().code, Q_ERROR_CALIBRATION);
+
+  QcalControlDouble(target, Q_TOOL_LINK, Q_DISABLE);
+  LoadFromMemory(target, Renumbered(saved, 58));
+  EXPECT_EQ(target.Inquire(Q_TOOL_LINK), Q_ENABLE);
+  QcalControlDouble(context, Q_TOOL_LINK, Q_DISABLE);
+  LoadFromMemory(target, SaveToMemory(context));
+  EXPECT_EQ(target.Inquire(Q_TOOL_LINK), Q_DISABLE);
 }
 
 using PersistenceChecks = BothRoadsTest;

@@ -75,6 +75,17 @@ TEST(ExchangeStream, ReadsTheFirstItemOfARepeatedTagAndEverythingAfterIt) {
   CMemoryExchangeStream stream = ReadStream(block);
   EXPECT_EQ(ReadInteger(stream, 1), 99);
   EXPECT_EQ(ReadDouble(stream, 2), 2.5);
+
+  // The same as some other writer might have made it, with the repeat in the middle.
+  StreamBytes bytes;
+  bytes.Put(0x98765432).Put(-5).Put(8L).Put(0L).Put(-3).Put(8L).Put(0x22222222L).Put(-2).Put(8L).Put(10.2);
+  bytes.Put(-4).Put(28L).Put(20L).Text("QVL EXCHANGE STREAM");
+  bytes.Put(1).Put(8L).Put(99L).Put(1).Put(8L).Put(7L).Put(2).Put(8L).Put(2.5).Put(-1);
+  const Bytes made = Patched(bytes.bytes, 16, std::ssize(bytes.bytes));
+  CMemoryExchangeStream repeated = ReadStream(made);
+  EXPECT_EQ(ReadInteger(repeated, 1), 99);
+  EXPECT_EQ(ReadDouble(repeated, 2), 2.5);
+  EXPECT_FALSE(repeated.failed());
 }
 
 TEST(ExchangeStream, WritesAndReadsLegacyStreams) {
@@ -165,6 +176,19 @@ TEST(ExchangeStream, ChecksEachVersionOfTheHeaderByItsOwnRule) {
     }
   }
   EXPECT_EQ(ReadStream(HandMadeHeader(8, 8)).text(), "note");
+}
+
+// A reader takes the total size and every length as a signed 32-bit field there.
+TEST(ExchangeStream, TheNarrowLayoutRefusesToGrowPastTwoGigabytes) {
+  for (const double version : {8.5, 9.0}) {
+    CMemoryExchangeStream sizer(nullptr, 0, StreamAccessMode::SizeOnly, {.version = version});
+    const int64_t room = INT32_MAX - sizer.GetStreamSize() - 4 - 2 * sizer.fieldWidth();
+    detail::WriteCountedItem(sizer, nullptr, room, 1, 1, StreamDirection::OwnMode);
+    EXPECT_FALSE(sizer.failed()) << version;
+    EXPECT_EQ(sizer.GetStreamSize(), INT32_MAX) << version;
+    detail::WriteCountedItem(sizer, nullptr, 0, 1, 2, StreamDirection::OwnMode);
+    EXPECT_EQ(sizer.error(), version < 9 ? StreamError::BadLength : StreamError::None) << version;
+  }
 }
 
 TEST(ExchangeStream, NeverWritesPastABlockOfKnownSize) {

@@ -93,9 +93,10 @@ TEST(StreamItems, AnIntegerThatDoesNotFitIsFlaggedButIsNoError) {
 
   const Bytes block = WriteStream(kWide, items);
   CMemoryExchangeStream stream = ReadStream(block);
-  int32_t value = 0;
+  int32_t value = 7;
   std::vector<int32_t> values;
   EXPECT_FALSE(StreamNarrowInteger(stream, value, 1));
+  EXPECT_EQ(value, 0);  // the low 32 bits
   EXPECT_FALSE(StreamInt32Array(stream, values, 2));
   EXPECT_TRUE(stream.overflowed());
   EXPECT_FALSE(stream.failed());
