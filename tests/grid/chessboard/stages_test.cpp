@@ -91,6 +91,14 @@ TEST(SeedSelection, TakesATypicalSquareAndThenACentralOne) {
   EXPECT_FALSE(SelectSeedSquare({}, {}, SeedChoice::MostCentral));
 }
 
+// However many candidates there are, each one counts.
+TEST(SeedSelection, WeighsEveryCandidate) {
+  SquareList dark;
+  for (int i = 0; i < 600; ++i)
+    dark.push_back({.centre = {static_cast<double>(i), 0}, .sizeB = i % 2 == 0 ? 20.0 : 30.0});
+  EXPECT_EQ(SelectSeedSquare({}, dark, SeedChoice::MostTypical).value().centre.x, 1);
+}
+
 TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
   ASSERT_TRUE(EnsureBlobBinding());
   const Picture picture;
