@@ -43,7 +43,6 @@ class GridMeasurement {
 
   std::optional<MeasuredGrid> Measure(const PointTable2D& estimates) {
     RefineEstimates(estimates);
-    clean_ = WithoutStrays(clean_);
     PointTable2D corners = clean_;
     for (int64_t row = 0; row < corners.Rows(); ++row) {
       for (int64_t column = 0; column < corners.Columns(); ++column) {
@@ -53,7 +52,7 @@ class GridMeasurement {
           return std::nullopt;
       }
     }
-    if (!LinesAreMostlyPresent(seen_) || !IsSmooth(corners) || !HasStraightEdges(image_, corners))
+    if (!LinesAreMostlyPresent(seen_) || !HasStraightEdges(image_, corners))
       return std::nullopt;
     return MeasuredGrid{TurnLattice(corners, turn_), std::ranges::count(seen_.Elements(), kMissingPoint)};
   }
