@@ -22,7 +22,8 @@ constexpr int64_t kFirstIterationCount = 3;
 constexpr double kRetryShavedShare = 0.05;  // of the first seed's diagonal
 constexpr size_t kFewestSquares = 5;
 
-// Nodes on each side of the known squares, for the corners to grow into: few at first, many if those run out.
+// Nodes on each side of the known squares, for the corners to grow into: one for the corners at the rim of a
+// square lattice, and for a patch many more if those run out.
 constexpr int64_t kFirstMargin = 1;
 constexpr int64_t kFurtherMargin = 24;
 
@@ -137,7 +138,7 @@ bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed
   if (size_)
     return OfferFullGrid(FullGridFromSquares(image_, squares, *size_));
 
-  return OfferPartialGrid(GrowCorners(squares).corners);
+  return OfferPartialGrid(ConfirmCorners(squares, kFirstMargin).corners);
 }
 
 // The last resort needs only one square of the board. The corners grow from there, each predicted by earlier
