@@ -49,6 +49,13 @@ CBufferIdHolder ToBytes(const core::ImageBufferInfo& grey) {
   return bytes;
 }
 
+// The search reads an image's own bytes where they lie. The bytes of an array or of a lookup table are copied
+// into an image first, as is any other buffer.
+bool IsSearchedInPlace(const core::ImageBufferInfo& buffer) {
+  return buffer.kind == core::ObjectType::Image && buffer.data != nullptr && buffer.bands == 1 &&
+         buffer.type == SampleType::UInt8;
+}
+
 }  // namespace
 
 CBufferIdHolder PrepareGridImage(QVL_ID image) {
@@ -61,7 +68,7 @@ CBufferIdHolder PrepareGridImage(QVL_ID image) {
   }
   if (prepared->bands > 1)
     prepared = ToLuminance(*prepared);
-  if (prepared && prepared->type != SampleType::UInt8)
+  if (prepared && !IsSearchedInPlace(*prepared))
     prepared = ToBytes(*prepared);
   return prepared;
 }

@@ -86,7 +86,7 @@ std::optional<double> ScoreChessboardCorners(const CornerLattice& lattice, Latti
     return std::nullopt;
   const auto pattern = CornerPattern::Sample(lattice.image, lattice[key].position, *axes);
   const Polarity polarity = PolarityAfter(lattice.originPolarity, key.column + key.row);
-  return pattern && pattern->IsCorner(polarity) ? pattern->Score(polarity) : -1;
+  return pattern ? pattern->Score(polarity) : -1;
 }
 
 std::optional<double> CompareNeighbourScoresTask(const CornerLattice& lattice, LatticeKey key) {

@@ -43,17 +43,16 @@ class GridMeasurement {
 
   std::optional<MeasuredGrid> Measure(const PointTable2D& estimates) {
     RefineEstimates(estimates);
-    clean_ = WithoutStrays(clean_);
     PointTable2D corners = clean_;
     for (int64_t row = 0; row < corners.Rows(); ++row) {
       for (int64_t column = 0; column < corners.Columns(); ++column) {
         if (!IsPresent(corners[row][column]))
           corners[row][column] = MeasureFromNeighbours(row, column);
-        if (!IsInImage(corners[row][column]))
+        if (!IsPresent(corners[row][column]))
           return std::nullopt;
       }
     }
-    if (!LinesAreMostlyPresent(seen_) || !IsSmooth(corners) || !HasStraightEdges(image_, corners))
+    if (!LinesAreMostlyPresent(seen_) || !HasStraightEdges(image_, corners))
       return std::nullopt;
     return MeasuredGrid{TurnLattice(corners, turn_), std::ranges::count(seen_.Elements(), kMissingPoint)};
   }
@@ -65,7 +64,7 @@ class GridMeasurement {
       for (int64_t column = 0; column < estimates.Columns(); ++column) {
         const CornerAxes axes = ComputeCornerAxes(estimates, row, column);
         const CornerRefinementResult refined = refiner_.RefineCorner(estimates[row][column], axes);
-        if (!ShowsCorner(refined.position, axes, row + column))
+        if (!IsPresent(refined.position))
           continue;
         seen_[row][column] = refined.position;
         if (!refined.disturbed)
@@ -105,11 +104,6 @@ class GridMeasurement {
                    bool (CornerPattern::*test)(Polarity) const = &CornerPattern::IsCorner) const {
     const auto pattern = CornerPattern::Sample(image_, position, axes);
     return pattern && std::invoke(test, *pattern, PolarityAfter(originPolarity_, stepsFromOrigin));
-  }
-
-  bool IsInImage(Point2d point) const {
-    return point.x >= 0 && point.x <= static_cast<double>(image_.width - 1) && point.y >= 0 &&
-           point.y <= static_cast<double>(image_.height - 1);
   }
 
   const core::ImageBufferInfo& image_;

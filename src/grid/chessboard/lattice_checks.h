@@ -10,12 +10,6 @@
 
 namespace qvl::cal::grid {
 
-// Whether the steps along every row and column change as gently as perspective and a lens can make them.
-bool IsSmooth(const PointTable2D& corners);
-
-// Whether steps along rows and columns lead from any corner to every other.
-bool IsConnected(const PointTable2D& corners);
-
 // Whether more than half of every row and of every column is present.
 bool LinesAreMostlyPresent(const PointTable2D& corners);
 
@@ -27,8 +21,5 @@ int64_t CountPresent(const PointTable2D& corners);
 
 // The corners of the cell that starts at this one, clockwise; nothing unless all four are present.
 std::optional<std::array<Point2d, 4>> CellCorners(const PointTable2D& corners, int64_t row, int64_t column);
-
-// In square pixels: the cells whose four corners are present.
-double CoveredArea(const PointTable2D& corners);
 
 }  // namespace qvl::cal::grid

@@ -79,35 +79,6 @@ std::optional<PredictedCorner> FitPerspective(const std::vector<Sample>& samples
                          .scatter = std::sqrt(squares / static_cast<double>(samples.size()))};
 }
 
-// The corners that lie at all notably off their predictions: strays, and those whose predictions they spoil.
-// Strays side by side would excuse each other by their scatter, so no more of it counts than the board has
-// elsewhere.
-std::vector<LatticeCell> FindSuspects(const PointTable2D& corners) {
-  constexpr double kSuspectShare = 0.3;  // of the tolerance
-  std::vector<std::pair<LatticeCell, PredictedCorner>> predictions;
-  std::vector<double> scatters;
-  for (int64_t row = 0; row < corners.Rows(); ++row) {
-    for (int64_t column = 0; column < corners.Columns(); ++column) {
-      if (!IsPresent(corners[row][column]))
-        continue;
-      if (const auto predicted = PredictFromLocalPerspective(corners, row, column)) {
-        predictions.push_back({{column, row}, *predicted});
-        scatters.push_back(predicted->scatter);
-      }
-    }
-  }
-  const auto lowerQuartile = scatters.begin() + std::ssize(scatters) / 4;
-  std::ranges::nth_element(scatters, lowerQuartile);
-
-  std::vector<LatticeCell> suspects;
-  for (auto& [cell, predicted] : predictions) {
-    predicted.scatter = std::min(predicted.scatter, *lowerQuartile);
-    if (!predicted.Admits(corners[cell.row][cell.column], kSuspectShare))
-      suspects.push_back(cell);
-  }
-  return suspects;
-}
-
 }  // namespace
 
 bool PredictedCorner::Admits(Point2d measured, double share) const {
@@ -123,33 +94,6 @@ std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& c
       return corner;
   }
   return std::nullopt;
-}
-
-// All suspects are set aside, and then judged by the rest. Those that agree closely become witnesses in turn.
-PointTable2D WithoutStrays(const PointTable2D& corners) {
-  constexpr double kWitnessShare = 0.5;  // of the tolerance
-  std::vector<LatticeCell> suspects = FindSuspects(corners);
-  PointTable2D witnesses = corners;
-  for (const auto [column, row] : suspects)
-    witnesses[row][column] = kMissingPoint;
-
-  const auto becomesWitness = [&](LatticeCell cell) {
-    const auto predicted = PredictFromLocalPerspective(witnesses, cell.row, cell.column);
-    if (!predicted || !predicted->Admits(corners[cell.row][cell.column], kWitnessShare))
-      return false;
-    witnesses[cell.row][cell.column] = corners[cell.row][cell.column];
-    return true;
-  };
-  while (std::erase_if(suspects, becomesWitness) > 0) {
-  }
-
-  // A suspect that no witnesses can judge has the benefit of the doubt.
-  PointTable2D kept = corners;
-  for (const auto [column, row] : suspects) {
-    if (PredictFromLocalPerspective(witnesses, row, column))
-      kept[row][column] = kMissingPoint;
-  }
-  return kept;
 }
 
 }  // namespace qvl::cal::grid

@@ -22,8 +22,4 @@ struct PredictedCorner {
 std::optional<PredictedCorner> PredictFromLocalPerspective(const PointTable2D& corners, int64_t row,
                                                            int64_t column);
 
-// A copy without the corners that lie far from where those around them say. The outline of something that
-// covers the board can meet a square in a point that passes for a corner.
-PointTable2D WithoutStrays(const PointTable2D& corners);
-
 }  // namespace qvl::cal::grid

@@ -11,7 +11,6 @@
 #include "grid/chessboard/corner_passes.h"
 #include "grid/chessboard/full_grid.h"
 #include "grid/chessboard/lattice_checks.h"
-#include "grid/chessboard/local_perspective.h"
 #include "grid/chessboard/patch_search.h"
 #include "grid/chessboard/rectangle_trim.h"
 #include "grid/chessboard/seed_selection.h"
@@ -23,7 +22,8 @@ constexpr int64_t kFirstIterationCount = 3;
 constexpr double kRetryShavedShare = 0.05;  // of the first seed's diagonal
 constexpr size_t kFewestSquares = 5;
 
-// Nodes on each side of the known squares, for the corners to grow into: few at first, many if those run out.
+// Nodes on each side of the known squares, for the corners to grow into: one for the corners at the rim of a
+// square lattice, and for a patch many more if those run out.
 constexpr int64_t kFirstMargin = 1;
 constexpr int64_t kFurtherMargin = 24;
 
@@ -32,11 +32,6 @@ constexpr int64_t kFurtherMargin = 24;
 constexpr double kFullGridScoreRatio = 0.6;
 
 constexpr int kMostPatchesTried = 24;
-constexpr int64_t kFewestPatchCorners = 9;  // for a partial grid; fewer occur by chance
-
-// A partial grid that covers less of the image may be a chance pattern, or a picture of the board on a
-// screen.
-constexpr double kConvincingShare = 0.02;
 
 // No square has more pixels than this, or the board would not fit.
 double SquareAreaLimit(const core::ImageBufferInfo& image, std::optional<GridSize> size) {
@@ -143,10 +138,7 @@ bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed
   if (size_)
     return OfferFullGrid(FullGridFromSquares(image_, squares, *size_));
 
-  // One false link shifts all the squares behind it. Their corners are true ones, but do not join up with the
-  // rest.
-  const PointTable2D corners = GrowCorners(squares).corners;
-  return IsConnected(corners) && OfferPartialGrid(corners);
+  return OfferPartialGrid(ConfirmCorners(squares, kFirstMargin).corners);
 }
 
 // The last resort needs only one square of the board. The corners grow from there, each predicted by earlier
@@ -156,7 +148,7 @@ bool CChessboardGridLocator::TryPatches() {
   for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
     const ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
     if (size_ ? OfferFullGrid(FullGridFromCorners(image_, confirmed, *size_))
-              : CountPresent(confirmed.corners) >= kFewestPatchCorners && OfferPartialGrid(confirmed.corners))
+              : OfferPartialGrid(confirmed.corners))
       return true;
     patches.erase(patches.begin());
     std::erase_if(patches, [&](const BoardPatch& patch) { return LiesAmong(patch, confirmed.corners); });
@@ -169,12 +161,12 @@ bool CChessboardGridLocator::OfferFullGrid(std::optional<PointTable2D> corners) 
   return result_.has_value();
 }
 
+// Blocks, tiles and text can make a lattice of corners too, but their edges are not straight.
 bool CChessboardGridLocator::OfferPartialGrid(const PointTable2D& corners) {
-  if (!IsSmooth(corners) || !HasStraightEdges(image_, corners))
+  if (!HasStraightEdges(image_, corners))
     return false;
-  if (!result_ || CoveredArea(corners) > CoveredArea(*result_))
-    result_ = WithoutStrays(corners);
-  return CoveredArea(*result_) >= kConvincingShare * static_cast<double>(image_.width * image_.height);
+  result_ = corners;
+  return true;
 }
 
 }  // namespace

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "numeric/angle.h"
 
 namespace qvl::cal::grid {
 namespace {
-
-// A texture can yield a hundred thousand blobs. Among so many, an even sample tells what is typical.
-constexpr size_t kMostSquaresScored = 512;
 
 struct Shape {
   const ChessboardSquare* square;
@@ -30,13 +28,11 @@ double SquareSimilarity(const Shape& first, const Shape& second) {
 }
 
 // Dark squares come first, and so win a tie.
-std::vector<Shape> SampleShapes(const SquareList& bright, const SquareList& dark) {
-  const size_t stride = (dark.size() + bright.size() + kMostSquaresScored - 1) / kMostSquaresScored;
+std::vector<Shape> ShapesOf(const SquareList& bright, const SquareList& dark) {
   std::vector<Shape> shapes;
-  for (const SquareList* list : {&dark, &bright}) {
-    for (size_t i = 0; i < list->size(); i += stride)
-      shapes.push_back(ShapeOf((*list)[i]));
-  }
+  shapes.reserve(dark.size() + bright.size());
+  for (const SquareList* list : {&dark, &bright})
+    std::ranges::transform(*list, std::back_inserter(shapes), ShapeOf);
   return shapes;
 }
 
@@ -73,7 +69,7 @@ Point2d WeightedCentroid(const Shape& typical, const SquareList& bright, const S
 
 std::optional<ChessboardSquare> SelectSeedSquare(const SquareList& bright, const SquareList& dark,
                                                  SeedChoice choice) {
-  const std::vector<Shape> shapes = SampleShapes(bright, dark);
+  const std::vector<Shape> shapes = ShapesOf(bright, dark);
   if (shapes.empty())
     return std::nullopt;
   const Shape& typical = ScoreSquareList(shapes);

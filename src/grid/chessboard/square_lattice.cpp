@@ -74,14 +74,6 @@ Axes InitLatticeAxes(const ChessboardSquare& square, const SquareList& neighbour
   return axes;
 }
 
-// Whether four neighbours lie opposite each other in pairs, as they do away from the rim and from blots.
-bool FormsCross(const ChessboardSquare& square, const SquareList& neighbours) {
-  if (neighbours.size() != Axes().size())
-    return false;
-  const auto [up, right, down, left] = InitLatticeAxes(square, neighbours);
-  return IsLikeStep(-up, down) && IsLikeStep(-left, right);
-}
-
 }  // namespace
 
 SquareLattice::Direction SquareLattice::OppositeDirection(Direction direction) {
@@ -204,8 +196,6 @@ SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare&
   if (auto start = search.DescribeSeed(seed))
     queue.push(std::move(*start));
 
-  // Squares at the rim or beside a blot are added last, so that the others have settled the axes by then.
-  std::vector<std::pair<ChessboardSquare, SquareList>> irregular;
   CentreIndex visited;
   for (; !queue.empty(); queue.pop()) {
     const ChessboardSquare& square = queue.front();
@@ -214,16 +204,11 @@ SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare&
     visited.Add(square.centre);
 
     if (auto neighbours = search.SearchSquareNeighbours(square)) {
-      if (FormsCross(square, *neighbours))
-        lattice.AddSquareToLattice(square, *neighbours);
-      else
-        irregular.emplace_back(square, *neighbours);
+      lattice.AddSquareToLattice(square, *neighbours);
       for (ChessboardSquare& neighbour : *neighbours)
         queue.push(std::move(neighbour));
     }
   }
-  for (const auto& [square, neighbours] : irregular)
-    lattice.AddSquareToLattice(square, neighbours);
   return lattice;
 }
 

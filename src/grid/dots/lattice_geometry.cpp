@@ -13,11 +13,6 @@ namespace {
 constexpr double kLargestSecondDifference = 0.7;
 constexpr double kLargestThirdDifference = 0.35;
 
-// A third difference stands out beyond this multiple of the median of its kind. A median takes more samples
-// than one point can spoil.
-constexpr double kOutlierMedians = 6;
-constexpr size_t kFewestForMedian = 12;
-
 // The difference of neighbouring points, taken `down` times along the columns and `across` times along the
 // rows. Each time shortens the lattice by a line.
 PointTable2D Differences(PointTable2D points, int down, int across) {
@@ -85,19 +80,6 @@ bool HasGridShape(const PointTable2D& lattice) {
                         order == 2 ? kLargestSecondDifference : kLargestThirdDifference))
         return false;
     }
-  }
-  return true;
-}
-
-bool IsFreeOfOutliers(const PointTable2D& lattice, double tolerance) {
-  for (int down = 0; down <= 3; ++down) {
-    std::vector<double> lengths = RelativeDifferences(lattice, down, 3 - down);
-    if (lengths.size() < kFewestForMedian)
-      continue;
-    const auto median = lengths.begin() + std::ssize(lengths) / 2;
-    std::nth_element(lengths.begin(), median, lengths.end());
-    if (!AreAllWithin(lengths, std::max(tolerance, kOutlierMedians * *median)))
-      return false;
   }
   return true;
 }

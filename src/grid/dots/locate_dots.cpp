@@ -38,20 +38,11 @@ constexpr double kHighestSmoothingLevel = 100;
 // A residual of 1 comes from rounding alone.
 constexpr int64_t kFaintestResidual = 2;
 
-// How far the lattice may stray from a smooth one, in steps. Where every dot is a clean ellipse the cause is
-// a bend in the paper; elsewhere it may be a damaged dot.
-constexpr double kToleranceForEllipses = 0.15;
-constexpr double kToleranceForOtherShapes = 0.05;
-
 enum class DotShape { Any, Ellipse };
 
-std::optional<PointTable2D> AcceptCentres(DotLattice lattice, std::span<const Point2d> centres,
-                                          double tolerance) {
+PointTable2D AcceptCentres(DotLattice lattice, std::span<const Point2d> centres) {
   for (size_t i = 0; i < centres.size(); ++i)
     lattice.Elements()[i].centre = centres[i];
-  if (const PointTable2D points = CentresOf(lattice);
-      !HasGridShape(points) || !IsFreeOfOutliers(points, tolerance))
-    return std::nullopt;
   return ProjectedCentres(lattice);
 }
 
@@ -125,21 +116,19 @@ class CBlobGridLocator {
     return HasGridShape(CentresOf(lattice)) && ShowsWholeGrid(image_, lattice, search_.polarity);
   }
 
-  // By the best method that works; the last resort is the blobs' own centres, unless the border cuts one.
+  // By the best method that works; the last resort is the blobs' own centres.
   std::optional<PointTable2D> MeasureCentres(const DotLattice& lattice, const BlobAnalysis& blobs,
                                              DotShape shape) const {
     const std::span<const GridDot> dots = lattice.Elements();
     if (!search_.plainMode) {
       if (const auto centres = RefineCentresByEdges(mask_, image_, blobs, dots))
-        return AcceptCentres(lattice, *centres, kToleranceForEllipses);
+        return AcceptCentres(lattice, *centres);
       if (shape == DotShape::Ellipse)
         return std::nullopt;
     }
     if (const auto centres = RefineCentresByGradients(mask_, image_, blobs, dots))
-      return AcceptCentres(lattice, *centres, kToleranceForOtherShapes);
-    if (!std::ranges::all_of(dots, [&](const GridDot& dot) { return dot.IsWholeIn(image_); }))
-      return std::nullopt;
-    return AcceptCentres(lattice, CentresOf(dots), kToleranceForOtherShapes);
+      return AcceptCentres(lattice, *centres);
+    return AcceptCentres(lattice, CentresOf(dots));
   }
 
   const core::ImageBufferInfo& image_;

@@ -10,8 +10,6 @@
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/corner_refiner.h"
 #include "grid/chessboard/full_grid.h"
-#include "grid/chessboard/lattice_checks.h"
-#include "grid/chessboard/local_perspective.h"
 #include "grid/chessboard/seed_selection.h"
 #include "support/api_test.h"
 #include "support/scene_image.h"
@@ -89,6 +87,14 @@ TEST(SeedSelection, TakesATypicalSquareAndThenACentralOne) {
   EXPECT_EQ(SelectSeedSquare(bright, dark, SeedChoice::MostTypical).value().centre.x, 0);
   EXPECT_EQ(SelectSeedSquare(bright, dark, SeedChoice::MostCentral).value().centre.x, 40);
   EXPECT_FALSE(SelectSeedSquare({}, {}, SeedChoice::MostCentral));
+}
+
+// However many candidates there are, each one counts.
+TEST(SeedSelection, WeighsEveryCandidate) {
+  SquareList dark;
+  for (int i = 0; i < 600; ++i)
+    dark.push_back({.centre = {static_cast<double>(i), 0}, .sizeB = i % 2 == 0 ? 20.0 : 30.0});
+  EXPECT_EQ(SelectSeedSquare({}, dark, SeedChoice::MostTypical).value().centre.x, 1);
 }
 
 TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
@@ -187,33 +193,6 @@ TEST(CornerLattice, GrowsAsFarAsItsMarginAndTheBoardAllow) {
   ExpectNear(grow(3, 1).corners, picture.Table(4, 5, 0, 0), 0.05);
   EXPECT_FALSE(grow(3, 4).reachesEdge);
   ExpectNear(grow(3, 4).corners, picture.Table(4, 6, 0, 0), 0.05);
-}
-
-TEST(LatticeChecks, NoticeShiftedRegionsAndStrays) {
-  const PointTable2D sound = Picture().Table(5, 6, 0, 0);
-  EXPECT_TRUE(IsSmooth(sound) && IsConnected(sound));
-
-  PointTable2D shifted = sound;
-  for (Point2d& corner : shifted.Elements().subspan(18))
-    corner += kAxes.column + kAxes.row;
-  EXPECT_FALSE(IsSmooth(shifted));
-  std::ranges::fill(shifted[2], kMissingPoint);
-  EXPECT_FALSE(IsConnected(shifted));
-
-  PointTable2D disturbed = sound;
-  PointTable2D expected = sound;
-  disturbed[2][2].x += 4;
-  disturbed[0][5].y += 3;
-  expected[2][2] = expected[0][5] = kMissingPoint;
-  EXPECT_EQ(WithoutStrays(disturbed), expected);
-
-  // Side by side, each spoils the prediction of the others.
-  disturbed = expected = sound;
-  for (const auto& [row, column] : {std::pair(0, 4), {1, 4}, {1, 5}}) {
-    disturbed[row][column] += {3, 2};
-    expected[row][column] = kMissingPoint;
-  }
-  EXPECT_EQ(WithoutStrays(disturbed), expected);
 }
 
 }  // namespace

@@ -131,18 +131,15 @@ TEST(LatticeEvidence, TellsTheWholeGridFromEverySecondOrThirdLine) {
   }
 }
 
-TEST(LatticeGeometry, NoticesAWrongOrderAndAMisplacedPoint) {
+TEST(LatticeGeometry, NoticesAWrongOrder) {
   const auto dots =
       DotsOf(test::Scene({.distortion = 0.3, .distance = 300, .tiltDegrees = 45, .grid = {6, 7}}));
   PointTable2D lattice(6, 7);
   std::ranges::copy(CentresOf(dots), lattice.Elements().begin());
-  ASSERT_TRUE(HasGridShape(lattice) && IsFreeOfOutliers(lattice, 0.05));
+  ASSERT_TRUE(HasGridShape(lattice));
 
   for (size_t i = 0; i + 1 < dots.size(); ++i) {
     PointTable2D changed = lattice;
-    changed.Elements()[i].x += 15;
-    EXPECT_FALSE(IsFreeOfOutliers(changed, 0.05)) << i;
-    changed = lattice;
     std::swap(changed.Elements()[i], changed.Elements()[i + 1]);
     EXPECT_FALSE(HasGridShape(changed)) << i;
   }

@@ -17,6 +17,20 @@ TEST(GridImage, IsTheImageItselfWhenItHasOneBandOfBytes) {
   EXPECT_NE(core::FindBuffer(image.heldId()), nullptr);
 }
 
+TEST(GridImage, CopiesTheBytesOfABufferThatIsNoImage) {
+  for (const core::ObjectType kind : {core::ObjectType::Array, core::ObjectType::Lut}) {
+    const auto bytes = CBufferIdHolder::Allocate(3, 1, SampleType::UInt8, 1, kind);
+    core::WriteValues(*bytes, std::vector<double>{7, 200, 31});
+    const CBufferIdHolder prepared = PrepareGridImage(bytes.heldId());
+    ASSERT_TRUE(prepared);
+    EXPECT_NE(prepared.heldId(), bytes.heldId());
+    EXPECT_EQ(prepared->kind, core::ObjectType::Image);
+    std::vector<double> values(3);
+    core::ReadValues(*prepared, values);
+    EXPECT_EQ(values, (std::vector<double>{7, 200, 31}));
+  }
+}
+
 TEST(GridImage, StretchesOnlyWhatExceedsAByte) {
   using Values = std::vector<double>;
   const std::pair<Values, Values> cases[] = {
