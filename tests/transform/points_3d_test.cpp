@@ -67,6 +67,7 @@ TEST_P(Points3d, MarksPointsAndRaysThatMissTheImageOrThePlane) {
               IsNear(Convert3d(image, kCamera, kPixel, Scaled(behind, -1)), 1e-9));
   EXPECT_THAT(Convert3d(image, kCamera, kPixel, behind, Q_REJECT_BEHIND), IsUnconvertible());
   EXPECT_THAT(Convert3d(image, kCamera, kPixel, {100, 0, 0.8}), IsUnconvertible());
+  EXPECT_THAT(Convert3d(image, kCamera, kPixel, {}), IsUnconvertible());  // the centre of projection
   EXPECT_THAT(Convert3d(corrected, kRelative, kPixel, {1, 0, 0.008}, kRays), IsUnconvertible());
   for (const QVL_ID id : {QVL_ID{image}, QVL_ID{corrected}}) {
     EXPECT_THAT(Convert3d(id, kCamera, kPixel, behind, kRays), testing::Not(IsUnconvertible()));
