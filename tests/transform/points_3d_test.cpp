@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "persist/context/calibrated_contexts.h"
 #include "transform/calibrated_scene.h"
 
 namespace qvl::test {
@@ -97,6 +98,12 @@ TEST_P(Points3d, APlanarModelConvertsThroughItsRelativePlane) {
   EXPECT_TRUE(Refused("a 3D calibration context is required.", Q_ERROR_PARAMETER));
   Convert3d(planar, kPixel, kCamera, pixel);
   EXPECT_TRUE(IsChecking() ? Refused("An undefined coordinate system is used.") : NoError());
+}
+
+TEST_P(Points3d, AnImageOfAFormerCameraCastsNoRaysThroughAPlanarModel) {
+  LoadFromMemory(context, SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION, scene)));
+  Convert3d(image, kPixel, kCamera, {10, 20}, kRays);
+  EXPECT_TRUE(Refused("a 3D calibration context is required.", Q_ERROR_PARAMETER));
 }
 
 TEST_P(Points3d, ReadsADepthMapAtTheNearestPixel) {
