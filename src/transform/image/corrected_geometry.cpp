@@ -56,23 +56,34 @@ bool SetFitWholeGeometry(const ImageCorrection& correction, ImageCalibrationDesc
   return true;
 }
 
-// A source of constant pixel size is a parallelogram in the world. A centred rectangle grows until one of its
-// diagonals reaches an edge; by symmetry, two adjacent edges stand for all four.
+// A source of constant pixel size is a parallelogram in the world. A centred rectangle of the destination's
+// shape grows until a diagonal reaches an edge; by symmetry, two adjacent edges stand for all four.
 bool SetFitInsideGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+  constexpr double kEdgeStart = -1e-12, kEdgeEnd = 1.000000000001;  // a little beyond the corners
   const std::vector<Point2d> corners = GetSourceWorldCorners(correction);
   const Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
   const Point2d pixels = SizeOf(*correction.destination);
-  double halfPixelSize = std::numeric_limits<double>::infinity();
+  double halfDiagonals = std::numeric_limits<double>::max();  // in destination sizes
   for (const Point2d diagonal : {pixels, Point2d{pixels.x, -pixels.y}}) {
     for (const int first : {0, 1}) {
       const Point2d edge = corners[first + 1] - corners[first];
-      if (Cross(edge, diagonal) != 0)
-        halfPixelSize =
-            std::min(halfPixelSize, std::abs(Cross(edge, corners[first] - centre) / Cross(edge, diagonal)));
+      const Point2d start = corners[first] - centre;
+      const double determinant = Cross(edge, diagonal);
+      if (determinant == 0)
+        continue;
+      const double alongDiagonal = Cross(edge, start) / determinant;
+      const double alongEdge = Cross(diagonal, start) / determinant;
+      if (alongEdge >= kEdgeStart && alongEdge <= kEdgeEnd && std::abs(alongDiagonal) < halfDiagonals) {
+        halfDiagonals = std::abs(alongDiagonal);
+        break;
+      }
     }
   }
-  SetSquarePixelGeometry(corrected, centre - halfPixelSize * pixels, 2 * halfPixelSize);
-  return std::isfinite(halfPixelSize);
+  // Not finite when no diagonal meets an edge, which the caller refuses.
+  const Point2d low = centre - halfDiagonals * pixels, high = centre + halfDiagonals * pixels;
+  const Point2d size = high - low;
+  SetSquarePixelGeometry(corrected, low, std::min(size.x / pixels.x, size.y / pixels.y));
+  return true;
 }
 
 // The left column, the bottom row, the right column and the top row, each from its lowest coordinate.
