@@ -142,7 +142,7 @@ Samples WarpSamples(const SamplingGrid& grid, Warp warp) {
   for (const double y : grid.rows) {
     for (const double x : grid.columns) {
       const std::optional<Point2d> warped = warp(Point2d{x, y});
-      keep.push_back(warped && IsFinite(*warped));
+      keep.push_back(warped.has_value());
       samples.Add({x, y}, keep.back() ? *warped : Point2d{kUnconvertible, kUnconvertible});
     }
   }
@@ -163,7 +163,7 @@ Samples TransformWarpSamples(const WarpCalibrationJob& job, Samples samples) {
     return {};
   std::vector<bool> keep(samples.size());
   for (int64_t i = 0; i < samples.size(); ++i)
-    keep[i] = x[i] != kUnconvertible && IsFinite(Point2d{x[i], y[i]});
+    keep[i] = x[i] != kUnconvertible;
   return CompactValidSamples(std::move(samples), std::move(keep));
 }
 
