@@ -81,6 +81,7 @@ TEST_F(MapCache, RefillsForAnyChangeOfTheDestinationsOwnCalibration) {
                 Q_DEFAULT);
   };
   calibrate(1);
+  EXPECT_FALSE(RefillsAfter([] {}, Q_USE_DESTINATION_CALIBRATION));
   // Its corners move by far less than the source pixel's 1/256 that a new stamp may leave them.
   EXPECT_TRUE(RefillsAfter([&] { calibrate(1 + 1e-12); }, Q_USE_DESTINATION_CALIBRATION));
 }
