@@ -10,11 +10,11 @@ namespace {
 class MapCache : public ApiTest {
  protected:
   // Spoils the cached maps, so that a correction that uses them again shows nothing.
-  bool RefillsAfter(const std::function<void()>& change) {
-    Correct(source, corrected);
+  bool RefillsAfter(const std::function<void()>& change, int64_t mode = 0) {
+    Correct(source, corrected, mode);
     core::FillBuffer(*cache.mapX, -20000);
     change();
-    Correct(source, corrected);
+    Correct(source, corrected, mode);
     const bool refilled = SurveyOf(corrected).covered > 0;
     cache.Invalidate();
     return refilled;
@@ -57,6 +57,33 @@ TEST_F(MapCache, SmallChangesDoNotAddUpUnnoticed) {
       Correct(source, corrected);
     }
   }));
+}
+
+TEST_F(MapCache, ChecksTheCornersAgainForEachNewStamp) {
+  // A later frame has the same coordinate systems, but a stamp of its own.
+  const Vec2 before = ToWorld(source, {});
+  QcalRelativeOrigin(context, 10, 0, 0, 0, Q_DEFAULT);
+  QcalRelativeOrigin(context, 0, 0, 0, 0, Q_DEFAULT);
+  OwnedId later = Photograph(scene, context);
+  ASSERT_THAT(ToWorld(later, {}), IsNear(before, 0));
+  EXPECT_TRUE(RefillsAfter([&] {
+    for (cal::ConvertedPoint& corner : cache.corners)
+      corner.result.x += 1;
+    source = std::move(later);
+  }));
+}
+
+TEST_F(MapCache, RefillsForAnyChangeOfTheDestinationsOwnCalibration) {
+  Correct(source, corrected);
+  const Vec2 origin = ToWorld(corrected, {}), next = ToWorld(corrected, {1, 1});
+  const auto calibrate = [&](double scale) {
+    QcalUniform(corrected, origin.x, origin.y, (next.x - origin.x) * scale, (next.y - origin.y) * scale, 0,
+                Q_DEFAULT);
+  };
+  calibrate(1);
+  EXPECT_FALSE(RefillsAfter([] {}, Q_USE_DESTINATION_CALIBRATION));
+  // Its corners move by far less than the source pixel's 1/256 that a new stamp may leave them.
+  EXPECT_TRUE(RefillsAfter([&] { calibrate(1 + 1e-12); }, Q_USE_DESTINATION_CALIBRATION));
 }
 
 TEST_F(MapCache, HoldsTwoBuffersOrNone) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "persist/context/calibrated_contexts.h"
 #include "transform/calibrated_scene.h"
 
 namespace qvl::test {
@@ -67,6 +68,7 @@ TEST_P(Points3d, MarksPointsAndRaysThatMissTheImageOrThePlane) {
               IsNear(Convert3d(image, kCamera, kPixel, Scaled(behind, -1)), 1e-9));
   EXPECT_THAT(Convert3d(image, kCamera, kPixel, behind, Q_REJECT_BEHIND), IsUnconvertible());
   EXPECT_THAT(Convert3d(image, kCamera, kPixel, {100, 0, 0.8}), IsUnconvertible());
+  EXPECT_THAT(Convert3d(image, kCamera, kPixel, {}), IsUnconvertible());  // the centre of projection
   EXPECT_THAT(Convert3d(corrected, kRelative, kPixel, {1, 0, 0.008}, kRays), IsUnconvertible());
   for (const QVL_ID id : {QVL_ID{image}, QVL_ID{corrected}}) {
     EXPECT_THAT(Convert3d(id, kCamera, kPixel, behind, kRays), testing::Not(IsUnconvertible()));
@@ -96,6 +98,12 @@ TEST_P(Points3d, APlanarModelConvertsThroughItsRelativePlane) {
   EXPECT_TRUE(Refused("a 3D calibration context is required.", Q_ERROR_PARAMETER));
   Convert3d(planar, kPixel, kCamera, pixel);
   EXPECT_TRUE(IsChecking() ? Refused("An undefined coordinate system is used.") : NoError());
+}
+
+TEST_P(Points3d, AnImageOfAFormerCameraCastsNoRaysThroughAPlanarModel) {
+  LoadFromMemory(context, SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION, scene)));
+  Convert3d(image, kPixel, kCamera, {10, 20}, kRays);
+  EXPECT_TRUE(Refused("a 3D calibration context is required.", Q_ERROR_PARAMETER));
 }
 
 TEST_P(Points3d, ReadsADepthMapAtTheNearestPixel) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "transform/calibrated_scene.h"
 
@@ -156,6 +157,32 @@ TEST_F(Result, NegativePixelSizesTurnAnglesButShrinkNothing) {
     EXPECT_NEAR(Whole(corrected, Q_FROM_PIXELS, Q_ANGLE, 30), angle, 1e-9);
     EXPECT_EQ(Whole(corrected, Q_FROM_PIXELS, Q_MEASURED_LENGTH, 5), 10);
     EXPECT_EQ(Whole(corrected, Q_FROM_PIXELS, Q_MEASURED_AREA, 5), 20);
+  }
+}
+
+TEST_F(Result, AnAngleInARegionWithoutPixelsFails) {
+  const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE, Scene({.tiltDegrees = 40}));
+  EXPECT_NE(Around({10, 10}, context, Q_FROM_PIXELS, Q_ANGLE, 30), DBL_MAX);
+  // An empty region would give 0 whatever the angle, and an inverted one would turn it by half a circle.
+  for (const int64_t last : {9, 5}) {
+    double result = 0;
+    QcalTransformResultInRegion(context, Q_FROM_PIXELS, Q_ANGLE, 10, 10, last, 20, 30, &result);
+    EXPECT_EQ(result, DBL_MAX) << last;
+  }
+}
+
+TEST_F(Result, WrapsAnAngleIntoAHalfOpenTurn) {
+  const OwnedId image = NewImage();
+  QcalUniform(image, 0, 0, 1, 1, 0, Q_DEFAULT);
+  std::mt19937_64 random(7);
+  std::vector<double> angles = {-1e-15,    -90, 720, std::nextafter(720, 0), -std::nextafter(720, 0),
+                                1e10 + 0.1};
+  for (int exponent = -30; exponent < 56; ++exponent)
+    angles.push_back(std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random), exponent));
+  for (const double angle : angles) {
+    // a - 360 floor(a / 360), which rounds up to a whole turn for a tiny negative angle.
+    const double turns = std::floor(angle * 0.002777777777777778), wrapped = angle - 360 * turns;
+    EXPECT_EQ(Whole(image, Q_FROM_PIXELS, Q_ANGLE, angle), wrapped == 360 ? 0 : wrapped) << angle;
   }
 }
 

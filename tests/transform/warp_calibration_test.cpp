@@ -84,6 +84,28 @@ TEST_P(WarpCalibration, DropsSamplesOffTheTableWithoutASourceOrOnTopOfEachOther)
   EXPECT_THAT(ToWorld(mesh, {1, 2}), IsNear(Vec2{100, 180}, 1e-9));
 }
 
+TEST_P(WarpCalibration, RoundsItsStepsOverATableAndFillsEachGapWithTheLastSample) {
+  std::vector<int16_t> columns(100 * 80), rows(100 * 80);
+  for (int i = 0; i < 100 * 80; ++i) {
+    columns[i] = static_cast<int16_t>(i % 100);
+    rows[i] = static_cast<int16_t>(i / 100);
+  }
+  columns[7] = 32767;  // no source
+  const OwnedId x = NewBuffer<int16_t>(Q_LUT, 100, 16 + Q_SIGNED, columns);
+  const OwnedId y = NewBuffer<int16_t>(Q_LUT, 100, 16 + Q_SIGNED, rows);
+  const OwnedId uniform = NewImage();
+  QcalUniform(uniform, 0, 0, 1, 1, 0, D);
+  const OwnedId destination = NewContext(Q_PLANAR_PERSPECTIVE);
+  QcalWarp(uniform, destination, x, y, 0, 0, Q_NULL, Q_NULL, D, D, Q_WARP_LUT, D);
+
+  // Steps of 99 / 14 added up put the eighth column a little below 49.5.
+  ASSERT_EQ(Inquire(destination, Q_RECORD_POINT_COUNT), 15 * 15 - 1);
+  std::vector<double> pixelX(15 * 15 - 1);
+  QcalInquire(destination, Q_RECORD_PIXEL_X, pixelX.data());
+  EXPECT_THAT(std::vector(pixelX.begin(), pixelX.begin() + 16),
+              testing::ElementsAre(0, 99, 14, 21, 28, 35, 42, 49, 57, 64, 71, 78, 85, 92, 99, 0));
+}
+
 TEST_P(WarpCalibration, AFailureIsReportedAndKeepsTheOldCalibration) {
   const OwnedId collapse = Coefficients({0, 0, 5, 0, 0, 5});
   const OwnedId image = NewImage();

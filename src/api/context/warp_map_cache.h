@@ -52,10 +52,10 @@ struct WarpMapCache {
   bool stale = true;   // the descriptor has changed since, so they have to be checked against it
 
   WarpMapKey key;
-  ImageCalibrationDescriptor keyDescriptor;  // the source's, at the latest check
-  PlanarSimilarity geometry;                 // the corrected image's, at the latest check
-  PlanarTransform2x3 pixelToWorld;           // the same with the destination's image offsets
-  std::vector<ConvertedPoint> corners;       // of the destination, with the source pixels that the maps hold
+  int64_t keyStamp = -2;                // the source descriptor's stamp at the latest check
+  PlanarSimilarity geometry;            // the corrected image's, at the latest check
+  PlanarTransform2x3 pixelToWorld;      // the same with the destination's image offsets
+  std::vector<ConvertedPoint> corners;  // of the destination, with the source pixels that the maps hold
 };
 
 }  // namespace qvl::cal

@@ -25,7 +25,7 @@ std::optional<BoundingBox> ComputeRegionBounds(std::span<const RegionPoint> regi
     points.push_back(point.world);
   const BoundingBox bounds = BoundingBoxOf(points);
   const Point2d size = bounds.Size();
-  return size.x > 0 && size.y > 0 && IsFinite(size) ? std::optional(bounds) : std::nullopt;
+  return size.x > 0 && size.y > 0 ? std::optional(bounds) : std::nullopt;
 }
 
 // The minor units that suit one axis.

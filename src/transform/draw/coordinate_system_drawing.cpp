@@ -27,13 +27,16 @@ struct Tick {
   bool major;
 };
 
+// Each position is the one before plus a minor unit.
 std::vector<Tick> TicksBetween(double low, double high, const AxisUnits& units) {
   const double first = std::ceil(low / units.minor);
   const double count = std::floor(high / units.minor) - first + 1;
   std::vector<Tick> ticks;
+  double position = first * units.minor;
   for (int64_t index = 0; static_cast<double>(index) < count; ++index) {
     const double multiple = first + static_cast<double>(index);
-    ticks.push_back({multiple * units.minor, std::fmod(multiple, units.subdivision) == 0});
+    ticks.push_back({position, std::fmod(multiple, units.subdivision) == 0});
+    position += units.minor;
   }
   return ticks;
 }
@@ -109,15 +112,16 @@ void CoordinateSystemDrawing::DrawTickMarks() const {
 
 void CoordinateSystemDrawing::DrawAxes() {
   const Point2d crossing = layout_.ToWorld({0, 0});
+  const bool full = elements_.axes == AxesMode::Full;
   SegmentArrays lines;
-  if (elements_.axes == AxesMode::Full) {
-    lines.Add({layout_.bounds.low.x, crossing.y}, {layout_.bounds.high.x, crossing.y});
-    lines.Add({crossing.x, layout_.bounds.low.y}, {crossing.x, layout_.bounds.high.y});
-  }
   for (const Point2d axis : {kAlongX, kAlongY}) {
     const Point2d tip = layout_.ToWorld(kArrowLength * axis);
     const Point2d barb = kArrowheadHalfWidth * Point2d{axis.y, axis.x};
-    if (elements_.axes == AxesMode::Short)
+    if (full && axis == kAlongX)
+      lines.Add({layout_.bounds.low.x, crossing.y}, {layout_.bounds.high.x, crossing.y});
+    else if (full)
+      lines.Add({crossing.x, layout_.bounds.low.y}, {crossing.x, layout_.bounds.high.y});
+    else
       lines.Add(crossing, tip);
     lines.Add(tip, layout_.ToWorld(kArrowheadStart * axis - barb));
     lines.Add(tip, layout_.ToWorld(kArrowheadStart * axis + barb));
@@ -144,14 +148,17 @@ CoordinateSystemDrawing::LabelSides CoordinateSystemDrawing::ChooseLabelSides() 
 }
 
 void CoordinateSystemDrawing::DrawZAxis(Point2d side) const {
-  const Point2d tip = Locate({0, 0}, kArrowLength);
+  const Point2d base = Locate({0, 0}, 0), tip = Locate({0, 0}, kArrowLength);
   const Point2d barb = kArrowheadHalfWidth * side;
   SegmentArrays lines;
-  for (const Point2d end :
-       {Locate({0, 0}, 0), Locate(-barb, kArrowheadStart), Locate(barb, kArrowheadStart)}) {
-    if (!IsConverted(tip) || !IsConverted(end))
-      return;
-    lines.Add(tip, end);
+  lines.Add(base, tip);
+  lines.Add(tip, Locate(-barb, kArrowheadStart));
+  lines.Add(tip, Locate(barb, kArrowheadStart));
+  for (const CoordinateArrays* points : {&lines.starts, &lines.ends}) {
+    for (size_t i = 0; i < points->x.size(); ++i) {
+      if (!IsConverted({points->x[i], points->y[i]}))
+        return;
+    }
   }
   graphics::DrawSegments(graphics_.id(), image_, lines.starts, lines.ends, Units::Pixel);
 }

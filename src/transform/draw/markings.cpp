@@ -1,6 +1,8 @@
 #include "transform/draw/markings.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "api/context/fixturing_offset.h"
 #include "api/context/resolve.h"
@@ -92,8 +94,11 @@ bool DrawValidRegion(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& r
   }
 
   const auto& model = static_cast<const CLinearInterpolationModel&>(*context.model);
+  // The polygon starts where the boundary's walk ends.
+  std::vector<Point2d> boundary = model.pixelMesh().GetMeshBoundary();
+  std::rotate(boundary.rbegin(), boundary.rbegin() + (boundary.empty() ? 0 : 1), boundary.rend());
   const bool filled = request.operation == DrawOperation::ValidRegionFilled;
-  graphics::DrawPolygon(graphicsId, destination, CoordinateArrays(model.pixelMesh().GetMeshBoundary()),
+  graphics::DrawPolygon(graphicsId, destination, CoordinateArrays(boundary),
                         filled ? PolygonStyle::Filled : PolygonStyle::Outline, Units::Pixel);
   return true;
 }

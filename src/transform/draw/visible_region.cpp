@@ -91,12 +91,15 @@ EdgeWalker InitEdgeWalker(const WorldView& view, const Corners& corners, int sta
           .inwards = horizontal ? alongY : alongX};
 }
 
-// The world positions of the walker's samples, moved off the edge by `shift`.
+// The world positions of the walker's samples, moved off the edge by `shift`. Each sample is the one before
+// plus a step.
 std::vector<Point2d> FillEdgeSamples(const WorldView& view, const EdgeWalker& walker, Point2d shift) {
-  const Point2d start = DisplayToImage(view.viewport, DisplayCorner(view, walker.lastUsableCorner)) + shift;
+  Point2d sample = DisplayToImage(view.viewport, DisplayCorner(view, walker.lastUsableCorner)) + shift;
   std::vector<Point2d> samples(walker.sampleCount);
-  for (int64_t index = 0; index < walker.sampleCount; ++index)
-    samples[index] = start + static_cast<double>(index) * walker.forwards;
+  for (Point2d& each : samples) {
+    each = sample;
+    sample += walker.forwards;
+  }
   view.ImageToWorld(samples);
   return samples;
 }

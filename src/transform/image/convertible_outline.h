@@ -19,7 +19,8 @@ constexpr std::array<Point2d, 4> CornersOf(Point2d first, Point2d last) {
 // The last point that converts on the way from `good` to `bad`, to within one unit.
 template <typename Convert>
 ConvertedPoint BisectTransformableEdge(Convert convert, ConvertedPoint good, Point2d bad) {
-  const double halvings = std::ceil(std::log2(Length(bad - good.point)));
+  constexpr double kLog2Of10 = 3.321928094887362;
+  const double halvings = std::ceil(std::log10(Length(bad - good.point)) * kLog2Of10);
   for (int i = 0; i < halvings; ++i) {
     const Point2d middle = (good.point + bad) / 2;
     if (const std::optional<Point2d> result = convert(middle))

@@ -56,23 +56,34 @@ bool SetFitWholeGeometry(const ImageCorrection& correction, ImageCalibrationDesc
   return true;
 }
 
-// A source of constant pixel size is a parallelogram in the world. A centred rectangle grows until one of its
-// diagonals reaches an edge; by symmetry, two adjacent edges stand for all four.
+// A source of constant pixel size is a parallelogram in the world. A centred rectangle of the destination's
+// shape grows until a diagonal reaches an edge; by symmetry, two adjacent edges stand for all four.
 bool SetFitInsideGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+  constexpr double kEdgeStart = -1e-12, kEdgeEnd = 1.000000000001;  // a little beyond the corners
   const std::vector<Point2d> corners = GetSourceWorldCorners(correction);
   const Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
   const Point2d pixels = SizeOf(*correction.destination);
-  double halfPixelSize = std::numeric_limits<double>::infinity();
+  double halfDiagonals = std::numeric_limits<double>::max();  // in destination sizes
   for (const Point2d diagonal : {pixels, Point2d{pixels.x, -pixels.y}}) {
     for (const int first : {0, 1}) {
       const Point2d edge = corners[first + 1] - corners[first];
-      if (Cross(edge, diagonal) != 0)
-        halfPixelSize =
-            std::min(halfPixelSize, std::abs(Cross(edge, corners[first] - centre) / Cross(edge, diagonal)));
+      const Point2d start = corners[first] - centre;
+      const double determinant = Cross(edge, diagonal);
+      if (determinant == 0)
+        continue;
+      const double alongDiagonal = Cross(edge, start) / determinant;
+      const double alongEdge = Cross(diagonal, start) / determinant;
+      if (alongEdge >= kEdgeStart && alongEdge <= kEdgeEnd && std::abs(alongDiagonal) < halfDiagonals) {
+        halfDiagonals = std::abs(alongDiagonal);
+        break;
+      }
     }
   }
-  SetSquarePixelGeometry(corrected, centre - halfPixelSize * pixels, 2 * halfPixelSize);
-  return std::isfinite(halfPixelSize);
+  // Not finite when no diagonal meets an edge, which the caller refuses.
+  const Point2d low = centre - halfDiagonals * pixels, high = centre + halfDiagonals * pixels;
+  const Point2d size = high - low;
+  SetSquarePixelGeometry(corrected, low, std::min(size.x / pixels.x, size.y / pixels.y));
+  return true;
 }
 
 // The left column, the bottom row, the right column and the top row, each from its lowest coordinate.
@@ -122,22 +133,23 @@ std::optional<Circle> GetBorderCentroidAndRadius(const ImageCorrection& correcti
 }
 
 // As many steps along each side as the source has pixels. The first sample is the corner.
-void SampleRectangleBorder(const core::ImageBufferInfo& source, Point2d corner, Point2d size,
+void SampleRectangleBorder(const core::ImageBufferInfo& source, Point2d corner, Point2d step,
                            std::vector<Point2d>& samples) {
-  const Point2d steps = SizeOf(source);
+  const Point2d far{corner.x + static_cast<double>(source.width) * step.x,
+                    corner.y + static_cast<double>(source.height) * step.y};
   samples.clear();
   for (int64_t column = 0; column <= source.width; ++column) {
-    const double x = corner.x + static_cast<double>(column) * (size.x / steps.x);
-    samples.insert(samples.end(), {{x, corner.y}, {x, corner.y + size.y}});
+    const double x = corner.x + static_cast<double>(column) * step.x;
+    samples.insert(samples.end(), {{x, corner.y}, {x, far.y}});
   }
   for (int64_t row = 0; row <= source.height; ++row) {
-    const double y = corner.y + static_cast<double>(row) * (size.y / steps.y);
-    samples.insert(samples.end(), {{corner.x, y}, {corner.x + size.x, y}});
+    const double y = corner.y + static_cast<double>(row) * step.y;
+    samples.insert(samples.end(), {{corner.x, y}, {far.x, y}});
   }
 }
 
-// Bisects the size of a centred rectangle of the destination's aspect, whose left and right edges become the
-// centres of the destination's first and last columns.
+// Bisects the half diagonal of a centred rectangle of the destination's aspect, whose left and right edges
+// become the centres of the destination's first and last columns. The last candidate stands, fitting or not.
 bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const auto circle = GetBorderCentroidAndRadius(correction);
   if (!circle)
@@ -148,20 +160,25 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
     return false;
 
   const Point2d pixels = SizeOf(*correction.destination);
-  const Point2d limit = SizeOf(*correction.source) - kHalfPixel;
+  const Point2d sourcePixels = SizeOf(*correction.source);
+  const double k = 1 / std::sqrt(pixels.x * pixels.x + pixels.y * pixels.y);
+  const Point2d limit = sourcePixels - kHalfPixel;
   const auto hasSource = [&](Point2d p) { return p.x > 0 && p.x < limit.x && p.y > 0 && p.y < limit.y; };
 
   std::vector<Point2d> samples;
   double fitting = 0;
   double tooLarge = circle->radius;
   for (int pass = 0; pass < kMaximumSearchPasses; ++pass) {
-    const double halfDiagonal = (fitting + tooLarge) / 2;
-    const Point2d size = pixels * (2 * halfDiagonal / Length(pixels));
-    const Point2d corner = circle->centre - size / 2;
-    const double pixelSize = size.x / std::max(pixels.x - 1, 1.0);
+    const double halfDiagonal = (fitting + tooLarge) * 0.5;
+    const Point2d corner{circle->centre.x - halfDiagonal * k * pixels.x,
+                         circle->centre.y - halfDiagonal * k * pixels.y};
+    const double pixelSize = (circle->centre.x - corner.x) * 2.0 / std::max(pixels.x - 1, 1.0);
+    SetDescriptorSimilarity(corrected, {corner, pixelSize, pixelSize});
 
-    // The last row of an upright destination lies a little below the rectangle.
-    SampleRectangleBorder(*correction.source, corner, {size.x, std::max(size.y, (pixels.y - 1) * pixelSize)},
+    // Rows as far apart as the columns would leave a taller destination's last rows without a source.
+    const double height = std::max(halfDiagonal * 2.0 * k * pixels.y, (pixels.y - 1) * pixelSize);
+    SampleRectangleBorder(*correction.source, corner,
+                          {halfDiagonal * 2.0 * k * pixels.x / sourcePixels.x, height / sourcePixels.y},
                           samples);
     TransformPoints(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor, samples,
                     samples);
@@ -170,13 +187,12 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
       continue;
     }
     fitting = halfDiagonal;
-    SetDescriptorSimilarity(corrected, {corner, pixelSize, pixelSize});
     const Point2d move = samples.front() - *cornerInSource;
+    cornerInSource = samples.front();
     if (std::abs(move.x) + std::abs(move.y) <= kSettledCornerMove)
       break;
-    cornerInSource = samples.front();
   }
-  return fitting > 0;
+  return true;
 }
 
 // The geometry is the user's, on the context or on the destination. The source only has to show some world.

@@ -58,10 +58,15 @@ SamplingGridSize SizeWarpSamplingGrid(const WarpCalibrationJob& job) {
   return {SamplesAlong(length.x, job.columns, spacing), SamplesAlong(length.y, job.rows, spacing), spacing};
 }
 
+// Each position is the one before plus a step, so the last comes out at first + length up to rounding.
 std::vector<double> SpreadEvenly(double first, double length, int64_t count) {
+  const double step = length / static_cast<double>(count - 1);
   std::vector<double> positions(count);
-  for (int64_t i = 0; i < count; ++i)
-    positions[i] = first + static_cast<double>(i) * (length / static_cast<double>(count - 1));
+  double position = first;
+  for (double& each : positions) {
+    each = position;
+    position += step;
+  }
   return positions;
 }
 
@@ -100,29 +105,48 @@ struct Samples {
     otherX.push_back(other.x);
     otherY.push_back(other.y);
   }
+
+  void Move(int64_t from, int64_t to) {
+    for (std::vector<double>* values : {&pixelX, &pixelY, &otherX, &otherY})
+      (*values)[to] = (*values)[from];
+  }
+
+  void Resize(int64_t count) {
+    for (std::vector<double>* values : {&pixelX, &pixelY, &otherX, &otherY})
+      values->resize(count);
+  }
 };
 
-template <typename Predicate>
-Samples CompactValidSamples(const Samples& samples, Predicate isValid) {
-  Samples valid;
-  for (int64_t i = 0; i < samples.size(); ++i) {
-    if (isValid(i))
-      valid.Add({samples.pixelX[i], samples.pixelY[i]}, {samples.otherX[i], samples.otherY[i]});
+// Each dropped sample makes room for the last one that is kept, so the order of the samples changes.
+Samples CompactValidSamples(Samples samples, std::vector<bool> keep) {
+  int64_t end = samples.size();
+  for (int64_t i = 0; i < end; ++i) {
+    if (keep[i])
+      continue;
+    while (end > i + 1 && !keep[end - 1])
+      --end;
+    if (--end > i) {
+      samples.Move(end, i);
+      keep[i] = true;
+    }
   }
-  return valid;
+  samples.Resize(end);
+  return samples;
 }
 
 // warp(destination pixel) gives the optional source pixel.
 template <typename Warp>
 Samples WarpSamples(const SamplingGrid& grid, Warp warp) {
   Samples samples;
+  std::vector<bool> keep;
   for (const double y : grid.rows) {
     for (const double x : grid.columns) {
-      if (const std::optional<Point2d> warped = warp(Point2d{x, y}); warped && IsFinite(*warped))
-        samples.Add({x, y}, *warped);
+      const std::optional<Point2d> warped = warp(Point2d{x, y});
+      keep.push_back(warped.has_value());
+      samples.Add({x, y}, keep.back() ? *warped : Point2d{kUnconvertible, kUnconvertible});
     }
   }
-  return samples;
+  return CompactValidSamples(std::move(samples), std::move(keep));
 }
 
 Samples TransformWarpSamples(const WarpCalibrationJob& job, Samples samples) {
@@ -137,9 +161,10 @@ Samples TransformWarpSamples(const WarpCalibrationJob& job, Samples samples) {
   double* const y = samples.otherY.data();
   if (!TransformPointsDispatch(toWorld, samples.size(), x, y, nullptr, x, y, nullptr))
     return {};
-  return CompactValidSamples(samples, [&](int64_t i) {
-    return x[i] != kUnconvertible && IsFinite(Point2d{x[i], y[i]});
-  });
+  std::vector<bool> keep(samples.size());
+  for (int64_t i = 0; i < samples.size(); ++i)
+    keep[i] = x[i] != kUnconvertible;
+  return CompactValidSamples(std::move(samples), std::move(keep));
 }
 
 // Drops both points of every pair that a mesh could not tell apart.
@@ -158,14 +183,14 @@ Samples RemoveCloseWorldPoints(const Samples& samples) {
   std::vector<size_t> byX(x.size());
   std::iota(byX.begin(), byX.end(), 0);
   std::sort(byX.begin(), byX.end(), LessAt(x));
-  std::vector<bool> crowded(x.size());
+  std::vector<bool> apart(x.size(), true);
   for (auto a = byX.begin(); a != byX.end(); ++a) {
     for (auto b = a + 1; b != byX.end() && x[*b] - x[*a] <= tolerance; ++b) {
       if (std::abs(y[*b] - y[*a]) < tolerance)
-        crowded[*a] = crowded[*b] = true;
+        apart[*a] = apart[*b] = false;
     }
   }
-  return CompactValidSamples(samples, [&](int64_t i) { return !crowded[i]; });
+  return CompactValidSamples(samples, std::move(apart));
 }
 
 bool FitWarpCalibration(CCalibrationContext& context, const Samples& samples) {

@@ -53,8 +53,8 @@ void UpdateWarpMapKeys(WarpMapCache& cache, const ImageCorrection& correction) {
   if (key != cache.key)
     cache.valid = false;
   cache.key = key;
-  // Each image of a ring of frames has a stamp of its own, but they all have the same coordinate systems.
-  if (!CompareCoordinateSystems(descriptor, cache.keyDescriptor))
+  // A new stamp, even one that changes nothing, has the corners checked again.
+  if (descriptor.changeStamp != cache.keyStamp || cache.keyStamp < 0)
     cache.stale = true;
 }
 
@@ -135,7 +135,7 @@ bool RefreshWarpMaps(WarpMapCache& cache, const ImageCorrection& correction,
   }
   cache.geometry = GeometryOf(corrected);
   cache.pixelToWorld = corrected.planarTransform;
-  cache.keyDescriptor = *correction.sourceDescriptor;
+  cache.keyStamp = correction.sourceDescriptor->changeStamp;
   cache.stale = false;
 
   RebuildCornerTables(cache, correction, corrected);
@@ -159,7 +159,9 @@ bool ApplyWarpMapCache(WarpMapCache& cache, const ImageCorrection& correction,
                        ImageCalibrationDescriptor& corrected) {
   CheckWarpMapSize(cache, *correction.destination);
   UpdateWarpMapKeys(cache, correction);
-  if (cache.valid && !cache.stale && WarpGeometryMatches(cache, corrected))
+  if (cache.valid && !cache.stale && !WarpGeometryMatches(cache, corrected))
+    cache.valid = false;
+  if (cache.valid && !cache.stale)
     SetDescriptorSimilarity(corrected, cache.geometry);
   else if (!RefreshWarpMaps(cache, correction, corrected))
     return false;

@@ -28,29 +28,31 @@ std::optional<Scales> MeanScales(const CCalibrationContext& context) {
 
 Direction ResultDirection(int64_t type) { return DirectionOf(type & ~(kPointOptionBits | Q_Y_SCALE_ONLY)); }
 
-double ApplyScale(Direction direction, double pixelsPerUnit, double value) {
-  return direction == Direction::PixelToWorld ? value / pixelsPerUnit : value * pixelsPerUnit;
-}
-
 std::optional<double> ConvertResultUnits(Direction direction, ResultType resultType, Scales scales,
                                          double value) {
+  const auto [a, b] = scales;
+  const bool toWorld = direction == Direction::PixelToWorld;
   switch (resultType) {
-    case ResultType::Area: return ApplyScale(direction, scales.x * scales.y, value);
-    case ResultType::LengthAlongX: return ApplyScale(direction, scales.x, value);
-    case ResultType::LengthAlongY: return ApplyScale(direction, scales.y, value);
-    case ResultType::Length: return ApplyScale(direction, (scales.x + scales.y) / 2, value);
+    case ResultType::Area: return toWorld ? value / (a * b) : value * a * b;
+    case ResultType::LengthAlongX: return toWorld ? value / a : value * a;
+    case ResultType::LengthAlongY: return toWorld ? value / b : value * b;
+    case ResultType::Length: return toWorld ? value * 2 / (a + b) : (a + b) * value * 0.5;
     case ResultType::Angle: break;
   }
   return std::nullopt;
 }
 
-// For values measured in square pixels, as high as the image's own: `aspect` is the calibration's mean ratio
-// of the x scale to the y scale.
-double ConvertSquarePixelUnits(Direction direction, ResultType resultType, Scales local, double aspect,
+// For values measured in square pixels, as high as the image's own: `mean` are the calibration's mean
+// scales, and `local` those of the region. Such a pixel's area is 1 / b^2 world units, about (mean.x /
+// mean.y) / (a b).
+double ConvertSquarePixelUnits(Direction direction, ResultType resultType, Scales local, Scales mean,
                                double value) {
-  const double scale = resultType == ResultType::Area ? local.x * local.y / aspect
-                                                      : (aspect * local.x + local.y) / (aspect * aspect + 1);
-  return ApplyScale(direction, scale, value);
+  const auto [a, b] = local;
+  const bool toWorld = direction == Direction::PixelToWorld;
+  if (resultType == ResultType::Area)
+    return toWorld ? value * (mean.x / mean.y) / (a * b) : value * (mean.y / mean.x) * (a * b);
+  const double r = mean.x / mean.y;
+  return toWorld ? value * (r * r + 1) / (r * a + b) : value * (r * a + b) / (r * r + 1);
 }
 
 std::optional<double> ConvertByDescriptor(Direction direction, ResultType resultType,
@@ -156,7 +158,7 @@ std::optional<double> TransformResultInRegionValue(const CCalibrationContext& co
   const auto mean = MeanScales(context);
   if (!mean)
     return std::nullopt;
-  return ConvertSquarePixelUnits(direction, resultType, *local, mean->x / mean->y, value);
+  return ConvertSquarePixelUnits(direction, resultType, *local, *mean, value);
 }
 
 std::optional<double> TransformResultAtPositionValue(const CCalibrationContext& context, int64_t type,

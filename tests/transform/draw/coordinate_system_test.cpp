@@ -235,8 +235,8 @@ TEST_F(CoordinateSystems, AListLeavesThemOutOfAnUncalibratedImage) {
 
 TEST_F(CoordinateSystems, ExtremeCalibrationsAndImagesAreHarmless) {
   for (const int64_t size : {1, 2, 40}) {
-    for (const double offset : {0.0, -1e17, 1e150}) {
-      for (const double pixelSize : {2e-150, 1e-12, 1.0, 1e75, 1e150}) {
+    for (const double offset : {0.0, -1e17, 1e150, -1e308}) {
+      for (const double pixelSize : {2e-150, 1e-12, 1.0, 1e75, 1e150, 1e307}) {
         const OwnedId image = NewImage(size, size);
         QcalUniform(image, offset, offset, pixelSize, pixelSize, 30, Q_DEFAULT);
         TakeError();
