@@ -216,9 +216,9 @@ TEST_P(Parameters, OfAFixturingOffsetAreItsOwn) {
   QcalControlDouble(offset, Q_FIXTURING_X, 1.5);
   QcalControlDouble(offset, Q_FIXTURING_Y, 2.5);
   QcalControlDouble(offset, Q_FIXTURING_ANGLE, 30);
-  EXPECT_THAT(values(), ElementsAre(1.5, 2.5, 30, Q_HOST_SYSTEM));
+  EXPECT_THAT(values(), ElementsAre(1.5, 2.5, 30, Q_DEFAULT));
   QcalControlInt64(offset, Q_FIXTURING_Y, Q_DEFAULT);
-  EXPECT_THAT(values(), ElementsAre(1.5, 0, 30, Q_HOST_SYSTEM));
+  EXPECT_THAT(values(), ElementsAre(1.5, 0, 30, Q_DEFAULT));
 }
 
 TEST_P(Parameters, AreRefusedWithoutACalibrationOrWhenDeprecated) {
