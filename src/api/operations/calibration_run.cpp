@@ -39,6 +39,7 @@ RunOperation BeginCalibrationRun(CCalibrationContext& context, RunOperation oper
   if (createRecord) {
     context.activeRecords->emplace_back().worldPointSystem = context.worldPointSystem;
     context.warpMapCache.Invalidate();
+    // The error figures belong to the calibration that this run replaces, and must not outlive it.
     context.errorValidityFlags = 0;
     context.model->calibrated = false;
   }
