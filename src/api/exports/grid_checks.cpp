@@ -1,6 +1,5 @@
 #include "api/exports/grid_checks.h"
 
-
 #include "api/exports/calibrated_objects.h"
 #include "foundation/measure.h"
 
