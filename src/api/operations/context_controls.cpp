@@ -51,19 +51,19 @@ ParameterResult ControlSlant(CCalibrationContext& context, const ParameterReques
   });
 }
 
-// The principal point counts only while both of its coordinates are given; Q_DEFAULT takes one back.
+// The principal point counts only while both of its coordinates are given; Q_DEFAULT takes one back. The
+// descriptor is refreshed once both are given.
 ParameterResult ControlPrincipalPoint(CCalibrationContext& context, const ParameterRequest& request,
                                       double& field, CameraValue presence) {
   CameraParameterRecord& camera = context.cameraParameters;
   double value = camera.Has(presence) ? field : kDefaultValue;
   return OnChange(ControlDoubleParameter(value, request, true, kDefaultValue), [&] {
-    const bool counted = camera.HasPrincipalPoint();
     field = value;
     if (request.IsDefault())
       camera.Unmark(presence);
     else
       camera.Mark(presence);
-    if (counted || camera.HasPrincipalPoint())
+    if (camera.HasPrincipalPoint())
       InvalidateContextDescriptor(context, context.descriptor);
   });
 }
