@@ -91,6 +91,16 @@ TEST_P(Parameters, KeepWhatIsAcceptedAndReturnToTheirDefaults) {
   }
 }
 
+// A scale needs only to be above 0 (or not 0); one too small to use makes its conversions fail visibly.
+TEST_P(Parameters, TakeTinyScales) {
+  const OwnedId context = NewContext(Q_PINHOLE_CAMERA);
+  for (const int64_t type : {Q_CAMERA_FOCAL_SCALE, Q_CAMERA_ASPECT, Q_USER_SCALE_X, Q_USER_SCALE_Y}) {
+    QcalControlDouble(context, type, 1e-200);
+    EXPECT_TRUE(NoError()) << type;
+    EXPECT_EQ(Inquire(context, type), 1e-200) << type;
+  }
+}
+
 template <class T>
 T InquireAs(QVL_ID id, int64_t type) {
   std::array<T, 2> variable = {T{}, T{77}};
