@@ -294,8 +294,6 @@ void StreamForCore(void* memoryOrFileName, QVL_ID system, int64_t operation, int
                        size};
   const ExportedFunction& function = operation == Q_RESTORE ? kQcalStreamRestore : kQcalStream;
   const Road road = forceRecord ? Road::Record : Road::CoreDecides;
-  if (operation == Q_RESTORE && id)
-    *id = Q_NULL;
 
   if (const std::optional<FilePrompt> prompt = PromptFor(arguments)) {
     WithFileName(static_cast<char16_t*>(memoryOrFileName), *prompt, function, road,

@@ -208,6 +208,15 @@ TEST_F(SaveAndRestore, ARestoredContextIsOnTheSystemAsGivenAndAFailedOneLeavesTh
   EXPECT_EQ(QcalRestoreA(path_.c_str(), Q_DEFAULT, 7, &stored), Q_NULL);
   EXPECT_TRUE(Refused("Invalid control flag."));
   EXPECT_EQ(stored, 12345);
+
+  // A stream that is read gives the new ID, or 0 when it cannot be read; a refused call leaves the ID.
+  QcalStreamA(const_cast<char*>(path_.c_str()), Q_DEFAULT, Q_RESTORE, Q_FILE, Q_DEFAULT, 7, &stored, nullptr);
+  EXPECT_TRUE(Refused("Invalid control flag."));
+  EXPECT_EQ(stored, 12345);
+  QcalStreamA(const_cast<char*>(missing.c_str()), Q_DEFAULT, Q_RESTORE, Q_FILE, Q_DEFAULT, Q_DEFAULT, &stored,
+              nullptr);
+  EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+  EXPECT_EQ(stored, Q_NULL);
 }
 
 // The files must go on loading, and must be what the library writes for what it loaded.
