@@ -245,6 +245,14 @@ TEST_P(Parameters, AreRefusedWithoutACalibrationOrWhenDeprecated) {
   EXPECT_EQ(untouched, 7);
   QcalControlInt64(context, Q_CAMERA_POSITION_Z, 1);
   EXPECT_TRUE(Refused("are now deprecated"));
+
+  // The checks find the missing calibration first; the calls themselves name the deprecation first.
+  const char* const first = IsChecking() ? "No calibration associated" : "are now deprecated";
+  QcalControlInt64(image, Q_CAMERA_POSITION_X, 1);
+  EXPECT_TRUE(Refused(first));
+  QcalInquire(image, Q_CAMERA_POSITION_X, &untouched);
+  EXPECT_TRUE(Refused(first));
+  EXPECT_EQ(untouched, 7);
 }
 
 TEST_F(ParameterChecks, RefuseControlsThatDoNotSuitTheObject) {
