@@ -73,7 +73,7 @@ DistanceTotals ComputeRecordErrors3d(const CCalibrationContext& context, const C
   }
   const TransformSide pixels{&context, &descriptor, System::Pixel};
   const TransformSide world{&context, &descriptor, record.worldPointSystem, /*directions=*/!inPixels};
-  TransformJob job{inPixels ? world : pixels, inPixels ? pixels : world, /*rejectBehind=*/true};
+  TransformJob job{inPixels ? world : pixels, inPixels ? pixels : world};
   if (!TransformPointsDispatch(job, record.pointCount, x.data(), y.data(), inPixels ? z.data() : nullptr,
                                x.data(), y.data(), inPixels ? nullptr : z.data()))
     return {};
