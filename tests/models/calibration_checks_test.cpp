@@ -91,6 +91,7 @@ TEST(GridChecks, RefuseTheImageAndTheGrid) {
        {{.rows = int64_t{1} << 32, .columns = int64_t{1} << 32}, "Too many calibration points"},
        {{.rows = 2048, .columns = 2048, .spacing = -1}, "Invalid grid spacing."},
        {{.spacing = NAN}, "Invalid grid spacing."},
+       {{.spacing = INFINITY}, "Invalid input data."},  // A spacing above 0 passes; the run refuses it.
        {{.spacing = Q_FROM_FIDUCIAL}, "cannot be set to Q_FROM_FIDUCIAL"},
        {{.offsetZ = 5}, "Z coordinate must be set to Q_NULL."}},
       Grid);

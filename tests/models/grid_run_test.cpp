@@ -55,7 +55,7 @@ TEST(GridRun, CompletingAnAccumulationDoesNotLeaveTheRelativeSystemAtTheGridsHei
   EXPECT_LT(context.Inquire(Q_OVERALL_MAX_PIXEL_ERROR), 0.1);
 }
 
-TEST(GridRun, AnImageWithoutAGridCompletesAnAccumulationButGetsNoCalibration) {
+TEST(GridRun, AnImageWithoutAGridCompletesAnAccumulationAndGetsTheCalibration) {
   const RobotCell cell;
   const SceneContext context(Q_3D_ROBOTICS, cell.views[0]);
   cell.Accumulate(context);
@@ -65,7 +65,7 @@ TEST(GridRun, AnImageWithoutAGridCompletesAnAccumulationButGetsNoCalibration) {
   EXPECT_NE(TakeError().code, 0);
   EXPECT_EQ(context.Status(), Q_STATUS_CALIBRATED);
   EXPECT_THAT(context.Pose(Q_ROBOT_BASE_COORDINATE_SYSTEM), IsPose(cell.baseToGrid, 1e-6, 1e-6));
-  EXPECT_EQ(Inquire(blank, Q_OWNING_CALIBRATION), Q_NULL);
+  EXPECT_EQ(Inquire(blank, Q_OWNING_CALIBRATION), context);
 
   cell.Accumulate(context);
   QcalGrid(context, Q_NULL, 0, 0, 0, 0, 0, 0, 0, Q_DEFAULT, Q_DEFAULT);

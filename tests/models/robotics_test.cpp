@@ -80,6 +80,22 @@ TEST_F(Robotics, NeedsThreeRecordsAndKeepsAccumulatingUntilThen) {
   ExpectRobot(1e-6, 1e-6);
 }
 
+TEST_F(Robotics, KeepsTheToolPoseOfAShotThatCameTooEarlyToComplete) {
+  cell.MoveTool(context, cell.views[0]);
+  context.Calibrate(cell.views[0].GridPoints(), Q_ACCUMULATE);
+  cell.MoveTool(context, cell.views[1]);
+  EXPECT_EQ(context.Calibrate(cell.views[1].GridPoints()), Q_STATUS_IN_PROGRESS);
+  EXPECT_THAT(TakeError().text, HasSubstr("Not enough calls to QcalGrid() or QcalList() with Q_ACCUMULATE"));
+  for (size_t i = 2; i < cell.views.size(); ++i) {
+    cell.MoveTool(context, cell.views[i]);
+    context.Calibrate(cell.views[i].GridPoints(), Q_ACCUMULATE);
+  }
+  ASSERT_EQ(context.CompleteAccumulation(), Q_STATUS_CALIBRATED);
+  EXPECT_EQ(context.Inquire(Q_RECORD_COUNT), 6);
+  ExpectRobot(1e-6, 1e-6);
+  EXPECT_LT(context.Inquire(Q_OVERALL_MAX_PIXEL_ERROR), 1e-6);
+}
+
 TEST_F(Robotics, AFailedLastInputLeavesTheEarlierRecordsAlone) {
   cell.Accumulate(context);
   cell.MoveTool(context, cell.views[0]);

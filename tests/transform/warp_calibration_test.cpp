@@ -122,6 +122,14 @@ TEST_P(WarpCalibration, AFailureIsReportedAndKeepsTheOldCalibration) {
   EXPECT_EQ(mesh.Status(), Q_STATUS_NUMERICAL_FAILURE);
 }
 
+TEST_P(WarpCalibration, RefusesASamplingGridTooLargeToCount) {
+  const OwnedId image = NewImage();
+  constexpr int64_t kHuge = (int64_t{1} << 32) + 1;  // rows x columns would overflow to 2^33 + 1
+  QcalWarp(source, image, Q_NULL, Q_NULL, 0, 0, 50, 50, kHuge, kHuge, Q_IDENTITY, D);
+  EXPECT_TRUE(Refused("Invalid number of calibration points", Q_ERROR_PARAMETER));
+  EXPECT_FALSE(HasCalibration(image));
+}
+
 TEST_P(WarpCalibration, RefusesWhatDoesNotGoTogether) {
   const OwnedId image = NewImage(), camera = NewContext(Q_PINHOLE_CAMERA),
                 matrix = Coefficients({1, 0, 0, 0, 1, 0});

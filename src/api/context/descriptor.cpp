@@ -169,17 +169,16 @@ void DeriveDescriptor(ImageCalibrationDescriptor& region, const ImageCalibration
 
   // A region whose relative system was moved on its own keeps its place in the parent's.
   RigidPose pose = move->newPose;
-  if (!PosesEqual(region.InversePose(Relative), move->oldInversePose))
+  if (!PosesEqual(region.InversePose(Relative), move->oldInversePose)) {
     pose = ComposePoses(region.Pose(Relative), ComposePoses(move->oldInversePose, pose));
+    StampDescriptorVersion(region);
+  } else {
+    region.changeStamp = parent.changeStamp;
+  }
   if (!move->keepsPlanarTransform)
     ApplyPoseToDescriptor(region, pose, false);
   region.SetPose(Relative, pose);
   region.Define(Relative);
-
-  if (region.contextId == parent.contextId && SystemsNearlyEqual(region, parent))
-    region.changeStamp = parent.changeStamp;
-  else
-    StampDescriptorVersion(region);
 }
 
 }  // namespace qvl::cal

@@ -194,13 +194,16 @@ bool ReadDescriptorRecord(ImageCalibrationDescriptor& descriptor, std::span<cons
   if (std::ssize(record) < layout.size)
     return false;
 
-  // What the layout lacks takes its default, but for the systems that it has no place for.
+  // What the layout lacks takes its default, but for the systems that it has no place for, and for the stamp
+  // that the oldest layout does not hold.
   ImageCalibrationDescriptor read = descriptor;
   InitImageCalibrationDescriptor(read);
-  if (layout.IsTagged())
+  if (layout.IsTagged()) {
     ReadTagged(RecordReader(record), read, layout);
-  else
+  } else {
     ReadUntagged(RecordReader(record), read);
+    read.changeStamp = descriptor.changeStamp;
+  }
   UpdateDescriptorTransform(read);
   if (!IsUsable(read))
     return false;

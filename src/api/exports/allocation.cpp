@@ -32,6 +32,7 @@ struct AllocCall {
   QVL_ID system;
   int64_t mode;
   int64_t initFlag;
+  QVL_ID* idPtr;
 
   auto Objects() const { return std::array{Object<ObjectKinds::System>(system)}; }
 
@@ -45,14 +46,22 @@ struct AllocCall {
            (initFlag == Q_DEFAULT || RefuseParameter(call, u"Invalid mode flag."));
   }
 
-  QVL_ID Run(core::Call* call) const {
-    if (!IsModuleRegistered() || !CheckMode(call))
-      return Q_NULL;
+  QVL_ID Allocate() const {
     switch (mode) {
       case Q_FIXTURING_OBJECT: return AllocateFixturingOffset(system);
       case Q_BARE_IDENTIFIER: return AllocateBareIdentifier();
       default: return AllocateContext(system, static_cast<CalibrationMode>(mode));
     }
+  }
+
+  // A refused call leaves the caller's ID as it was; one that reached the core stores what came back.
+  QVL_ID Run(core::Call* call) const {
+    if (!IsModuleRegistered() || !CheckMode(call))
+      return Q_NULL;
+    const QVL_ID id = Allocate();
+    if (idPtr)
+      *idPtr = id;
+    return id;
   }
 };
 
@@ -86,10 +95,9 @@ using namespace qvl;
 using namespace qvl::cal;
 
 QVL_ID QcalAlloc(QVL_ID system, int64_t mode, int64_t initFlag, QVL_ID* idPtr) {
-  const QVL_ID id = Invoke(AllocCall{system == Q_DEFAULT ? Q_HOST_SYSTEM : system,
-                                     mode == Q_DEFAULT ? Q_LINEAR_INTERPOLATION : mode, initFlag});
-  if (idPtr)
-    *idPtr = id;
+  // The system is kept as given: Q_DEFAULT stands for the host, and an inquiry answers it back.
+  const QVL_ID id =
+      Invoke(AllocCall{system, mode == Q_DEFAULT ? Q_LINEAR_INTERPOLATION : mode, initFlag, idPtr});
   if (id != Q_NULL)
     core::Notify(core::Notification::ModuleInUse);
   return id;

@@ -26,7 +26,7 @@ struct ControlCall {
       SetFixturingOffsetParameter(*offset, type, value);
     } else {
       const ResolvedCalibration object = ResolveCalibrationContext(id);
-      if (type == Q_NO_CONTROL || !CheckHasCalibration(call, object) || !CheckNotDeprecated(call, type))
+      if (type == Q_NO_CONTROL || !CheckNotDeprecated(call, type) || !CheckHasCalibration(call, object))
         return;
       RouteContextParameter(object, ParameterRequest::Setting(type, value));
     }

@@ -1,7 +1,5 @@
 #include "api/exports/grid_checks.h"
 
-#include <cmath>
-
 #include "api/exports/calibrated_objects.h"
 #include "foundation/measure.h"
 
@@ -43,7 +41,7 @@ bool CheckGridSpacing(core::Call* call, const GridDetectionSettings& settings, d
            Refuse(
                call, ErrorCode::ParameterError,
                u"The grid spacing cannot be set to Q_FROM_FIDUCIAL when Q_GRID_FIDUCIAL is set to Q_NONE.");
-  return (spacing > 0 && std::isfinite(spacing)) || RefuseParameter(call, u"Invalid grid spacing.");
+  return (spacing > 0) || RefuseParameter(call, u"Invalid grid spacing.");
 }
 
 }  // namespace

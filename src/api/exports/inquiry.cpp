@@ -126,7 +126,7 @@ struct InquireCall : Inquiry {
       object.descriptor = nullptr;  // It stands for a context, not for an image's own calibration.
     if (const std::optional<double> value = DescribeObject(object, type.parameter))
       return Deliver(*value);
-    if (!CheckHasCalibration(call, object) || !CheckNotDeprecated(call, type.parameter))
+    if (!CheckNotDeprecated(call, type.parameter) || !CheckHasCalibration(call, object))
       return 0;
     return AskContext(object, kLastRecord, GetInquireElementCount(object, type));
   }

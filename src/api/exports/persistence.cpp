@@ -55,7 +55,7 @@ bool CheckRestored(core::Call* call, StreamOutcome outcome, std::u16string_view 
 // The context gets its ID only when `restore` has succeeded on it.
 template <class Restore>
 QVL_ID RestoreNewContext(QVL_ID system, Restore restore) {
-  auto owned = std::make_unique<CCalibrationContext>(system == Q_DEFAULT ? Q_HOST_SYSTEM : system);
+  auto owned = std::make_unique<CCalibrationContext>(system);
   CCalibrationContext& context = *owned;
   const QVL_ID id = restore(context) ? RegisterContext(std::move(owned)) : Q_NULL;
   if (id != Q_NULL) {
@@ -94,6 +94,7 @@ struct RestoreCall {
   const char16_t* fileName;
   QVL_ID system;
   int64_t controlFlag;
+  QVL_ID* idPtr;
 
   auto Objects() const { return std::array{Object<ObjectKinds::System>(system)}; }
 
@@ -102,14 +103,20 @@ struct RestoreCall {
            CheckControlFlag(call, controlFlag == Q_DEFAULT || controlFlag == Q_EMBEDDED_CONTEXT);
   }
 
+  // The caller's ID changes only for a file that was read: to the new context's, or to 0 when the core had
+  // no ID for it.
   QVL_ID Run(core::Call* call) const {
     if (!CheckFileName(call, fileName))
       return Q_NULL;
-    return RestoreNewContext(system, [&](CCalibrationContext& context) {
-      return CheckRestored(call,
-                           RestoreContextFromFile(context, PathOf(fileName), ImageFileContent{controlFlag}),
-                           u"Invalid calibration file.");
+    bool restored = false;
+    const QVL_ID id = RestoreNewContext(system, [&](CCalibrationContext& context) {
+      return restored = CheckRestored(
+                 call, RestoreContextFromFile(context, PathOf(fileName), ImageFileContent{controlFlag}),
+                 u"Invalid calibration file.");
     });
+    if (restored && idPtr)
+      *idPtr = id;
+    return id;
   }
 };
 
@@ -287,8 +294,6 @@ void StreamForCore(void* memoryOrFileName, QVL_ID system, int64_t operation, int
                        size};
   const ExportedFunction& function = operation == Q_RESTORE ? kQcalStreamRestore : kQcalStream;
   const Road road = forceRecord ? Road::Record : Road::CoreDecides;
-  if (operation == Q_RESTORE && id)
-    *id = Q_NULL;
 
   if (const std::optional<FilePrompt> prompt = PromptFor(arguments)) {
     WithFileName(static_cast<char16_t*>(memoryOrFileName), *prompt, function, road,
@@ -320,13 +325,10 @@ void QcalSaveA(const char* fileName, QVL_ID context, int64_t controlFlag) {
 void QcalSaveUnpack(QvlCallRecord* record) { Unpack<SaveCall>(record); }
 
 QVL_ID QcalRestoreW(const QVL_WCHAR* fileName, QVL_ID system, int64_t controlFlag, QVL_ID* idPtr) {
-  const QVL_ID id =
-      WithFileName(fileName, FilePrompt::Restore, kQcalRestore, Road::CoreDecides, [&](const char16_t* name) {
-        return Invoke(RestoreCall{name, system, controlFlag});
-      });
-  if (idPtr)
-    *idPtr = id;
-  return id;
+  return WithFileName(fileName, FilePrompt::Restore, kQcalRestore, Road::CoreDecides,
+                      [&](const char16_t* name) {
+                        return Invoke(RestoreCall{name, system, controlFlag, idPtr});
+                      });
 }
 
 QVL_ID QcalRestoreA(const char* fileName, QVL_ID system, int64_t controlFlag, QVL_ID* idPtr) {

@@ -73,7 +73,7 @@ DistanceTotals ComputeRecordErrors3d(const CCalibrationContext& context, const C
   }
   const TransformSide pixels{&context, &descriptor, System::Pixel};
   const TransformSide world{&context, &descriptor, record.worldPointSystem, /*directions=*/!inPixels};
-  TransformJob job{inPixels ? world : pixels, inPixels ? pixels : world, /*rejectBehind=*/true};
+  TransformJob job{inPixels ? world : pixels, inPixels ? pixels : world};
   if (!TransformPointsDispatch(job, record.pointCount, x.data(), y.data(), inPixels ? z.data() : nullptr,
                                x.data(), y.data(), inPixels ? nullptr : z.data()))
     return {};
@@ -138,6 +138,7 @@ void ComputeCalibrationErrors(CCalibrationContext& context, CalibrationErrorKind
   if (!context.model->calibrated || context.activeRecords->empty()) {
     context.recordPixelErrors.Clear();
     context.recordWorldErrors.Clear();
+    // Nor do the overall figures of a calibration that is gone stay to be inquired.
     context.overallPixelErrors = context.overallWorldErrors = {};
     context.errorValidityFlags = 0;
     return;
@@ -181,9 +182,6 @@ bool DetectAxisFlip(CCalibrationContext& context) {
   const ImageCalibrationDescriptor descriptor = DescriptorForRecord(context, *record, context.descriptor);
   Triangle pixels;
   if (TransformPoints(context, Direction::WorldToPixel, &descriptor, *world, pixels) != 0)
-    return false;
-  // A fit that has overflowed or collapsed leaves the triangle no sense of rotation.
-  if (!std::isnormal(Orientation(pixels[0], pixels[1], pixels[2])))
     return false;
   context.axisFlipped = RunsClockwise(pixels) != RunsClockwise(*world);
   return true;

@@ -20,14 +20,11 @@ void RestoreAssociation(const CCalibrationContext& context, QVL_ID calibrationId
         u"calibration context.");
   }
   SetDescriptorContextId(*descriptor, calibrationId);
-  if (!descriptor->constantPixelSize)  // A uniform model converts through the planar transforms alone.
-    context.model->RefreshDescriptorTransform(*descriptor);
   core::NotifyDescriptorChanged(target);
 }
 
 void CalibrateUniformTransform(CCalibrationContext& context, const PlanarSimilarity& similarity) {
   context.descriptor.ResetPose(CoordinateSystemValue::Relative);
-  StampDescriptorVersion(context.descriptor);
   context.errorValidityFlags = 0;
 
   CCalibrationModel& model = *context.model;

@@ -39,6 +39,7 @@ RunOperation BeginCalibrationRun(CCalibrationContext& context, RunOperation oper
   if (createRecord) {
     context.activeRecords->emplace_back().worldPointSystem = context.worldPointSystem;
     context.warpMapCache.Invalidate();
+    // The error figures belong to the calibration that this run replaces, and must not outlive it.
     context.errorValidityFlags = 0;
     context.model->calibrated = false;
   }
@@ -57,7 +58,9 @@ void CompleteFromEarlierRecords(CCalibrationContext& context, RunOperation opera
   }
 }
 
-// An accumulation is completed from its earlier records even when the last input fails.
+// An accumulation is completed from its earlier records even when the last input fails. A record that is kept
+// takes the systems of its own shot, also when it comes too early to complete the accumulation: it stays for
+// the next completion, and without its tool pose that completion would fit the robot to a wrong motion.
 void FinishCalibrationCall(CCalibrationContext& context, RunOperation operation, bool recordCreated) {
   const AccumulateState state = context.accumulateState;
   if (state != AccumulateState::None && recordCreated)
@@ -203,7 +206,8 @@ void CalibrateFromGrid(CCalibrationContext& context, QVL_ID image, const GridDes
     gridFound = image != Q_NULL && grid::AcquireGridFromImage(context, image, grid, effective);
     FinishCalibrationCall(context, effective, gridFound);
   }
-  if (gridFound && context.model->calibrated)
+  if (image != Q_NULL && context.accumulateState != AccumulateState::Accumulating &&
+      context.model->calibrated)
     AssociateContext(context, context.Id(), image);
   EndCalibrationRun(context, effective);
 }

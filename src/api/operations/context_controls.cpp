@@ -51,19 +51,19 @@ ParameterResult ControlSlant(CCalibrationContext& context, const ParameterReques
   });
 }
 
-// The principal point counts only while both of its coordinates are given; Q_DEFAULT takes one back.
+// The principal point counts only while both of its coordinates are given; Q_DEFAULT takes one back. The
+// descriptor is refreshed once both are given.
 ParameterResult ControlPrincipalPoint(CCalibrationContext& context, const ParameterRequest& request,
                                       double& field, CameraValue presence) {
   CameraParameterRecord& camera = context.cameraParameters;
   double value = camera.Has(presence) ? field : kDefaultValue;
   return OnChange(ControlDoubleParameter(value, request, true, kDefaultValue), [&] {
-    const bool counted = camera.HasPrincipalPoint();
     field = value;
     if (request.IsDefault())
       camera.Unmark(presence);
     else
       camera.Mark(presence);
-    if (counted || camera.HasPrincipalPoint())
+    if (camera.HasPrincipalPoint())
       InvalidateContextDescriptor(context, context.descriptor);
   });
 }
@@ -71,7 +71,7 @@ ParameterResult ControlPrincipalPoint(CCalibrationContext& context, const Parame
 ParameterResult DispatchCamera(const ResolvedCalibration& object, const ParameterRequest& request) {
   CCalibrationContext& context = *object.context;
   CameraParameterRecord& camera = context.cameraParameters;
-  const bool positive = request.value > 0 && IsScale(request.value);
+  const bool positive = request.value > 0;
   using enum CameraValue;
   switch (request.type) {
     case Q_CAMERA_PRINCIPAL_X: return ControlPrincipalPoint(context, request, camera.principalX, PrincipalX);
@@ -206,8 +206,8 @@ ParameterResult DispatchCorrection(const ResolvedCalibration& object, const Para
                      {Q_MAPS_32_BIT, Q_MAPS_16_BIT}, WarpMapFormat::Bits32);
     case Q_USER_OFFSET_X: return geometry(context.userOffset.x, true, 0);
     case Q_USER_OFFSET_Y: return geometry(context.userOffset.y, true, 0);
-    case Q_USER_SCALE_X: return geometry(context.userScale.x, IsScale(request.value), 1);
-    case Q_USER_SCALE_Y: return geometry(context.userScale.y, IsScale(request.value), 1);
+    case Q_USER_SCALE_X: return geometry(context.userScale.x, request.value != 0, 1);
+    case Q_USER_SCALE_Y: return geometry(context.userScale.y, request.value != 0, 1);
     default: return NotHandled;
   }
 }

@@ -97,7 +97,9 @@ TEST_F(Descriptors, KeepTranslationsAndOneAngleInTheOldestLayout) {
 
   ASSERT_TRUE(SetRecordContextId(record, Q_DEFAULT_UNIFORM_CALIBRATION));
   ImageCalibrationDescriptor read;
+  read.changeStamp = 41;  // The layout holds no stamp, so the descriptor keeps its own.
   ASSERT_TRUE(ReadDescriptorRecord(read, record));
+  EXPECT_EQ(read.changeStamp, 41);
   EXPECT_EQ(read.contextId, Q_DEFAULT_UNIFORM_CALIBRATION);
   EXPECT_TRUE(read.constantPixelSize);
   EXPECT_EQ(read.imageOffsetX, -14);

@@ -36,6 +36,31 @@ TEST_P(Allocation, MakesAnUncalibratedContextOfEachModeAndLeavesNothingBehind) {
   EXPECT_EQ(core::LiveObjectCount(), objects);
 }
 
+TEST_P(Allocation, AnswersTheSystemAsItWasGiven) {
+  for (const QVL_ID system : {QVL_ID{Q_DEFAULT}, QVL_ID{Q_HOST_SYSTEM}}) {
+    for (const int64_t mode : {Q_DEFAULT, Q_FIXTURING_OBJECT}) {
+      const OwnedId object(QcalAlloc(system, mode, Q_DEFAULT, nullptr));
+      EXPECT_EQ(Inquire(object, Q_ALLOCATED_ON), static_cast<double>(system)) << system << " " << mode;
+    }
+  }
+}
+
+TEST_P(Allocation, LeavesTheCallersIdAsItWasWhenRefused) {
+  struct Case {
+    int64_t mode, initFlag;
+    const char* message;
+  };
+  for (const Case& refused :
+       {Case{5, Q_DEFAULT, "Invalid calibration mode."}, Case{Q_DEFAULT, 0, "Invalid mode flag."}}) {
+    if (!IsChecking() && refused.initFlag != Q_DEFAULT)
+      continue;  // The flag is only checked while checking is on.
+    QVL_ID stored = 12345;
+    EXPECT_EQ(QcalAlloc(Q_DEFAULT, refused.mode, refused.initFlag, &stored), Q_NULL);
+    EXPECT_TRUE(Refused(refused.message));
+    EXPECT_EQ(stored, 12345);
+  }
+}
+
 TEST_P(Allocation, RefusesUnknownModesAndIdsThatAreNotItsToFree) {
   for (const int64_t mode : {0, 5, 1370, 1867}) {
     EXPECT_EQ(QcalAlloc(Q_DEFAULT, mode, Q_DEFAULT, nullptr), Q_NULL);

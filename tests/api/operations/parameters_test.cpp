@@ -91,6 +91,16 @@ TEST_P(Parameters, KeepWhatIsAcceptedAndReturnToTheirDefaults) {
   }
 }
 
+// A scale needs only to be above 0 (or not 0); one too small to use makes its conversions fail visibly.
+TEST_P(Parameters, TakeTinyScales) {
+  const OwnedId context = NewContext(Q_PINHOLE_CAMERA);
+  for (const int64_t type : {Q_CAMERA_FOCAL_SCALE, Q_CAMERA_ASPECT, Q_USER_SCALE_X, Q_USER_SCALE_Y}) {
+    QcalControlDouble(context, type, 1e-200);
+    EXPECT_TRUE(NoError()) << type;
+    EXPECT_EQ(Inquire(context, type), 1e-200) << type;
+  }
+}
+
 template <class T>
 T InquireAs(QVL_ID id, int64_t type) {
   std::array<T, 2> variable = {T{}, T{77}};
@@ -216,9 +226,9 @@ TEST_P(Parameters, OfAFixturingOffsetAreItsOwn) {
   QcalControlDouble(offset, Q_FIXTURING_X, 1.5);
   QcalControlDouble(offset, Q_FIXTURING_Y, 2.5);
   QcalControlDouble(offset, Q_FIXTURING_ANGLE, 30);
-  EXPECT_THAT(values(), ElementsAre(1.5, 2.5, 30, Q_HOST_SYSTEM));
+  EXPECT_THAT(values(), ElementsAre(1.5, 2.5, 30, Q_DEFAULT));
   QcalControlInt64(offset, Q_FIXTURING_Y, Q_DEFAULT);
-  EXPECT_THAT(values(), ElementsAre(1.5, 0, 30, Q_HOST_SYSTEM));
+  EXPECT_THAT(values(), ElementsAre(1.5, 0, 30, Q_DEFAULT));
 }
 
 TEST_P(Parameters, AreRefusedWithoutACalibrationOrWhenDeprecated) {
@@ -235,6 +245,14 @@ TEST_P(Parameters, AreRefusedWithoutACalibrationOrWhenDeprecated) {
   EXPECT_EQ(untouched, 7);
   QcalControlInt64(context, Q_CAMERA_POSITION_Z, 1);
   EXPECT_TRUE(Refused("are now deprecated"));
+
+  // The checks find the missing calibration first; the calls themselves name the deprecation first.
+  const char* const first = IsChecking() ? "No calibration associated" : "are now deprecated";
+  QcalControlInt64(image, Q_CAMERA_POSITION_X, 1);
+  EXPECT_TRUE(Refused(first));
+  QcalInquire(image, Q_CAMERA_POSITION_X, &untouched);
+  EXPECT_TRUE(Refused(first));
+  EXPECT_EQ(untouched, 7);
 }
 
 TEST_F(ParameterChecks, RefuseControlsThatDoNotSuitTheObject) {

@@ -192,6 +192,33 @@ TEST_F(SaveAndRestore, PathsAndNamesMayHaveAnyCharacter) {
   }
 }
 
+TEST_F(SaveAndRestore, ARestoredContextIsOnTheSystemAsGivenAndAFailedOneLeavesTheCallersId) {
+  QcalSaveA(path_.c_str(), Calibrated(Q_LINEAR_INTERPOLATION), Q_DEFAULT);
+  for (const QVL_ID system : {QVL_ID{Q_DEFAULT}, QVL_ID{Q_HOST_SYSTEM}}) {
+    QVL_ID stored = Q_NULL;
+    const OwnedId restored(QcalRestoreA(path_.c_str(), system, Q_DEFAULT, &stored));
+    EXPECT_EQ(stored, restored);
+    EXPECT_EQ(Inquire(restored, Q_ALLOCATED_ON), static_cast<double>(system));
+  }
+
+  const std::filesystem::path missing = folder_ / "missing.qca";
+  QVL_ID stored = 12345;
+  EXPECT_EQ(QcalRestoreA(missing.c_str(), Q_DEFAULT, Q_DEFAULT, &stored), Q_NULL);
+  EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
+  EXPECT_EQ(QcalRestoreA(path_.c_str(), Q_DEFAULT, 7, &stored), Q_NULL);
+  EXPECT_TRUE(Refused("Invalid control flag."));
+  EXPECT_EQ(stored, 12345);
+
+  // A stream that is read gives the new ID, or 0 when it cannot be read; a refused call leaves the ID.
+  QcalStreamA(const_cast<char*>(path_.c_str()), Q_DEFAULT, Q_RESTORE, Q_FILE, Q_DEFAULT, 7, &stored, nullptr);
+  EXPECT_TRUE(Refused("Invalid control flag."));
+  EXPECT_EQ(stored, 12345);
+  QcalStreamA(const_cast<char*>(missing.c_str()), Q_DEFAULT, Q_RESTORE, Q_FILE, Q_DEFAULT, Q_DEFAULT, &stored,
+              nullptr);
+  EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+  EXPECT_EQ(stored, Q_NULL);
+}
+
 // The files must go on loading, and must be what the library writes for what it loaded.
 TEST_F(SaveAndRestore, StoredFilesOfBothLayoutsKeepTheirMeaningAndTheirBytes) {
   const std::pair<const char*, double> fixtures[] = {{"perspective_8.5.qca", 8.5}, {"camera_10.2.qca", 10.2}};
