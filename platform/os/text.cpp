@@ -73,6 +73,17 @@ std::string ToUtf8(std::u16string_view text) {
   return bytes;
 }
 
+std::optional<std::string> ToWellFormedUtf8(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsSurrogate(text[i]))
+      continue;
+    if (IsLowSurrogate(text[i]) || i + 1 == text.size() || !IsLowSurrogate(text[i + 1]))
+      return std::nullopt;
+    ++i;
+  }
+  return ToUtf8(text);
+}
+
 std::optional<std::u16string> FromUtf8(std::string_view text) {
   std::u16string units;
   while (!text.empty()) {

@@ -23,8 +23,20 @@ enum class StreamOperation : int64_t {
   Save = Q_STORE,
 };
 
-std::filesystem::path PathOf(const void* fileName) {
-  return os::ToUtf8(static_cast<const char16_t*>(fileName));
+// Nothing for a name with an unpaired surrogate, which names no file: it is refused as a file that cannot be
+// opened, and never stands for another whose name has U+FFFD in its place.
+std::optional<std::filesystem::path> PathOf(const void* fileName) {
+  return os::ToWellFormedUtf8(static_cast<const char16_t*>(fileName));
+}
+
+StreamOutcome SaveToPath(CCalibrationContext& context, const void* fileName, double version) {
+  const std::optional<std::filesystem::path> path = PathOf(fileName);
+  return path ? SaveContextToFile(context, *path, version) : StreamOutcome{};
+}
+
+StreamOutcome RestoreFromPath(CCalibrationContext& context, const void* fileName, ImageFileContent content) {
+  const std::optional<std::filesystem::path> path = PathOf(fileName);
+  return path ? RestoreContextFromFile(context, *path, content) : StreamOutcome{};
 }
 
 // Not the default uniform calibration, which can be neither saved nor changed.
@@ -83,7 +95,7 @@ struct SaveCall {
   }
 
   void Run(core::Call* call) const {
-    if (CheckPointers(call) && !SaveContextToFile(*FindContext(context), PathOf(fileName), Q_DEFAULT).done())
+    if (CheckPointers(call) && !SaveToPath(*FindContext(context), fileName, Q_DEFAULT).done())
       Refuse(call, ErrorCode::InvalidStream,
              u"Unable to save the calibration context in the specified file.");
   }
@@ -110,9 +122,8 @@ struct RestoreCall {
       return Q_NULL;
     bool restored = false;
     const QVL_ID id = RestoreNewContext(system, [&](CCalibrationContext& context) {
-      return restored = CheckRestored(
-                 call, RestoreContextFromFile(context, PathOf(fileName), ImageFileContent{controlFlag}),
-                 u"Invalid calibration file.");
+      return restored = CheckRestored(call, RestoreFromPath(context, fileName, ImageFileContent{controlFlag}),
+                                      u"Invalid calibration file.");
     });
     if (restored && idPtr)
       *idPtr = id;
@@ -209,12 +220,12 @@ struct StreamCall {
   StreamOutcome SaveContextStream(CCalibrationContext& context) const {
     if (operation == StreamOperation::InquireSize)
       return MeasureContextStream(context, version);
-    return IsFile() ? SaveContextToFile(context, PathOf(memoryOrFileName), version)
+    return IsFile() ? SaveToPath(context, memoryOrFileName, version)
                     : SaveContextToMemory(context, memoryOrFileName, std::nullopt, version);
   }
 
   StreamOutcome RestoreContextStream(CCalibrationContext& context) const {
-    return IsFile() ? RestoreContextFromFile(context, PathOf(memoryOrFileName), ImageFileContent{controlFlag})
+    return IsFile() ? RestoreFromPath(context, memoryOrFileName, ImageFileContent{controlFlag})
                     : RestoreContextFromMemory(context, memoryOrFileName, std::nullopt);
   }
 
@@ -240,9 +251,11 @@ struct StreamCall {
   }
 
   void InquireMode() const {
+    const std::optional<std::filesystem::path> path = IsFile() ? PathOf(memoryOrFileName) : std::nullopt;
     const std::optional<CalibrationMode> mode =
-        IsFile() ? InquireStreamObjectType(PathOf(memoryOrFileName), ImageFileContent{controlFlag})
-                 : InquireStreamObjectType(memoryOrFileName, std::nullopt);
+        !IsFile() ? InquireStreamObjectType(memoryOrFileName, std::nullopt)
+        : path    ? InquireStreamObjectType(*path, ImageFileContent{controlFlag})
+                  : std::nullopt;
     Answer(mode ? static_cast<int64_t>(*mode) : 0);
   }
 };

@@ -9,6 +9,7 @@
 #include "foundation/registry/settings.h"
 #include "numeric/angle.h"
 #include "platform/core/calibration_service.h"
+#include "platform/os/text.h"
 
 namespace qvl::cal {
 namespace {
@@ -243,13 +244,18 @@ ParameterResult ControlName(CCalibrationContext& context, const ParameterRequest
     else
       CopyContextNameWide(context, static_cast<char16_t*>(request.text));
   }
-  if (request.IsControl() && !(request.value >= 0 && request.value <= kLargestExactInteger))
-    return InvalidValue;
-  if (request.mode != ParameterMode::Set)
+  if (!request.IsControl())
     return Done;
+  if (!(request.value >= 0 && request.value <= kLargestExactInteger))
+    return InvalidValue;
 
   const uintptr_t address = request.IsDefault() ? 0 : static_cast<uintptr_t>(request.value);
   const void* const text = reinterpret_cast<const void*>(address);
+  // Or it would become the empty name.
+  if (narrow && text && !os::FromUtf8(static_cast<const char*>(text)))
+    return InvalidValue;
+  if (request.mode != ParameterMode::Set)
+    return Done;
   if (narrow)
     context.name.AssignNarrowString(static_cast<const char*>(text));
   else

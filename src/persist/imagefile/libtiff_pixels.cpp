@@ -65,6 +65,12 @@ void InsertChannel(const uint8_t* planeRow, Channel channel, uint8_t* chunkRow, 
   }
 }
 
+// Opened without a mapping, libtiff reads a plain chunk whole from its offset, whatever its stored byte count
+// says; a chunk that holds fewer bytes than its rows need would take in what follows it.
+bool IsPlain(Compression compression) {
+  return compression == Compression::None || compression == Compression::Unset;
+}
+
 // Calls visit(plane index, its channel) for the planes that a chunk of this sample takes part in.
 template <typename Visitor>
 void ForEachChannel(const ImageHeader& header, int64_t sample, int64_t planeCount, Visitor visit) {
@@ -119,10 +125,15 @@ class ChunkReader {
                 const PlaneShape& shape) {
     const int64_t rows = std::min<int64_t>(height_, shape.height - y);
     const int64_t columns = std::min<int64_t>(width_, shape.width - x);
-    const int64_t needed = rows * rowBytes_;
-    const tmsize_t decoded =
-        tiled_ ? TIFFReadTile(handle_, bytes_.data(), x, y, 0, sample)
-               : TIFFReadEncodedStrip(handle_, TIFFComputeStrip(handle_, y, sample), bytes_.data(), needed);
+    // A tile is decoded whole, however little of it lies inside the image.
+    const int64_t needed = tiled_ ? std::ssize(bytes_) : rows * rowBytes_;
+    const uint32_t chunk =
+        tiled_ ? TIFFComputeTile(handle_, x, y, 0, sample) : TIFFComputeStrip(handle_, y, sample);
+    if (IsPlain(header_.compression) &&
+        TIFFGetStrileByteCount(handle_, chunk) < static_cast<uint64_t>(needed))
+      return false;
+    const tmsize_t decoded = tiled_ ? TIFFReadTile(handle_, bytes_.data(), x, y, 0, sample)
+                                    : TIFFReadEncodedStrip(handle_, chunk, bytes_.data(), needed);
     if (decoded < needed)
       return false;
     for (int64_t row = 0; row < rows; ++row) {
@@ -174,16 +185,29 @@ bool QLibTiffHandler::ReadPlanes(std::span<uint8_t* const> planes, PlaneShape sh
   return Fail(Status::OutOfMemory);
 }
 
-bool QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width) {
+bool QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width) try {
   if (!CanTransfer() || !HasPlausibleSize())
     return Fail(Status::ReadFailed);
   if (width < header_.width || raster.size() / width < header_.length)
     return Fail(Status::SizeMismatch);
+
+  // Unmapped, libtiff's RGBA reader takes a plain tile only into a buffer of exactly one tile, while the
+  // buffer that it makes itself is rounded up to whole kilobytes. So it is lent one, and given its own back
+  // before this one goes.
+  ByteTable tile;
+  if (TIFFIsTiled(handle_) && IsPlain(header_.compression)) {
+    tile.resize(TIFFTileSize(handle_));
+    TIFFReadBufferSetup(handle_, tile.data(), std::ssize(tile));
+  }
   constexpr int kGoOnAfterErrors = 0;
   if (!TIFFReadRGBAImageOriented(handle_, width, header_.length, raster.data(), ORIENTATION_TOPLEFT,
                                  kGoOnAfterErrors))
     Fail(Status::ReadFailed);
+  if (!tile.empty())
+    TIFFReadBufferSetup(handle_, nullptr, std::ssize(tile));
   return ok();
+} catch (const std::bad_alloc&) {
+  return Fail(Status::OutOfMemory);
 }
 
 bool QLibTiffHandler::WriteMonochrome(const uint8_t* source, DataKind kind, const PlaneShape& shape) {

@@ -137,6 +137,11 @@ TEST_P(Parameters, HoldTheNameAsWideOrNarrowText) {
   QcalInquire(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, narrow.data());
   EXPECT_EQ(std::u16string(wide.data()), u"caméra");
   EXPECT_STREQ(narrow.data(), "cam?ra");
+  for (const char* const malformed : {"\xFF", "cam\xC3", "\xED\xA0\x80"}) {
+    QcalControlInt64(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, reinterpret_cast<intptr_t>(malformed));
+    EXPECT_TRUE(!IsChecking() || Refused("Invalid control value."));
+    EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 7);
+  }
 
   for (const int64_t nothing : {Q_NULL, Q_DEFAULT}) {
     QcalControlInt64(context, Q_CONTEXT_NAME, reinterpret_cast<intptr_t>(u"x"));

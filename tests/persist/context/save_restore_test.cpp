@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include "calibrated_contexts.h"
 #include "platform/core/objects.h"
@@ -420,6 +421,54 @@ TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking
   EXPECT_TRUE(Refused("Invalid filename pointer."));
   EXPECT_EQ(QcalRestoreA(nullptr, Q_DEFAULT, Q_DEFAULT, nullptr), Q_NULL);
   EXPECT_TRUE(Refused("Invalid filename pointer."));
+}
+
+// A wide name with an unpaired surrogate, or a narrow one that is not UTF-8, names no file. Above all it does
+// not name the one that has U+FFFD in the surrogate's place.
+TEST_P(PersistenceChecks, ANameThatNamesNoFileIsRefusedAndTouchesNoOther) {
+  const TemporaryDirectory folder;
+  const std::u16string unpaired = folder.path().u16string() + u"/a\xD800.qca";
+  const std::string malformed = folder.path().string() + "/a\xFF.qca";
+  const OwnedId context = NewContext(Q_PLANAR_PERSPECTIVE);
+  QcalControlInt64(context, Q_CONTEXT_NAME, reinterpret_cast<intptr_t>(u"kept"));
+  const std::filesystem::path standIn = folder / u"a\uFFFD.qca";
+  QcalSaveW(standIn.u16string().c_str(), OwnedId(NewContext(Q_LINEAR_INTERPOLATION)), Q_DEFAULT);
+  const Bytes standInBytes = ReadFile(standIn);
+
+  void* const wide = const_cast<char16_t*>(unpaired.c_str());
+  void* const narrow = const_cast<char*>(malformed.c_str());
+  QVL_ID id = context;
+  QVL_ID restored = Q_NULL;
+  int64_t answer = -1;
+  const std::pair<std::function<void()>, const char*> roads[] = {
+      {[&] { QcalSaveW(unpaired.c_str(), context, Q_DEFAULT); },
+       "Unable to save the calibration context in the specified file."},
+      {[&] { QcalSaveA(malformed.c_str(), context, Q_DEFAULT); },
+       "Unable to save the calibration context in the specified file."},
+      {[&] { QcalStreamW(wide, Q_DEFAULT, Q_STORE, Q_FILE, Q_DEFAULT, Q_DEFAULT, &id, nullptr); },
+       "Unable to save the calibration context in the specified stream."},
+      {[&] { QcalStreamA(narrow, Q_DEFAULT, Q_STORE, Q_FILE, Q_DEFAULT, Q_DEFAULT, &id, nullptr); },
+       "Unable to save the calibration context in the specified stream."},
+      {[&] { restored = QcalRestoreW(unpaired.c_str(), Q_DEFAULT, Q_DEFAULT, nullptr); },
+       "Invalid calibration file."},
+      {[&] { restored = QcalRestoreA(malformed.c_str(), Q_DEFAULT, Q_DEFAULT, nullptr); },
+       "Invalid calibration file."},
+      {[&] { QcalStreamW(wide, Q_DEFAULT, Q_RESTORE, Q_FILE, Q_DEFAULT, Q_DEFAULT, &restored, nullptr); },
+       "Invalid calibration stream."},
+      {[&] { QcalStreamW(wide, Q_DEFAULT, Q_LOAD, Q_FILE, Q_DEFAULT, Q_DEFAULT, &id, nullptr); },
+       "Invalid calibration stream."},
+  };
+  for (const auto& [call, message] : roads) {
+    call();
+    EXPECT_TRUE(Refused(message, Q_ERROR_INVALID_STREAM)) << message;
+    EXPECT_EQ(restored, Q_NULL);
+  }
+  QcalStreamW(wide, Q_DEFAULT, Q_INQUIRE_CALIBRATION_MODE, Q_FILE, Q_DEFAULT, Q_DEFAULT, nullptr, &answer);
+  EXPECT_EQ(answer, 0);
+
+  EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 5);
+  EXPECT_EQ(ReadFile(standIn), standInBytes);
+  EXPECT_EQ(CountFiles(folder.path()), 1);
 }
 
 }  // namespace

@@ -37,12 +37,35 @@ bool WriteImage(QLibTiffHandler& tiff, const Samples& image, NewImage header = {
          tiff.Close();
 }
 
+// Red in the lowest byte, as ReadRgbaImage gives them.
+std::vector<uint32_t> RgbaOf(const Samples& image) {
+  std::vector<uint32_t> raster;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    for (uint32_t x = 0; x < image.width; ++x) {
+      uint32_t pixel = 0xFF000000;
+      for (uint16_t channel = 0; channel < 3; ++channel)
+        pixel |= image.At(x, y, image.channels < 3 ? 0 : channel) << 8 * channel;
+      raster.push_back(pixel);
+    }
+  }
+  return raster;
+}
+
+std::optional<std::vector<uint32_t>> ReadRgba(QLibTiffHandler& tiff) {
+  std::vector<uint32_t> raster(size_t{tiff.header().width} * tiff.header().length);
+  return tiff.ReadRgbaImage(raster, tiff.header().width) ? std::optional(raster) : std::nullopt;
+}
+
 class LibTiffAdapter : public TiffTest {
  protected:
   void ExpectToRead(const Samples& image, const TiffStorage& storage, Status status = Status::Ok) const {
     SCOPED_TRACE(testing::Message() << image << ", compression " << storage.compression << ", separate "
                                     << storage.separate << ", tiles " << storage.tileSize);
     test::WriteWithLibTiff(path_, image, storage);
+    ExpectFileToRead(image, status);
+  }
+
+  void ExpectFileToRead(const Samples& image, Status status = Status::Ok) const {
     QLibTiffHandler tiff(path_);
     tiff.ReadImageHeader();
     const Samples colors = image.FirstChannels(image.channels < 3 ? 1 : 3);
@@ -73,6 +96,66 @@ TEST_F(LibTiffAdapter, ReadsStripsAndTilesOfEveryDepthInBothByteOrders) {
   }
   ExpectToRead(Samples::Random(21, 19, 2, 16), {});
   ExpectToRead(Samples::Random(21, 19, 2, 16), {.separate = true}, Status::UnsupportedLayout);
+}
+
+TEST_F(LibTiffAdapter, ReadsChunksOfAnySizeThroughBothInterfaces) {
+  const TiffStorage layouts[] = {{.tileSize = 16},    {.tileSize = 32},    {.tileSize = 48},
+                                 {.tileSize = 64},    {.rowsPerStrip = 1}, {.rowsPerStrip = 5},
+                                 {.rowsPerStrip = 64}};
+  for (const uint16_t channels : {1, 3}) {
+    const Samples image = Samples::Random(70, 37, channels, 8);
+    for (TiffStorage storage : layouts) {
+      for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS}) {
+        storage.compression = compression;
+        ExpectToRead(image, storage);
+        QLibTiffHandler tiff(path_);
+        tiff.ReadImageHeader();
+        EXPECT_EQ(ReadRgba(tiff), RgbaOf(image)) << static_cast<int>(tiff.status());
+      }
+    }
+  }
+}
+
+// Unmapped, libtiff reads a plain strip whole from its offset, even past the bytes that the strip holds.
+TEST_F(LibTiffAdapter, RefusesChunksThatHoldFewerBytesThanTheirRowsNeed) {
+  const Samples grey = Samples::Random(21, 19, 1, 8);
+  const TiffStorage layouts[] = {
+      {.rowsPerStrip = 1}, {.rowsPerStrip = 5}, {.tileSize = 16}, {.tileSize = 32}};
+  const Samples wider = {grey.width, grey.height, 1, 16, grey.values};
+  const auto expectRefused = [&](const char* damage, const TiffStorage& storage, const Samples& claimed) {
+    SCOPED_TRACE(testing::Message() << damage << ", compression " << storage.compression << ", tiles "
+                                    << storage.tileSize << ", rows " << storage.rowsPerStrip);
+    // So that no read runs into the end of the file.
+    ByteTable file = test::ReadFile(path_);
+    file.resize(file.size() + 4096);
+    test::WriteFile(path_, file);
+    for (const bool rgba : {false, true}) {
+      QLibTiffHandler tiff(path_);
+      ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+      EXPECT_FALSE(rgba ? ReadRgba(tiff).has_value() : ReadPlanes(tiff, claimed).has_value());
+      EXPECT_EQ(tiff.status(), rgba               ? Status::ReadFailed
+                               : storage.tileSize ? Status::TileReadFailed
+                                                  : Status::StripReadFailed);
+    }
+  };
+  for (TiffStorage storage : layouts) {
+    for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS}) {
+      storage.compression = compression;
+      test::WriteWithLibTiff(path_, grey, storage);
+      PatchEntry(Tag::BitsPerSample, Part::Value, 16);
+      expectRefused("8-bit samples said to be 16-bit", storage, wider);
+    }
+  }
+  // A lone tile, whose byte count lies in its entry.
+  test::WriteWithLibTiff(path_, grey, {.tileSize = 32});
+  PatchEntry(Tag{TIFFTAG_TILEBYTECOUNTS}, Part::Value, 32 * 32 - 1);
+  expectRefused("a byte short", {.tileSize = 32}, grey);
+
+  // libtiff takes too small a count of a lone plain strip for a writer's mistake, and reads the image's rows
+  // where the file has them.
+  test::WriteWithLibTiff(path_, grey, {.rowsPerStrip = 0});
+  PatchEntry(Tag::StripByteCounts, Part::Value, 21 * 19 - 1);
+  ExpectFileToRead(grey);
 }
 
 TEST_F(LibTiffAdapter, ReadsTheSupportedCompressionsAlsoWithoutRowsPerStrip) {

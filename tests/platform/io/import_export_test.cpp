@@ -94,6 +94,28 @@ TEST_F(ImageFiles, AlphaIsDroppedAndAPaletteBecomesColour) {
   ExpectImport({2, 1, 3, 8, {0, 85, 170, 10, 95, 180}});
 }
 
+TEST_F(ImageFiles, TilesOfAnySizeAreReadAndStripsTooShortForTheirRowsRefused) {
+  for (const uint16_t bands : {1, 3}) {
+    for (const uint32_t width : kWidths) {
+      const Samples samples = Samples::Random(width, 19, bands, 8);
+      for (const uint32_t tileSize : {16, 32, 48}) {
+        WriteWithLibTiff(path_, samples, {.tileSize = tileSize});
+        ExpectImport(samples);
+      }
+
+      const OwnedId image(QbufCreate(Q_IMAGE, width, 19, bands, 8));
+      QbufWrite(image, samples.Interleaved().data());
+      QbufExport(path_.c_str(), image, Q_DEFAULT);
+      // As a tag editor makes the samples 16-bit, with the new directory after the old one.
+      TIFF* const tiff = TIFFOpen(path_.c_str(), "r+");
+      ASSERT_TRUE(tiff && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16) && TIFFRewriteDirectory(tiff));
+      TIFFClose(tiff);
+      EXPECT_EQ(QbufImport(path_.c_str(), Q_DEFAULT), Q_NULL);
+      EXPECT_TRUE(Refused("The file is damaged", Q_ERROR_INVALID_STREAM));
+    }
+  }
+}
+
 TEST_F(ImageFiles, TheLibrarysOwnFormatKeepsTheKindOfBuffer) {
   QbufExport(path_.c_str(), OwnedId(QbufCreate(Q_ARRAY, 4, 4, 1, 64 + Q_FLOAT)), Q_QVL);
   EXPECT_EQ(core::GetObjectType(OwnedId(QbufImport(path_.c_str(), Q_QVL))), core::ObjectType::Array);
