@@ -6,6 +6,7 @@
 #include "calibrated_contexts.h"
 #include "platform/core/application.h"
 #include "platform/core/objects.h"
+#include "support/conversion_oracle.h"
 #include "support/temporary_directory.h"
 #include "support/tiff_peer/tiff_peer.h"
 
@@ -118,6 +119,33 @@ TEST_P(CalibratedImageFile, AUniformCalibrationOfTheImagesOwnNeedsNoContext) {
   EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
 }
 
+// Each double of the image's own record in its turn made huge, or robbed of its exponent.
+TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsConvertsItsPointsToFiniteValues) {
+  constexpr size_t kRecord = 248, kScales = kRecord + 32, kSystems = kRecord + 112,
+                   kSystemsEnd = kSystems + 384;
+  for (const int64_t mode : {Q_UNIFORM_TRANSFORMATION, Q_PINHOLE_CAMERA}) {
+    ExportRegionOf(Calibrated(mode));
+    const Bytes exported = ReadFile(path_);
+    for (size_t offset = kScales; offset < kSystemsEnd; offset += 8) {
+      if (offset >= kScales + 56 && offset < kSystems)
+        continue;  // the image offsets and the mask of defined systems
+      for (const int damage : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << ", offset " << offset << ", damage " << damage);
+        WriteFile(path_, exported);
+        if (damage == 0)
+          Patch(offset, 1e306);
+        else
+          Patch(offset + 7, uint8_t{0});
+        const OwnedId restored = RestoreFromFile(path_);
+        EXPECT_TRUE(ConvertsItsPointsToFiniteValues(restored));
+        const OwnedId imported = Import();
+        EXPECT_TRUE(ConvertsItsPointsToFiniteValues(imported));
+        TakeError();
+      }
+    }
+  }
+}
+
 TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   constexpr size_t kTable2Size = 240, kStreamOffset = 244, kRecord = 248;
   constexpr size_t kInverseScaleX = kRecord + 32, kRelativeZ = kRecord + 112 + 11 * 8;
@@ -141,6 +169,8 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   expectDamage(Q_PLANAR_PERSPECTIVE, kTable2Size, std::array<int32_t, 2>{600, 0});
   expectDamage(Q_PLANAR_PERSPECTIVE, kStreamOffset, int32_t{1 << 20});
   expectDamage(Q_UNIFORM_TRANSFORMATION, kInverseScaleX, 0.0);
+  expectDamage(Q_UNIFORM_TRANSFORMATION, kInverseScaleX + 7, uint8_t{0});  // Its exponent is lost.
+  expectDamage(Q_PINHOLE_CAMERA, kRelativeZ - 11 * 8, 1e306);              // a rotation that is no rotation
 
   // The first region's context is uniform. The second's has become uniform since the region was associated,
   // which only its loaded stream shows.
