@@ -41,7 +41,8 @@ bool ConvertsToFiniteValues(const CCalibrationContext& context,
       world.insert(world.end(), record.worldPoints.begin(), record.worldPoints.end());
     }
   }
-  if (pixels.empty() || descriptor.constantPixelSize)
+  const CalibrationPointRecord* const last = context.LastRecord();
+  if (last == nullptr || last->pointCount == 0 || descriptor.constantPixelSize)
     AppendImageLattice(pixels);
 
   const std::vector<Point2d> shown = Converted(context, Direction::PixelToWorld, descriptor, pixels);
