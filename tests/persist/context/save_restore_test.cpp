@@ -300,6 +300,18 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   EXPECT_EQ(core::LiveObjectCount(), objects);
 }
 
+TEST_F(SaveAndRestore, EveryStatusThatARunGivesIsRestored) {
+  const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
+  for (const int64_t status :
+       {Q_STATUS_CALIBRATED, Q_STATUS_NOT_CALIBRATED, Q_STATUS_GRID_NOT_FOUND, Q_STATUS_TOO_LITTLE_TILT,
+        Q_STATUS_IN_PROGRESS, Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE,
+        Q_STATUS_INVALID_THRESHOLD, Q_STATUS_TOO_FEW_INLIERS}) {
+    const OwnedId restored = RestoreFromMemory(With(camera, 62, status));
+    EXPECT_EQ(Inquire(restored, Q_RUN_STATUS), status);
+    EXPECT_TRUE(NoError()) << status;
+  }
+}
+
 // The model's parameters, the poses of the context and of its first record, the camera's intrinsics and the
 // first record's points, each number in its turn made huge.
 TEST_F(SaveAndRestore, WhatARestoreAcceptsConvertsItsPointsToFiniteValues) {
