@@ -21,8 +21,9 @@ void AppendImageLattice(std::vector<Point2d>& pixels) {
 std::vector<Point2d> Converted(const CCalibrationContext& context, Direction direction,
                                const ImageCalibrationDescriptor& descriptor,
                                const std::vector<Point2d>& source) {
+  // Without options: those that reject points would hide what a caller who gives none gets.
   std::vector<Point2d> destination(source.size());
-  TransformPoints(context, direction, &descriptor, source, destination);
+  TransformPoints(context, direction, &descriptor, source, destination, /*options=*/0);
   return destination;
 }
 

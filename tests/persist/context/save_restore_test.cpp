@@ -286,6 +286,7 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
       {"a rotation that is no rotation", With(camera, 7936, 1e306, 8)},
       {"a camera pose that is no rotation", With(camera, 7938, 1e306, 8 + 8 * 5)},
       {"a homography that sends pixels to infinity", With(perspective, 49, 1e306, 8)},
+      {"a point that goes to infinity", With(perspective, 42, 1.7976931348623157e308, 8)},
   };
   const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
   const Observations before = Observe(target);
