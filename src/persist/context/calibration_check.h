@@ -5,8 +5,8 @@
 
 namespace qvl::cal {
 
-// Pixels on a side of the image whose pixels are converted when there are no points to convert: larger than
-// any camera's, so that every pixel of a real image lies inside it.
+// Pixels on a side of the image whose pixels stand in for points that a calibration lacks or does not rest
+// on: larger than any camera's, so that every pixel of a real image lies inside it.
 inline constexpr double kProbeImageSide = 65536;
 
 // Whether the calibrated context, through the descriptor, converts to finite values both ways: the pixel
