@@ -8,6 +8,7 @@
 #include "fuzzing.h"
 #include "platform/core/application.h"
 #include "platform/core/objects.h"
+#include "tests/support/conversion_oracle.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ void ConvertPoints(QVL_ID contextOrImage) {
   TakeErrorCode();
 }
 
+// Whatever is taken as a calibration must not answer with infinities or NaNs.
+void RequireFiniteConversions(QVL_ID contextOrImage) {
+  Require(qvl::test::ConvertsItsPointsToFiniteValues(contextOrImage),
+          "an accepted calibration converts its points to finite values");
+  TakeErrorCode();
+}
+
 void SaveAndLoad(QVL_ID context) {
   int64_t size = 0;
   QcalStreamA(nullptr, Q_DEFAULT, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, Q_DEFAULT, Q_DEFAULT, &context, &size);
@@ -36,7 +44,8 @@ void SaveAndLoad(QVL_ID context) {
   QcalStreamA(block.data(), Q_DEFAULT, Q_STORE, Q_MEMORY, Q_DEFAULT, Q_DEFAULT, &context, nullptr);
   Require(TakeErrorCode() == 0, "a restored context can be saved");
   QcalStreamA(block.data(), Q_DEFAULT, Q_LOAD, Q_MEMORY, Q_DEFAULT, Q_DEFAULT, &context, nullptr);
-  TakeErrorCode();
+  if (TakeErrorCode() == 0)
+    RequireFiniteConversions(context);
 }
 
 void Restore(const char* path, int64_t controlFlag) {
@@ -44,6 +53,7 @@ void Restore(const char* path, int64_t controlFlag) {
   Require(TakeErrorCode() == (context == Q_NULL ? Q_ERROR_INVALID_STREAM : 0), "a context or a stream error");
   if (context == Q_NULL)
     return;
+  RequireFiniteConversions(context);
   ConvertPoints(context);
   SaveAndLoad(context);
   // Finishes an accumulation, if the context was saved in one.
@@ -57,6 +67,7 @@ void Import(const char* path) {
   Require(TakeErrorCode() == (image == Q_NULL ? Q_ERROR_INVALID_STREAM : 0), "an image or a stream error");
   if (image == Q_NULL)
     return;
+  RequireFiniteConversions(image);
   ConvertPoints(image);
   QvlFree(image);
 }

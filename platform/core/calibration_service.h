@@ -77,6 +77,10 @@ struct CalibrationServiceTable {
   int64_t (*getRecordSize)(const Descriptor&, double version, RecordContent);
   bool (*setRecordContextId)(std::span<std::byte> record, QVL_ID context);
   bool (*writeDefaultRecord)(std::span<std::byte> record, double version);
+
+  // Whether the descriptor, with the context that it names, converts points to finite values, as a
+  // calibration that was read from a file must before it is taken.
+  bool (*convertsToFiniteValues)(const Descriptor&);
 };
 
 // Copies the table. Null withdraws it, and with it every attached calibration.

@@ -53,6 +53,10 @@ bool AttachCalibration(QVL_ID image, TiffPrivateHeader& block) {
   if ((block.streamOffset != 0 && !context) || !services ||
       !services->setRecordContextId(table, context.heldId()) || !core::AttachCalibrationRecord(image, table))
     return false;
+  // The image's own systems and pixel size take part in its conversions.
+  if (const core::Descriptor* const attached = core::AttachedDescriptor(image);
+      attached != nullptr && !services->convertsToFiniteValues(*attached))
+    return false;
   if (context)
     core::KeepContextWhileNamed(context.Detach());
   return true;

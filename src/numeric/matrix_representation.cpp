@@ -5,8 +5,6 @@
 namespace qvl::cal {
 namespace {
 
-constexpr double kOrthonormalityTolerance = 1e-12;  // loose enough for a matrix of 32-bit floats
-
 // Calls visit(sample, index) over the leading order x order block of a floating-point buffer, row by row.
 // Returns the buffer, or null, having done nothing, when there is no such block.
 template <typename Visit>
@@ -36,9 +34,6 @@ void WriteMatrix(QVL_ID matrixId, int64_t order, std::span<const double> values)
   if (const core::ImageBufferInfo* buffer = VisitMatrixBuffer(matrixId, order, store))
     core::MarkWritten(*buffer);
 }
-
-// False for a matrix that holds NaN.
-bool IsOrthonormal(const Matrix3x3& m) { return RotationOrthonormalityError(m) <= kOrthonormalityTolerance; }
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 namespace qvl::cal {
 namespace {
 
-constexpr double kDriftLimit = 1e-20;  // on RotationOrthonormalityError
+constexpr double kDriftLimit = 1e-20;               // on RotationOrthonormalityError
+constexpr double kOrthonormalityTolerance = 1e-12;  // on the same
 constexpr double kPlaneTiltLimit = 0.0002;
 
 }  // namespace
@@ -38,6 +39,10 @@ double RotationOrthonormalityError(const Matrix3x3& rotation) {
   const Point3d z = MatrixRow(rotation, 2);
   return Square(Dot(x, x) - 1) + Square(Dot(y, y) - 1) + Square(Dot(z, z) - 1) +
          2 * (Square(Dot(x, y)) + Square(Dot(x, z)) + Square(Dot(y, z)));
+}
+
+bool IsOrthonormal(const Matrix3x3& rotation) {
+  return RotationOrthonormalityError(rotation) <= kOrthonormalityTolerance;
 }
 
 bool PosesNearlyEqual(const RigidPose& a, const RigidPose& b, double tolerance) {

@@ -57,6 +57,11 @@ Matrix3x3 RotationAboutZ(double radians);
 // The squared Frobenius norm of R R^T - I.
 double RotationOrthonormalityError(const Matrix3x3& rotation);
 
+// Orthonormal as far as a matrix of 32-bit floats can be: each element of R R^T - I within about 1e-6 (a
+// squared norm of 1e-12), while a float's rounding leaves it near 1e-7. A reflection is orthonormal; a matrix
+// with a NaN is not.
+bool IsOrthonormal(const Matrix3x3& rotation);
+
 // ---- Applying, composing and inverting
 
 constexpr Point3d ApplyPose(const RigidPose& pose, Point3d p) {

@@ -165,10 +165,14 @@ void WriteRecordContextIdAndStamp(RecordWriter writer, QVL_ID contextId, const R
     writer.Write(static_cast<int32_t>(contextId));
 }
 
+// A pose is kept as it was stored, so it must be one as it stands.
 bool IsUsable(const ImageCalibrationDescriptor& descriptor) {
+  const auto isSound = [](const PosePair& pair) {
+    return IsFinite(pair.pose) && IsOrthonormal(pair.pose.rotation);
+  };
   return HasValidImageOffsets(descriptor) && AreAllFinite(ElementsOf(descriptor.planarTransform)) &&
          AreAllFinite(ElementsOf(descriptor.inversePlanarTransform)) &&
-         std::ranges::all_of(descriptor.systems, [](const PosePair& pair) { return IsFinite(pair.pose); });
+         std::ranges::all_of(descriptor.systems, isSound);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ bool WriteDescriptorRecord(const ImageCalibrationDescriptor& descriptor, std::sp
                            double version);
 
 // False, with the descriptor unchanged, when the bytes are too few for their layout or hold a pose or a
-// planar transform that is not finite. The stored context ID and stamp are taken as they are: those from a
-// file mean nothing here.
+// planar transform that is not finite, or a rotation matrix that is not orthonormal. The stored context ID
+// and stamp are taken as they are: those from a file mean nothing here.
 bool ReadDescriptorRecord(ImageCalibrationDescriptor& descriptor, std::span<const std::byte> record);
 
 // The size of the record that the bytes begin with, by its layout.

@@ -237,20 +237,23 @@ bool LoadCoordinateSystems(CoordinateSystemBlock& block, CExchangeStream& stream
                            int32_t oldTagBase, bool axisFlipped) {
   if (stream.version() < kStreamVersion9)
     return LoadOldSystems(block, stream, oldTagBase, axisFlipped);
-  bool allFinite = true;
+  bool allSound = true;
   block = {};
   for (const CoordinateSystemValue system : kStoredSystems) {
     const auto values = ReadDoubleArray(stream, tagBase + static_cast<int32_t>(system));
     if (!values || values->size() != kPoseValueCount)
       continue;
-    if (AreAllFinite(*values)) {
-      block.SetPose(system, PoseFromMatrix3x4(std::span(*values).first<kPoseValueCount>(), true));
+    // The drift of a rotation that was stored is mended; anything further from one is damage.
+    RigidPose pose = PoseFromMatrix3x4(std::span(*values).first<kPoseValueCount>(), false);
+    if (AreAllFinite(*values) && IsOrthonormal(pose.rotation)) {
+      OrthonormalizeIfNeeded(pose);
+      block.SetPose(system, pose);
       block.Define(system);
     } else {
-      allFinite = false;
+      allSound = false;
     }
   }
-  return allFinite;
+  return allSound;
 }
 
 bool SavePointRecord(const CalibrationPointRecord& record, CExchangeStream& stream, int32_t tagBase) {

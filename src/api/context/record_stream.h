@@ -16,7 +16,8 @@ class CExchangeStream;
 void SaveCoordinateSystems(const CoordinateSystemBlock& block, CExchangeStream& stream, int32_t tagBase,
                            int32_t oldTagBase, bool axisFlipped);
 
-// False when a stored pose is not finite. It is then left out, like one that is absent.
+// False when a stored pose is not finite, or its rotation matrix is not orthonormal. It is then left out,
+// like one that is absent.
 bool LoadCoordinateSystems(CoordinateSystemBlock& block, CExchangeStream& stream, int32_t tagBase,
                            int32_t oldTagBase, bool axisFlipped);
 

@@ -45,6 +45,21 @@ enum class CalibrationStatus : int64_t {
   Calibrated = Q_STATUS_CALIBRATED,
 };
 
+constexpr bool IsCalibrationStatus(int64_t value) {
+  switch (static_cast<CalibrationStatus>(value)) {
+    case CalibrationStatus::NotCalibrated:
+    case CalibrationStatus::GridNotFound:
+    case CalibrationStatus::TooLittleTilt:
+    case CalibrationStatus::InProgress:
+    case CalibrationStatus::DegeneratePoints:
+    case CalibrationStatus::NumericalFailure:
+    case CalibrationStatus::InvalidThreshold:
+    case CalibrationStatus::TooFewInliers:
+    case CalibrationStatus::Calibrated: return true;
+  }
+  return false;
+}
+
 // A model only ever sees the effective operations: FullCalibration and the two displacements.
 enum class RunOperation : int64_t {
   SwitchToLinearInterpolation = Q_LINEAR_INTERPOLATION,

@@ -2,6 +2,7 @@
 
 #include "api/context/descriptor_record.h"
 #include "api/context/resolve.h"
+#include "persist/context/calibration_check.h"
 #include "persist/context/save_restore.h"
 #include "platform/core/calibration_service.h"
 
@@ -75,6 +76,11 @@ bool ReadDescriptorFromRecord(Descriptor& descriptor, std::span<const std::byte>
   return true;
 }
 
+bool DescriptorConvertsToFiniteValues(const Descriptor& descriptor) {
+  const CCalibrationContext* const context = GetCalibrationContextById(descriptor.contextId);
+  return context == nullptr || ConvertsToFiniteValues(*context, descriptor);
+}
+
 bool WriteDefaultDescriptorRecord(std::span<std::byte> buffer, double version) {
   Descriptor descriptor;
   ResetDescriptor(descriptor);
@@ -116,6 +122,7 @@ void RegisterCalibrationServices() {
   table.getRecordSize = GetDescriptorRecordSizeAtVersion;
   table.setRecordContextId = SetRecordContextId;
   table.writeDefaultRecord = WriteDefaultDescriptorRecord;
+  table.convertsToFiniteValues = DescriptorConvertsToFiniteValues;
   core::RegisterCalibrationModule(&table);
 }
 

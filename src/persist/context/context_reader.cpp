@@ -4,6 +4,7 @@
 #include "api/context/completion.h"
 #include "api/context/parameter_route.h"
 #include "api/context/record_stream.h"
+#include "persist/context/calibration_check.h"
 #include "persist/context/context_items.h"
 #include "persist/context/context_stream.h"
 #include "persist/stream/stream_items.h"
@@ -33,9 +34,10 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
   if (mode == Q_DEFAULT)
     mode = Q_LINEAR_INTERPOLATION;
   const std::optional<bool> calibrated = ReadFlag(stream, ContextItem::Calibrated, false);
-  const CalibrationStatus status{
+  const int64_t storedStatus =
       ReadInteger(stream, ContextItem::Status)
-          .value_or(calibrated == true ? Q_STATUS_CALIBRATED : Q_STATUS_NOT_CALIBRATED)};
+          .value_or(calibrated == true ? Q_STATUS_CALIBRATED : Q_STATUS_NOT_CALIBRATED);
+  const CalibrationStatus status{storedStatus};
   const std::optional<bool> accumulating =
       ReadFlag(stream, ContextItem::Accumulating, ImpliesAccumulation(status));
   const CoordinateSystemValue system{
@@ -43,8 +45,8 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
 
   // A status of success without a calibration would have the caller trust conversions that only copy.
   const bool contradicted = calibrated == false && status == CalibrationStatus::Calibrated;
-  if (!IsCalibrationMode(mode) || !calibrated || !accumulating || contradicted ||
-      (system != CoordinateSystemValue::Absolute && !IsStoredSystem(system)))
+  if (!IsCalibrationMode(mode) || !calibrated || !IsCalibrationStatus(storedStatus) || !accumulating ||
+      contradicted || (system != CoordinateSystemValue::Absolute && !IsStoredSystem(system)))
     return std::nullopt;
   return StoredState{CalibrationMode{mode}, *calibrated, status, *accumulating, system};
 }
@@ -189,6 +191,8 @@ std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchange
   context.model->status = state->status;
   CaptureToolLink(context, context.descriptor);
   MarkDescriptorChanged(context, context.descriptor);
+  if (!ConvertsToFiniteValues(context, context.descriptor))
+    return std::nullopt;
   return stream.GetStreamSize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/context/parameter_route.h"
 #include "api/context/record_stream.h"
+#include "persist/context/calibration_check.h"
 #include "persist/context/context_items.h"
 #include "persist/context/context_stream.h"
 #include "persist/stream/stream_items.h"
@@ -81,7 +82,9 @@ bool CanBeRestored(const CCalibrationContext& context) {
   const auto isFinite = [&](CoordinateSystemValue system) {
     return IsFinite(context.descriptor.Pose(system));
   };
-  return std::ranges::all_of(kStoredSystems, isFinite) && (!isCamera || CanProject(context.cameraParameters));
+  return std::ranges::all_of(kStoredSystems, isFinite) &&
+         (!isCamera || CanProject(context.cameraParameters)) &&
+         ConvertsToFiniteValues(context, context.descriptor);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "api/context/descriptor_record.h"
+#include "persist/context/calibration_check.h"
 #include "persist/context/context_stream.h"
 #include "persist/imagefile/image_file.h"
 #include "persist/imagefile/libtiff_handler.h"
@@ -73,7 +74,7 @@ StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibration
   descriptor.extraValue = image.extraValue;
   context.model->calibrated = context.model->status == CalibrationStatus::Calibrated;
   MarkDescriptorChanged(context, descriptor);
-  return StreamResult::Done;
+  return ConvertsToFiniteValues(context, descriptor) ? StreamResult::Done : StreamResult::Failed;
 }
 
 StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFileCalibration& calibration,
@@ -89,7 +90,14 @@ StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFil
   if (image.constantPixelSize && context.model->calibrated)
     return RestoreUniform(context, image);
   TakeCoordinateSystems(context, image);
-  return StreamResult::Done;
+  return ConvertsToFiniteValues(context, context.descriptor) ? StreamResult::Done : StreamResult::Failed;
+}
+
+StreamResult RestoreImageCalibration(CCalibrationContext& context, const ImageFileCalibration& calibration,
+                                     ImageFileContent content) {
+  if (calibration.BecomesUniform(content))
+    return RestoreUniform(context, calibration.descriptor);
+  return RestoreEmbeddedContext(context, calibration, content);
 }
 
 }  // namespace
@@ -99,18 +107,17 @@ StreamResult RestoreContextFromImageFile(CCalibrationContext& context, const std
   const std::optional<ImageFileCalibration> calibration = ReadImageFileCalibration(path);
   if (!calibration)
     return StreamResult::Failed;
-  if (calibration->BecomesUniform(content))
-    return RestoreUniform(context, calibration->descriptor);
 
-  // Only the loaded context tells whether the image's calibration can become a uniform one, so a context in
-  // use must not be loaded until that has proved to succeed.
+  // Only the restored context tells whether it converts as a calibration must, and for an embedded one
+  // whether it can become a uniform one, so a context in use must not be changed until that has proved to
+  // succeed.
   if (context.model) {
     CCalibrationContext scratch(context.ownerSystemId);
-    if (const StreamResult result = RestoreEmbeddedContext(scratch, *calibration, content);
+    if (const StreamResult result = RestoreImageCalibration(scratch, *calibration, content);
         result != StreamResult::Done)
       return result;
   }
-  return RestoreEmbeddedContext(context, *calibration, content);
+  return RestoreImageCalibration(context, *calibration, content);
 }
 
 std::optional<CalibrationMode> InquireImageFileCalibrationType(const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 #include "calibrated_contexts.h"
 #include "platform/core/application.h"
 #include "platform/core/objects.h"
+#include "support/conversion_oracle.h"
 #include "support/temporary_directory.h"
 #include "support/tiff_peer/tiff_peer.h"
 
@@ -27,6 +28,13 @@ class CalibratedImageFile : public ApiTest, public testing::WithParamInterface<c
     QcalRelativeOrigin(region, -4, 30, 0, 50, Q_DEFAULT);
     QbufExport(path_.c_str(), region, kCalibrated);
     return region;
+  }
+
+  // A whole image, whose pixel size no image offset multiplies as it is read.
+  void ExportImageOf(QVL_ID context) const {
+    const OwnedId image = NewImage();
+    QcalAssociate(context, image, Q_DEFAULT);
+    QbufExport(path_.c_str(), image, kCalibrated);
   }
 
   OwnedId Import(int64_t flags = kCalibrated) const { return OwnedId(QbufImport(path_.c_str(), flags)); }
@@ -118,6 +126,41 @@ TEST_P(CalibratedImageFile, AUniformCalibrationOfTheImagesOwnNeedsNoContext) {
   EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
 }
 
+// Each double of the image's own record in its turn made huge, or robbed of its exponent.
+TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsConvertsItsPointsToFiniteValues) {
+  constexpr size_t kRecord = 248, kScales = kRecord + 32, kSystems = kRecord + 112,
+                   kSystemsEnd = kSystems + 384;
+  for (const auto& [mode, whole] : {std::pair{Q_UNIFORM_TRANSFORMATION, true},
+                                    {Q_UNIFORM_TRANSFORMATION, false},
+                                    {Q_PINHOLE_CAMERA, true},
+                                    {Q_PINHOLE_CAMERA, false}}) {
+    const SceneContext context = Calibrated(mode);
+    if (whole)
+      ExportImageOf(context);
+    else
+      ExportRegionOf(context);
+    const Bytes exported = ReadFile(path_);
+    for (size_t offset = kScales; offset < kSystemsEnd; offset += 8) {
+      if (offset >= kScales + 56 && offset < kSystems)
+        continue;  // the image offsets and the mask of defined systems
+      for (const int damage : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << (whole ? ", whole" : ", region") << ", offset "
+                                        << offset << ", damage " << damage);
+        WriteFile(path_, exported);
+        if (damage == 0)
+          Patch(offset, 1e306);
+        else
+          Patch(offset + 7, uint8_t{0});
+        const OwnedId restored = RestoreFromFile(path_);
+        EXPECT_TRUE(ConvertsItsPointsToFiniteValues(restored));
+        const OwnedId imported = Import();
+        EXPECT_TRUE(ConvertsItsPointsToFiniteValues(imported));
+        TakeError();
+      }
+    }
+  }
+}
+
 TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   constexpr size_t kTable2Size = 240, kStreamOffset = 244, kRecord = 248;
   constexpr size_t kInverseScaleX = kRecord + 32, kRelativeZ = kRecord + 112 + 11 * 8;
@@ -128,9 +171,13 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
     EXPECT_TRUE(Refused(message, Q_ERROR_INVALID_STREAM));
     EXPECT_TRUE(Agree(Observe(target), before));
   };
-  const auto expectDamage = [&](int64_t mode, size_t offset, auto value) {
+  const auto expectDamage = [&](int64_t mode, size_t offset, auto value, bool whole = false) {
     SCOPED_TRACE(offset);
-    ExportRegionOf(Calibrated(mode));
+    const SceneContext context = Calibrated(mode);
+    if (whole)
+      ExportImageOf(context);
+    else
+      ExportRegionOf(context);
     Patch(offset, value);
     expectRefusal("Invalid calibration stream.");
     EXPECT_EQ(Import(), Q_NULL);
@@ -141,6 +188,8 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   expectDamage(Q_PLANAR_PERSPECTIVE, kTable2Size, std::array<int32_t, 2>{600, 0});
   expectDamage(Q_PLANAR_PERSPECTIVE, kStreamOffset, int32_t{1 << 20});
   expectDamage(Q_UNIFORM_TRANSFORMATION, kInverseScaleX, 0.0);
+  expectDamage(Q_UNIFORM_TRANSFORMATION, kInverseScaleX + 7, uint8_t{0}, true);  // Its exponent is lost.
+  expectDamage(Q_PINHOLE_CAMERA, kRelativeZ - 11 * 8, 1e306);  // a rotation that is no rotation
 
   // The first region's context is uniform. The second's has become uniform since the region was associated,
   // which only its loaded stream shows.

@@ -3,6 +3,7 @@
 
 #include "calibrated_contexts.h"
 #include "platform/core/objects.h"
+#include "support/conversion_oracle.h"
 #include "support/scene_image.h"
 #include "support/temporary_directory.h"
 #include "support/temporary_registry.h"
@@ -271,9 +272,28 @@ Bytes Renumbered(const Bytes& stream, int32_t tag, int32_t newTag = 7900) {
   return With(stream, tag, newTag, -12);
 }
 
+// The offsets of the doubles that an item holds: a single one, or the elements of an array after its count.
+std::vector<size_t> DoublesOf(const Bytes& stream, int32_t tag) {
+  for (size_t item = 4; item + 12 <= stream.size();) {
+    int32_t found = 0;
+    int64_t length = 0;
+    std::memcpy(&found, &stream[item], sizeof found);
+    std::memcpy(&length, &stream[item + 4], sizeof length);
+    if (found == tag) {
+      std::vector<size_t> offsets;
+      for (int64_t at = length == 8 ? 0 : 8; at + 8 <= length; at += 8)
+        offsets.push_back(item + 12 + at);
+      return offsets;
+    }
+    item += 12 + length;
+  }
+  return {};
+}
+
 TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
   const Bytes linear = SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION));
+  const Bytes perspective = SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE));
   const std::pair<const char*, Bytes> cases[] = {
       {"another type", With(camera, -7, 'X', 8)},
       {"unknown mode", With(camera, 32, int64_t{4})},
@@ -290,6 +310,11 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
       {"a pose that is no number", With(camera, 7936, double{NAN}, 8)},
       {"a setting of the wrong length", Renumbered(Renumbered(camera, 90), 4097, 90)},
       {"no uniform transform", Renumbered(SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION)), 74)},
+      {"a run status that no run gives", With(camera, 62, int64_t{-72057594037927168})},
+      {"a rotation that is no rotation", With(camera, 7936, 1e306, 8)},
+      {"a camera pose that is no rotation", With(camera, 7938, 1e306, 8 + 8 * 5)},
+      {"a homography that sends pixels to infinity", With(perspective, 49, 1e306, 8)},
+      {"a point that goes to infinity", With(perspective, 42, 1.7976931348623157e308, 8)},
   };
   const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
   const Observations before = Observe(target);
@@ -302,6 +327,45 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   }
   EXPECT_TRUE(Agree(Observe(target), before));
   EXPECT_EQ(core::LiveObjectCount(), objects);
+}
+
+TEST_F(SaveAndRestore, EveryStatusThatARunGivesIsRestored) {
+  const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
+  for (const int64_t status :
+       {Q_STATUS_CALIBRATED, Q_STATUS_NOT_CALIBRATED, Q_STATUS_GRID_NOT_FOUND, Q_STATUS_TOO_LITTLE_TILT,
+        Q_STATUS_IN_PROGRESS, Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE,
+        Q_STATUS_INVALID_THRESHOLD, Q_STATUS_TOO_FEW_INLIERS}) {
+    const OwnedId restored = RestoreFromMemory(With(camera, 62, status));
+    EXPECT_EQ(Inquire(restored, Q_RUN_STATUS), status);
+    EXPECT_TRUE(NoError()) << status;
+  }
+}
+
+// The model's parameters, the poses of the context and of its first record, the camera's intrinsics and the
+// first record's points, each number in its turn made huge.
+TEST_F(SaveAndRestore, WhatARestoreAcceptsConvertsItsPointsToFiniteValues) {
+  constexpr int32_t kItems[] = {48,   49, 74, 75, 7936, 7937, 7938, 7939, 4096, 4097, 4098,
+                                4099, 50, 51, 24, 25,   53,   41,   42,   43,   44};
+  for (const int64_t mode : kModes) {
+    const Bytes stream = SaveToMemory(Calibrated(mode));
+    for (const int32_t tag : kItems) {
+      for (const size_t offset : DoublesOf(stream, tag)) {
+        for (const double value : {1e306, -1e306}) {
+          Bytes damaged = stream;
+          std::memcpy(&damaged[offset], &value, sizeof value);
+          const OwnedId restored = RestoreFromMemory(damaged);
+          SCOPED_TRACE(testing::Message() << "mode " << mode << ", item " << tag << ", offset " << offset);
+          if (restored == Q_NULL) {
+            EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+            continue;
+          }
+          EXPECT_TRUE(ConvertsItsPointsToFiniteValues(restored));
+          EXPECT_NE(RestoreFromMemory(SaveToMemory(restored)), Q_NULL);
+          TakeError();
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SaveAndRestore, ACutOrMissingFileGivesBothReports) {
