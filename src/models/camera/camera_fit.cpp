@@ -133,7 +133,7 @@ Status EstimateDisplacedPose(FitPoints points, bool planar, CameraEstimate& came
   if (!depth)
     return Status::NumericalFailure;
   camera.worldToCamera.translation.z = *depth;
-  RefinePose(points, planar, camera);
+  RefinePose(points, camera);
   return Status::Calibrated;
 }
 

@@ -93,7 +93,7 @@ std::optional<RigidPose> EstimatePoseLinearly(FitPoints points, bool planar, Cam
 
 // A small, noisy sample can misjudge the distance badly, so the linear estimate of all inliers competes.
 void RefinePoseOnInliers(FitPoints inliers, bool planar, CameraEstimate& camera) {
-  RefinePose(inliers, planar, camera, EstimatePoseLinearly(inliers, planar, camera));
+  RefinePose(inliers, camera, EstimatePoseLinearly(inliers, planar, camera));
 }
 
 // The pose of a noisy sample can be too rough to judge the other points by: a few that happen to agree with
