@@ -76,7 +76,8 @@ TEST(CameraCalibration, EndsWithAStatusWhenThePointsDoNotDetermineACamera) {
   PointPairs onALine = tilted.GridPoints();
   for (int64_t i = 0; i < onALine.size(); ++i)
     onALine.worldY[i] = 0.3 * onALine.worldX[i] + 7;
-  EXPECT_EQ(context.Calibrate(onALine), Q_STATUS_DEGENERATE_POINTS);
+  // The linear estimate cannot tell how a line is tilted.
+  EXPECT_EQ(context.Calibrate(onALine), Q_STATUS_TOO_LITTLE_TILT);
 
   std::vector<Vec3> onARamp = tilted.grid().Points();
   for (Vec3& point : onARamp)
@@ -198,6 +199,16 @@ TEST_F(Displacement, MovesTheRelativeSystemToThePoints) {
               IsPose(scene.cameraToWorld() * moved.worldToCamera(), 1e-6, 1e-6));
   EXPECT_THAT(ToWorld(context, moved.Project({33, 71, 0})), IsNear(Vec2{33, 71}, 1e-6));
   EXPECT_LT(context.Inquire(Q_OVERALL_MAX_PIXEL_ERROR), 1e-6);
+}
+
+// Only a plane may be turned over; points in space that seem to ask for it are a mirror image of the world.
+TEST_F(Displacement, FailsForPointsOfALeftHandedWorld) {
+  PointPairs leftHanded = moved.Observe(SteppedPoints(moved.grid()));
+  for (double& z : leftHanded.worldZ)
+    z = -z;
+  QcalControlInt64(context, Q_POSE_METHOD, Q_LINEAR_STAGES);
+  EXPECT_EQ(context.CalibrateInSpace(leftHanded, Q_DISPLACE_CAMERA_COORD), Q_STATUS_NUMERICAL_FAILURE);
+  ExpectCamera(context, scene, 1e-6);
 }
 
 TEST_F(Displacement, NeedsOnlyFourPointsForTheSearch) {
