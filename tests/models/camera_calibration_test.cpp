@@ -76,8 +76,7 @@ TEST(CameraCalibration, EndsWithAStatusWhenThePointsDoNotDetermineACamera) {
   PointPairs onALine = tilted.GridPoints();
   for (int64_t i = 0; i < onALine.size(); ++i)
     onALine.worldY[i] = 0.3 * onALine.worldX[i] + 7;
-  // The linear estimate cannot tell how a line is tilted.
-  EXPECT_EQ(context.Calibrate(onALine), Q_STATUS_TOO_LITTLE_TILT);
+  EXPECT_EQ(context.Calibrate(onALine), Q_STATUS_DEGENERATE_POINTS);
 
   std::vector<Vec3> onARamp = tilted.grid().Points();
   for (Vec3& point : onARamp)

@@ -59,6 +59,17 @@ WorldScale NormaliseWorld(std::span<FitPoint> points) {
   return scale;
 }
 
+// Of normalised points, whose line would pass through the origin and the outermost of them.
+bool AreWorldPointsCollinear(FitPoints points) {
+  constexpr double kTolerance = 1e-6;
+  const Point3d direction = std::max_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+                              return SquaredLength(a.world) < SquaredLength(b.world);
+                            })->world;
+  return std::all_of(points.begin(), points.end(), [&](const FitPoint& point) {
+    return Length(Cross(point.world, direction)) < kTolerance;
+  });
+}
+
 double LargestRadiusSquared(FitPoints points) {
   double largest = 0;
   for (const FitPoint& point : points)
@@ -173,6 +184,8 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
       kPixelPitchY * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);
   std::vector<FitPoint> points = LoadSensorCoordinates(record, *principalPoint, pixelPitchX);
   const WorldScale scale = NormaliseWorld(points);
+  if (AreWorldPointsCollinear(points))
+    return Status::DegeneratePoints;
 
   const double focalScale =
       parameters.Has(CameraValue::FocalScale) ? parameters.focalScale : kAssumedFocalScale;
