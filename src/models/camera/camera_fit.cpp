@@ -173,10 +173,12 @@ std::optional<Point2d> ImageCentre(const CalibrationPointRecord& record) {
 
 CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& settings,
                                  const CalibrationPointRecord& record, CameraParameterRecord& parameters,
-                                 CoordinateSystemBlock& systems) {
+                                 CoordinateSystemBlock& systems, Point2d imageOffset) {
   const bool poseOnly = IsDisplacement(operation);
-  const std::optional<Point2d> principalPoint =
-      poseOnly || parameters.HasPrincipalPoint() ? parameters.PrincipalPointInForce() : ImageCentre(record);
+  const std::optional<Point2d> principalPoint = poseOnly ? parameters.PrincipalPointInForce() - imageOffset
+                                                : parameters.HasPrincipalPoint()
+                                                    ? parameters.PrincipalPointInForce()
+                                                    : ImageCentre(record);
   if (!principalPoint || record.pointCount == 0)
     return Status::NumericalFailure;
 
