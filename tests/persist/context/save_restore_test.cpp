@@ -262,6 +262,11 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
       {"a pose that is no number", With(camera, 7936, double{NAN}, 8)},
       {"a setting of the wrong length", Renumbered(Renumbered(camera, 90), 4097, 90)},
       {"no uniform transform", Renumbered(SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION)), 74)},
+      {"a uniform transform that is no number",
+       With(SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION)), 74, double{NAN}, 8)},
+      {"homographies that map nothing",
+       With(With(SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE)), 48, std::array<double, 9>{}, 8), 49,
+            std::array<double, 9>{}, 8)},
   };
   const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
   const Observations before = Observe(target);
