@@ -9,6 +9,7 @@
 #include "models/camera/linear_estimates.h"
 #include "models/camera/outlier_rejection.h"
 #include "models/camera/pose_refinement.h"
+#include "numeric/point_set.h"
 #include "numeric/scalar.h"
 
 namespace qvl::cal {
@@ -181,6 +182,9 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
                                                     : ImageCentre(record);
   if (!principalPoint || record.pointCount == 0)
     return Status::NumericalFailure;
+  // Points that a camera sees on one line leave its pose free to turn; a restored record was never checked.
+  if (ArePointsCollinear(record.pixelPoints))
+    return Status::DegeneratePoints;
 
   const double pixelPitchX =
       kPixelPitchY * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);

@@ -281,6 +281,18 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   EXPECT_EQ(core::LiveObjectCount(), objects);
 }
 
+// Without its distortion the camera of a robot is fitted again from its last view. Here that view's points
+// lie on one line of the image, and fit no camera.
+TEST_F(SaveAndRestore, ARobotWhoseCameraCannotBeFittedAgainIsNotRestored) {
+  const RobotCell cell;
+  Bytes stream = Renumbered(SaveToMemory(Calibrated(Q_3D_ROBOTICS)), 53);
+  const auto lastView = static_cast<int32_t>(cell.views.size() - 1);
+  for (int64_t i = 0; i < cell.views.back().GridPoints().size(); ++i)
+    stream = With(stream, 41 + lastView * 0x10000, 0.0, 8 + 8 * i);
+  EXPECT_EQ(RestoreFromMemory(stream), Q_NULL);
+  EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+}
+
 TEST_F(SaveAndRestore, ACutOrMissingFileGivesBothReports) {
   const Bytes stream = SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE));
   for (size_t cut = 1; cut < stream.size(); cut += 97) {
