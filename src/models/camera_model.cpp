@@ -71,9 +71,12 @@ void CCameraModel::Calibrate(RunOperation operation) {
     status = CalibrationStatus::NotCalibrated;
     return;
   }
-  pose_ = ownerContext_.descriptor.Pose(System::Camera);
+  ImageCalibrationDescriptor& descriptor = ownerContext_.descriptor;
+  pose_ = descriptor.Pose(System::Camera);
+  const Point2d imageOffset{static_cast<double>(descriptor.imageOffsetX),
+                            static_cast<double>(descriptor.imageOffsetY)};
   status =
-      FitCameraModel(operation, settings_, *record, ownerContext_.cameraParameters, ownerContext_.descriptor);
+      FitCameraModel(operation, settings_, *record, ownerContext_.cameraParameters, descriptor, imageOffset);
 }
 
 // The fit has put the camera where it would be had the points stayed in place. It was they that moved, so the

@@ -23,14 +23,14 @@ Matrix3x3 Homogeneous(const PlanarTransform2x3& t) {
 }
 Matrix3x3 Translation(Point2d shift) { return {1, 0, shift.x, 0, 1, shift.y, 0, 0, 1}; }
 
-// Nothing unless the item holds a finite, regular matrix.
+// Nothing unless the item holds nine values.
 std::optional<Matrix3x3> ReadMatrix(CExchangeStream& stream, Item item) {
   Matrix3x3 matrix{};
   const std::optional<std::vector<double>> values = ReadDoubleArray(stream, item);
   if (!values || values->size() != matrix.size())
     return std::nullopt;
   std::copy(values->begin(), values->end(), matrix.begin());
-  return std::isnormal(Determinant3x3(matrix)) ? std::optional(matrix) : std::nullopt;
+  return matrix;
 }
 
 struct PerspectiveKernel {

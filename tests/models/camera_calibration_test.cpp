@@ -109,6 +109,23 @@ TEST(CameraCalibration, FailsWhenNoiseDrownsThePerspective) {
   EXPECT_EQ(context.Calibrate(scene.GridPoints().WithNoise(0.02)), Q_STATUS_CALIBRATED);
 }
 
+// A small target in space fits its noise better with a lens that folds back within the points, pulling them
+// all into the centre, than with any camera.
+TEST(CameraCalibration, FailsRatherThanFoldsTheLensBackWithinThePoints) {
+  const Scene scene({.focal = 1000,
+                     .tiltDegrees = 12,
+                     .grid = {.rows = 6, .columns = 8, .rowSpacing = 5, .columnSpacing = 5}});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  const PointPairs exact = scene.Observe(SteppedPoints(scene.grid()));
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    if (context.CalibrateInSpace(exact.WithNoise(2, seed)) == Q_STATUS_CALIBRATED) {
+      EXPECT_LT(context.Inquire(Q_OVERALL_MEAN_PIXEL_ERROR), 4) << seed;
+      EXPECT_GT(context.Inquire(Q_CAMERA_FOCAL_SCALE), 100) << seed;
+    }
+  }
+  EXPECT_EQ(context.CalibrateInSpace(exact.WithNoise(0.1)), Q_STATUS_CALIBRATED);
+}
+
 TEST(CameraCalibration, PlacesTheCameraThroughTheSystemOfItsPoints) {
   const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
   const Motion gridToAbsolute = Motion::Shift({40, -10, 25}) * Motion::Turn({1, 2, 3}, 35);
@@ -183,6 +200,16 @@ TEST_F(Displacement, MovesTheRelativeSystemToThePoints) {
   EXPECT_LT(context.Inquire(Q_OVERALL_MAX_PIXEL_ERROR), 1e-6);
 }
 
+// Only a plane may be turned over; points in space that seem to ask for it are a mirror image of the world.
+TEST_F(Displacement, FailsForPointsOfALeftHandedWorld) {
+  PointPairs leftHanded = moved.Observe(SteppedPoints(moved.grid()));
+  for (double& z : leftHanded.worldZ)
+    z = -z;
+  QcalControlInt64(context, Q_POSE_METHOD, Q_LINEAR_STAGES);
+  EXPECT_EQ(context.CalibrateInSpace(leftHanded, Q_DISPLACE_CAMERA_COORD), Q_STATUS_NUMERICAL_FAILURE);
+  ExpectCamera(context, scene, 1e-6);
+}
+
 TEST_F(Displacement, NeedsOnlyFourPointsForTheSearch) {
   const PointPairs corners = moved.Observe({{0, 0, 0}, {200, 0, 0}, {190, 160, 0}, {0, 140, 0}});
   ASSERT_EQ(context.Calibrate(corners, Q_DISPLACE_CAMERA_COORD), Q_STATUS_CALIBRATED);
@@ -198,10 +225,12 @@ TEST(DisplacementThroughALongLens, IsNotTakenInByTheMirrorImage) {
   const SceneContext context(Q_PINHOLE_CAMERA, scene);
   ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
   for (uint64_t seed = 1; seed <= 10; ++seed) {
-    context.Calibrate(scene.GridPoints().WithNoise(0.5, seed), Q_DISPLACE_CAMERA_COORD);
+    ASSERT_EQ(context.Calibrate(scene.GridPoints().WithNoise(0.5, seed), Q_DISPLACE_CAMERA_COORD),
+              Q_STATUS_CALIBRATED);
     EXPECT_LT(DegreesBetween(context.Pose(Q_CAMERA_FRAME_SYSTEM), scene.cameraToWorld()), 0.5);
-    context.CalibrateInSpace(scene.Observe(SteppedPoints(scene.grid())).WithNoise(1, seed),
-                             Q_DISPLACE_CAMERA_COORD);
+    ASSERT_EQ(context.CalibrateInSpace(scene.Observe(SteppedPoints(scene.grid())).WithNoise(1, seed),
+                                       Q_DISPLACE_CAMERA_COORD),
+              Q_STATUS_CALIBRATED);
     EXPECT_LT(DegreesBetween(context.Pose(Q_CAMERA_FRAME_SYSTEM), scene.cameraToWorld()), 0.5);
   }
 }

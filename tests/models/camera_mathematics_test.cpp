@@ -4,6 +4,7 @@
 
 #include "models/camera/camera_fit.h"
 #include "models/camera/camera_problem.h"
+#include "models/camera/hand_eye_closed_form.h"
 #include "models/camera/hand_eye_problem.h"
 #include "models/camera/lens.h"
 #include "models/camera/map_row.h"
@@ -56,6 +57,26 @@ TEST(CameraProblem, JacobianAgreesWithFiniteDifferences) {
       {{1, 2}, {0.3, -0.8, 0.1}}, {{-3, 0.5}, {-0.9, 0.2, -0.4}}, {{2, -2}, {0.5, 0.6, 0}}};
   CCameraLeastSquaresProblem problem(points);
   ExpectJacobianOfResiduals(problem, {0.4, -0.7, 2.1, 0.2, -0.3, 4, 15, 0.002});
+}
+
+// Tool and camera poses that disagree can ask for a mirror image, which is no placement of the base.
+TEST(HandEyeClosedForm, NeverPlacesTheBaseByAMirrorImage) {
+  for (const uint64_t seed : {9, 21, 67, 70, 87}) {
+    test::RandomSource random(seed);
+    const auto randomPose = [&random] {
+      const test::Vec3 shift{random.Uniform(-50, 50), random.Uniform(-50, 50), random.Uniform(-50, 50)};
+      const test::Vec3 axis{random.Uniform(-1, 1), random.Uniform(-1, 1), random.Uniform(-1, 1)};
+      return ToPose(test::Motion::Shift(shift) * test::Motion::Turn(axis, random.Uniform(10, 60)));
+    };
+    std::vector<CalibrationPointRecord> records(4);
+    for (CalibrationPointRecord& record : records) {
+      record.coordinateSystems.SetPose(CoordinateSystemValue::Tool, randomPose());
+      record.coordinateSystems.SetPose(CoordinateSystemValue::Camera, randomPose());
+    }
+    if (const std::optional<RigidPose> base = SolveHandEyeClosedForm(records)) {
+      EXPECT_NEAR(Determinant3x3(base->rotation), 1, 1e-9) << seed;
+    }
+  }
 }
 
 TEST(HandEyeProblem, JacobianAgreesWithFiniteDifferences) {

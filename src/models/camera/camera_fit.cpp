@@ -9,6 +9,7 @@
 #include "models/camera/linear_estimates.h"
 #include "models/camera/outlier_rejection.h"
 #include "models/camera/pose_refinement.h"
+#include "numeric/point_set.h"
 #include "numeric/scalar.h"
 
 namespace qvl::cal {
@@ -133,7 +134,7 @@ Status EstimateDisplacedPose(FitPoints points, bool planar, CameraEstimate& came
   if (!depth)
     return Status::NumericalFailure;
   camera.worldToCamera.translation.z = *depth;
-  RefinePose(points, planar, camera);
+  RefinePose(points, camera);
   return Status::Calibrated;
 }
 
@@ -173,12 +174,17 @@ std::optional<Point2d> ImageCentre(const CalibrationPointRecord& record) {
 
 CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& settings,
                                  const CalibrationPointRecord& record, CameraParameterRecord& parameters,
-                                 CoordinateSystemBlock& systems) {
+                                 CoordinateSystemBlock& systems, Point2d imageOffset) {
   const bool poseOnly = IsDisplacement(operation);
-  const std::optional<Point2d> principalPoint =
-      poseOnly || parameters.HasPrincipalPoint() ? parameters.PrincipalPointInForce() : ImageCentre(record);
+  const std::optional<Point2d> principalPoint = poseOnly ? parameters.PrincipalPointInForce() - imageOffset
+                                                : parameters.HasPrincipalPoint()
+                                                    ? parameters.PrincipalPointInForce()
+                                                    : ImageCentre(record);
   if (!principalPoint || record.pointCount == 0)
     return Status::NumericalFailure;
+  // Points that a camera sees on one line leave its pose free to turn; a restored record was never checked.
+  if (ArePointsCollinear(record.pixelPoints))
+    return Status::DegeneratePoints;
 
   const double pixelPitchX =
       kPixelPitchY * (parameters.Has(CameraValue::AspectRatio) ? parameters.aspectRatio : 1);

@@ -63,7 +63,7 @@ std::vector<MotionPair> BuildRelativeMotions(std::span<const CalibrationPointRec
       const CoordinateSystemBlock& to = records[j].coordinateSystems;
       const std::optional<Motion> robot = MotionBetween(ToolInBase(from), ToolInBase(to));
       const std::optional<Motion> camera = MotionBetween(from.Pose(System::Camera), to.Pose(System::Camera));
-      if (robot && camera && AnglesAgree(*robot, *camera))
+      if (robot && camera)
         pairs.push_back({*robot, *camera});
     }
   }
@@ -80,12 +80,13 @@ bool AxesDifferByAngle(Point3d a, Point3d b, double degrees) {
   return std::abs(Dot(a, b)) <= Length(a) * Length(b) * std::cos(DegreesToRadians(degrees));
 }
 
-// Keeps the pairs that turn about another axis than the next pair, and the last one.
+// Keeps the pairs that turn by one angle and about another axis than the next pair, and the last one.
 std::vector<MotionPair> FilterMotionPairs(std::span<const MotionPair> pairs) {
   std::vector<MotionPair> kept;
   for (size_t i = 0; i < pairs.size(); ++i)
     if (i + 1 == pairs.size() ||
-        (AxesDifferByAngle(pairs[i].robot.turn, pairs[i + 1].robot.turn, kSmallestAxisDifference) &&
+        (AnglesAgree(pairs[i].robot, pairs[i].camera) &&
+         AxesDifferByAngle(pairs[i].robot.turn, pairs[i + 1].robot.turn, kSmallestAxisDifference) &&
          AxesDifferByAngle(pairs[i].camera.turn, pairs[i + 1].camera.turn, kSmallestAxisDifference)))
       kept.push_back(pairs[i]);
   return kept;

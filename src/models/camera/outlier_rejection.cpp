@@ -60,13 +60,10 @@ double NthSmallest(std::span<const double> values, int64_t n) {
 
 double ComputeOutlierThreshold(std::span<const double> errors, const Model3dSettings& settings,
                                double focalScale) {
-  // The errors of exact data are rounding, or zero, and no multiple of them is a fair threshold.
-  constexpr double kRoundingLevel = 1e-14;
   constexpr int64_t kReferenceRank = 3;
   const double value = settings.outlierThreshold;
   switch (settings.outlierThresholdType) {
-    case OutlierThresholdType::Ratio:
-      return std::max(kRoundingLevel, value * NthSmallest(errors, kReferenceRank));
+    case OutlierThresholdType::Ratio: return value * NthSmallest(errors, kReferenceRank);
     case OutlierThresholdType::Angle: return 1 - std::cos(DegreesToRadians(value));
     case OutlierThresholdType::Pixels: return 1 - focalScale / std::hypot(value, focalScale);
   }
@@ -93,7 +90,7 @@ std::optional<RigidPose> EstimatePoseLinearly(FitPoints points, bool planar, Cam
 
 // A small, noisy sample can misjudge the distance badly, so the linear estimate of all inliers competes.
 void RefinePoseOnInliers(FitPoints inliers, bool planar, CameraEstimate& camera) {
-  RefinePose(inliers, planar, camera, EstimatePoseLinearly(inliers, planar, camera));
+  RefinePose(inliers, camera, EstimatePoseLinearly(inliers, planar, camera));
 }
 
 // The pose of a noisy sample can be too rough to judge the other points by: a few that happen to agree with

@@ -211,5 +211,37 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), 0);
 }
 
+// The restored context converts the region's pixels, and a displacement measures in them too.
+TEST_P(CalibratedImageFile, DisplacesTheCameraOfARegionInTheRegionsPixels) {
+  const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  const OwnedId image = NewImage();
+  QcalAssociate(context, image, Q_DEFAULT);
+  const OwnedId region(QbufRegion(image, 40, 30, 20, 10));
+  QbufExport(path_.c_str(), region, kCalibrated);
+  const OwnedId restored = RestoreFromFile(path_);
+
+  const Scene moved({.distortion = 0.1, .distance = 560, .tiltDegrees = -22, .rollDegrees = 130});
+  PointPairs inRegion = moved.GridPoints();
+  for (int64_t i = 0; i < inRegion.size(); ++i) {
+    inRegion.pixelX[i] -= 40;
+    inRegion.pixelY[i] -= 30;
+  }
+  QcalControlInt64(restored, Q_POSE_THRESHOLD_TYPE, Q_PIXEL_DISTANCE);
+  QcalControlDouble(restored, Q_POSE_THRESHOLD, 2);
+  for (const int64_t outliers : {0, 5}) {
+    QcalControlInt64(restored, Q_POSE_OUTLIER_COUNT, outliers);
+    QcalList(restored, inRegion.pixelX.data(), inRegion.pixelY.data(), inRegion.worldX.data(),
+             inRegion.worldY.data(), nullptr, inRegion.size(), Q_DISPLACE_CAMERA_COORD, Q_DEFAULT);
+    ASSERT_EQ(QcalInquire(restored, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED);
+    const Vec2 pixel = moved.Project({33, 71, 0});
+    double x = pixel.x - 40, y = pixel.y - 30;
+    QcalTransformCoordinateList(restored, Q_FROM_PIXELS, 1, &x, &y, &x, &y);
+    EXPECT_NEAR(x, 33, 1e-6) << outliers;
+    EXPECT_NEAR(y, 71, 1e-6) << outliers;
+  }
+}
+
 }  // namespace
 }  // namespace qvl::test

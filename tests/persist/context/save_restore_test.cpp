@@ -315,6 +315,11 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
       {"a camera pose that is no rotation", With(camera, 7938, 1e306, 8 + 8 * 5)},
       {"a homography that sends pixels to infinity", With(perspective, 49, 1e306, 8)},
       {"a point that goes to infinity", With(perspective, 42, 1.7976931348623157e308, 8)},
+      {"a uniform transform that is no number",
+       With(SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION)), 74, double{NAN}, 8)},
+      {"homographies that map nothing",
+       With(With(SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE)), 48, std::array<double, 9>{}, 8), 49,
+            std::array<double, 9>{}, 8)},
   };
   const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
   const Observations before = Observe(target);
@@ -366,6 +371,18 @@ TEST_F(SaveAndRestore, WhatARestoreAcceptsConvertsItsPointsToFiniteValues) {
       }
     }
   }
+}
+
+// Without its distortion the camera of a robot is fitted again from its last view. Here that view's points
+// lie on one line of the image, and fit no camera.
+TEST_F(SaveAndRestore, ARobotWhoseCameraCannotBeFittedAgainIsNotRestored) {
+  const RobotCell cell;
+  Bytes stream = Renumbered(SaveToMemory(Calibrated(Q_3D_ROBOTICS)), 53);
+  const auto lastView = static_cast<int32_t>(cell.views.size() - 1);
+  for (int64_t i = 0; i < cell.views.back().GridPoints().size(); ++i)
+    stream = With(stream, 41 + lastView * 0x10000, 0.0, 8 + 8 * i);
+  EXPECT_EQ(RestoreFromMemory(stream), Q_NULL);
+  EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
 }
 
 TEST_F(SaveAndRestore, ACutOrMissingFileGivesBothReports) {
