@@ -4,6 +4,7 @@
 #include "api/context/completion.h"
 #include "api/context/parameter_route.h"
 #include "api/context/record_stream.h"
+#include "foundation/measure.h"
 #include "persist/context/calibration_check.h"
 #include "persist/context/context_items.h"
 #include "persist/context/context_stream.h"
@@ -51,28 +52,43 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
   return StoredState{CalibrationMode{mode}, *calibrated, status, *accumulating, system};
 }
 
-// An absent one takes the value that the context is made with.
-void StoreSetting(CCalibrationContext& context, const SettingItem& item, CExchangeStream& stream) {
-  const auto stored = [&](double fallback) { return ReadDouble(stream, item.tag).value_or(fallback); };
+// Where a setting that is stored as it stands goes, and what it is without an item.
+struct StoredPlace {
+  double* value;
+  double absent;
+};
+
+StoredPlace PlaceOf(CCalibrationContext& context, int64_t controlType) {
   GridDetectionSettings& grid = context.gridSettings;
-  switch (item.controlType) {
-    case Q_TOOL_LINK:
-      context.toolLinkSetting = Switch{ReadInteger(stream, item.tag).value_or(Q_ENABLE)};
-      break;
-    case Q_GRID_HINT_PIXEL_X: grid.hintPixelX = stored(kNoHint); break;
-    case Q_GRID_HINT_PIXEL_Y: grid.hintPixelY = stored(kNoHint); break;
-    case Q_USER_OFFSET_X: context.userOffset.x = stored(0); break;
-    case Q_USER_OFFSET_Y: context.userOffset.y = stored(0); break;
-    case Q_USER_SCALE_X: context.userScale.x = stored(1); break;
-    case Q_USER_SCALE_Y: context.userScale.y = stored(1); break;
+  switch (controlType) {
+    case Q_GRID_HINT_PIXEL_X: return {&grid.hintPixelX, kNoHint};
+    case Q_GRID_HINT_PIXEL_Y: return {&grid.hintPixelY, kNoHint};
+    case Q_USER_OFFSET_X: return {&context.userOffset.x, 0};
+    case Q_USER_OFFSET_Y: return {&context.userOffset.y, 0};
+    case Q_USER_SCALE_X: return {&context.userScale.x, 1};
+    default: return {&context.userScale.y, 1};
   }
 }
 
+// An absent one takes the value that the context is made with. A value that no control takes, and so no
+// writer writes, is damage: kept, a NaN scale or offset would read back as the context's own.
+bool StoreSetting(CCalibrationContext& context, const SettingItem& item, CExchangeStream& stream) {
+  if (item.controlType == Q_TOOL_LINK) {
+    const int64_t link = ReadInteger(stream, item.tag).value_or(Q_ENABLE);
+    context.toolLinkSetting = Switch{link};
+    return link == Q_ENABLE || link == Q_DISABLE;
+  }
+  const StoredPlace place = PlaceOf(context, item.controlType);
+  *place.value = ReadDouble(stream, item.tag).value_or(place.absent);
+  return IsMeasure(*place.value);
+}
+
 // A value that the control refuses is passed over, and the context keeps the one it had.
-void ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
+bool ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
+  bool sound = true;
   for (const SettingItem& item : kSettingItems) {
     if (item.road == SettingItem::Stored) {
-      StoreSetting(context, item, stream);
+      sound = StoreSetting(context, item, stream) && sound;
       continue;
     }
     const double value = item.kind == SettingItem::Integer
@@ -80,6 +96,7 @@ void ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
                              : ReadDouble(stream, item.tag).value_or(kDefaultValue);
     SetContextParameter(context, item.controlType, value);
   }
+  return sound;
 }
 
 void ReadName(CCalibrationContext& context, CExchangeStream& stream) {
@@ -172,7 +189,8 @@ std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchange
     return std::nullopt;
 
   DiscardCalibration(context, state->mode);
-  ReadSettings(context, stream);
+  if (!ReadSettings(context, stream))
+    return std::nullopt;
   ReadName(context, stream);
   ReadCameraParameters(context.cameraParameters, stream);
   context.model->RestoreSettings(stream);
