@@ -54,6 +54,8 @@ class SquareLattice {
   Entry* FindNearestLatticeSquare(Point2d point, double maximumDistance);
   std::optional<Direction> LinkDirection(const Entry& from, const Entry& to) const;
   void AssignLatticeCoordinates();
+  void PlaceLatticeNeighbour(Entry& entry, LatticeCell coordinates);
+  const Entry* FindLatticeSquare(LatticeCell coordinates) const;
 
   std::deque<Entry> entries_;                     // a deque never moves them
   CentreIndex index_;                             // of the entries

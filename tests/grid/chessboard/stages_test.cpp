@@ -2,6 +2,7 @@
 // one.
 #include <gmock/gmock.h>
 
+#include <utility>
 #include <vector>
 
 #include "foundation/bindings/blob_binding.h"
@@ -11,6 +12,7 @@
 #include "grid/chessboard/corner_refiner.h"
 #include "grid/chessboard/full_grid.h"
 #include "grid/chessboard/seed_selection.h"
+#include "grid/chessboard/square_lattice.h"
 #include "support/api_test.h"
 #include "support/scene_image.h"
 
@@ -115,6 +117,39 @@ TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
       expected.Elements()[i] =
           IsPresent(squares.centres.Elements()[i]) ? expected.Elements()[i] : kMissingPoint;
     ExpectNear(squares.centres, expected, 1);
+  }
+}
+
+// Squares of side 10, each added with the neighbours that were found around it.
+TEST(SquareLattice, TakesEachSquareAtTheCellThatItsLinksGiveIt) {
+  const auto square = [](double x, double y) {
+    return ChessboardSquare{.centre = {x, y}, .sizeA = 10, .sizeB = 14};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<ChessboardSquare, SquareList>> added;
+    std::vector<Point2d> expected;  // row by row
+  };
+  const Case cases[] = {
+      {"a cell claimed twice goes to the square that took over the link",
+       {{square(0, 0), {square(10, 0)}},
+        {square(10, 0), {square(0, 0)}},
+        {square(10, 10), {square(10, 0)}},
+        {square(0, 10), {square(10, 10), square(0, 0)}},
+        {square(11, 1), {square(0, 0)}}},
+       {{0, 0}, {11, 1}, {0, 10}, {10, 10}}},
+      {"a neighbour found where the square itself lies is no link",
+       {{square(0, 0), {square(1, 0), square(0, 10)}}, {square(10, 0), {square(0, 0)}}},
+       {{0, 0}, {10, 0}}},
+  };
+  for (const Case& c : cases) {
+    SquareLattice lattice;
+    for (const auto& [added, neighbours] : c.added)
+      lattice.AddSquareToLattice(added, neighbours);
+    const PointTable2D centres = lattice.BuildSquareCentreTable().centres;
+    EXPECT_THAT(std::vector(centres.Elements().begin(), centres.Elements().end()),
+                testing::ElementsAreArray(c.expected))
+        << c.name;
   }
 }
 
