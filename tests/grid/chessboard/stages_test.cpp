@@ -2,10 +2,12 @@
 // one.
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "foundation/bindings/blob_binding.h"
+#include "grid/chessboard/centre_index.h"
 #include "grid/chessboard/corner_estimates.h"
 #include "grid/chessboard/corner_passes.h"
 #include "grid/chessboard/corner_pattern.h"
@@ -118,6 +120,20 @@ TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
           IsPresent(squares.centres.Elements()[i]) ? expected.Elements()[i] : kMissingPoint;
     ExpectNear(squares.centres, expected, 1);
   }
+}
+
+TEST(CentreIndex, GivesTheFirstOfTheNearestCentresWithinTheRadius) {
+  CentreIndex index;
+  for (const Point2d centre : {Point2d{36, 0}, {28, 0}, {32, 70}, {100, 100}})
+    index.Add(centre);
+  struct Case {
+    Point2d point;
+    double radius;
+    std::optional<size_t> nearest;
+  };
+  for (const Case& c :
+       {Case{{32, 0}, 5, 0}, {{32, 0}, 4, std::nullopt}, {{33, 60}, 20, 2}, {{90, 90}, 500, 3}})
+    EXPECT_EQ(index.Nearest(c.point, c.radius), c.nearest) << c.point.x << ", " << c.point.y;
 }
 
 // Squares of side 10, each added with the neighbours that were found around it.
