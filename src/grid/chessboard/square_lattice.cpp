@@ -207,6 +207,8 @@ SquareCentreTable SquareLattice::BuildSquareCentreTable() {
     return linked != nullptr ? linked : FindLatticeSquare(coordinates);
   };
   PointTable2D centres(last.row - first.row + 1, last.column - first.column + 1, kMissingPoint);
+  Table2D<SquareLinks> links(centres.Rows(), centres.Columns(),
+                             {kMissingPoint, kMissingPoint, kMissingPoint, kMissingPoint});
   const Entry* rowStart = nullptr;
   for (int64_t row = 0; row < centres.Rows(); ++row) {
     rowStart = following(rowStart, kDown, {first.column, first.row + row});
@@ -214,11 +216,16 @@ SquareCentreTable SquareLattice::BuildSquareCentreTable() {
     for (int64_t column = 0; column < centres.Columns(); ++column) {
       if (column > 0)
         square = following(square, kRight, {first.column + column, first.row + row});
-      if (square != nullptr)
-        centres[row][column] = square->centre;
+      if (square == nullptr)
+        continue;
+      centres[row][column] = square->centre;
+      for (const Direction direction : kDirections) {
+        if (const Entry* linked = square->links[direction])
+          links[row][column][direction] = linked->centre;
+      }
     }
   }
-  return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column)};
+  return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column), std::move(links)};
 }
 
 SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare& seed) {

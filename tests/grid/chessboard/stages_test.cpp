@@ -169,16 +169,41 @@ TEST(SquareLattice, TakesEachSquareAtTheCellThatItsLinksGiveIt) {
   }
 }
 
+// Each square linked to those of its neighbours that are there.
+SquareCentreTable Linked(const PointTable2D& centres) {
+  SquareCentreTable squares = {centres, Polarity::Dark, {centres.Rows(), centres.Columns()}};
+  for (int64_t row = 0; row < centres.Rows(); ++row) {
+    for (int64_t column = 0; column < centres.Columns(); ++column) {
+      const std::pair<int64_t, int64_t> steps[] = {
+          {-1, 0}, {0, 1}, {1, 0}, {0, -1}};  // up, right, down, left
+      for (size_t side = 0; side < std::size(steps); ++side) {
+        const auto [down, right] = steps[side];
+        squares.links[row][column][side] =
+            IsPresent(centres, row, column) && IsPresent(centres, row + down, column + right)
+                ? centres[row + down][column + right]
+                : kMissingPoint;
+      }
+    }
+  }
+  return squares;
+}
+
 TEST(GridPlacement, ExtrapolatesAFewSquaresButNotMany) {
   const Picture picture;
   const PointTable2D all = picture.Table(3, 5, 0.5, 0.5);
   PointTable2D centres = all;
   centres[0][0] = centres[2][4] = centres[1][2] = kMissingPoint;
   const GridPlacement whole = {.size = {3, 5}};
-  ExpectNear(CornersFromSquareCentres(CollectGridSquareCentres(centres, whole).value()),
+  ExpectNear(CornersFromSquareCentres(CollectGridSquareCentres(Linked(centres), whole).value()),
              picture.Table(4, 6, 0, 0), 1e-9);
+
+  // Only a linked pair continues a row or a column. Without them, the two gaps at the ends are one too many.
+  SquareCentreTable unlinked = Linked(centres);
+  unlinked.links[0][1][1] = unlinked.links[2][3][3] = unlinked.links[1][4][0] = kMissingPoint;
+  EXPECT_FALSE(CollectGridSquareCentres(unlinked, whole));
+
   centres[0][1] = centres[0][2] = kMissingPoint;
-  EXPECT_FALSE(CollectGridSquareCentres(centres, whole));
+  EXPECT_FALSE(CollectGridSquareCentres(Linked(centres), whole));
 }
 
 TEST(FullGrid, TakesThePlacementWhoseCornersAreRealAndTurnsItUpright) {
