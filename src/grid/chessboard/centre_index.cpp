@@ -24,7 +24,8 @@ std::optional<size_t> CentreIndex::Nearest(Point2d point, double radius) const {
   for (int64_t row = CellOf(point.y - radius); row <= CellOf(point.y + radius); ++row) {
     for (int64_t column = CellOf(point.x - radius); column <= CellOf(point.x + radius); ++column) {
       for (auto [entry, end] = cells_.equal_range(KeyOf(column, row)); entry != end; ++entry) {
-        if (const double distance2 = SquaredLength(centres_[entry->second] - point); distance2 < least) {
+        const double distance2 = SquaredLength(centres_[entry->second] - point);
+        if (distance2 < least || (distance2 == least && nearest && entry->second < *nearest)) {
           least = distance2;
           nearest = entry->second;
         }

@@ -14,7 +14,8 @@ class CentreIndex {
  public:
   void Add(Point2d centre);
 
-  // The nearest centre that is less than `radius` away, numbered in the order of adding.
+  // The nearest centre that is less than `radius` away, numbered in the order of adding. Of equally near
+  // ones, the first added.
   std::optional<size_t> Nearest(Point2d point, double radius) const;
 
  private:

@@ -12,28 +12,42 @@ int64_t StepToSupport(int64_t index, int64_t count) {
   return count > 3 ? 1 : 0;
 }
 
-// Continues the cell's row of the window, or else its column. The squares may lie beyond the window.
-Point2d Extrapolate(const PointTable2D& table, const GridPlacement& window, int64_t row, int64_t column) {
-  const auto along = [&](int64_t rowStep, int64_t columnStep) {
+// The sides of a square, in the order of its links.
+enum Side : size_t { kUp, kRight, kDown, kLeft };
+
+// Continues the cell's row of the window, or else its column, from the square next to it and the square in
+// line that this one leads to: through its link, or, among the window's own centres, through the table.
+Point2d Extrapolate(const PointTable2D& table, const Table2D<SquareLinks>* links, const GridPlacement& window,
+                    int64_t row, int64_t column) {
+  const auto along = [&](int64_t rowStep, int64_t columnStep, Side side) {
     const int64_t nearRow = window.firstRow + row + rowStep;
     const int64_t nearColumn = window.firstColumn + column + columnStep;
-    if (!IsPresent(table, nearRow, nearColumn) ||
-        !IsPresent(table, nearRow + rowStep, nearColumn + columnStep))
+    if ((rowStep == 0 && columnStep == 0) || !IsPresent(table, nearRow, nearColumn))
       return kMissingPoint;
-    return 2 * table[nearRow][nearColumn] - table[nearRow + rowStep][nearColumn + columnStep];
+    Point2d inLine = kMissingPoint;
+    if (links == nullptr) {
+      if (IsPresent(table, nearRow + rowStep, nearColumn + columnStep))
+        inLine = table[nearRow + rowStep][nearColumn + columnStep];
+    } else if (links->Contains(nearRow, nearColumn)) {
+      inLine = (*links)[nearRow][nearColumn][side];
+    }
+    return IsPresent(inLine) ? 2 * table[nearRow][nearColumn] - inLine : kMissingPoint;
   };
-  const Point2d alongRow = along(0, StepToSupport(column, window.size.columns));
-  return IsPresent(alongRow) ? alongRow : along(StepToSupport(row, window.size.rows), 0);
+  const int64_t columnStep = StepToSupport(column, window.size.columns);
+  const Point2d alongRow = along(0, columnStep, columnStep < 0 ? kLeft : kRight);
+  const int64_t rowStep = StepToSupport(row, window.size.rows);
+  return IsPresent(alongRow) ? alongRow : along(rowStep, 0, rowStep < 0 ? kUp : kDown);
 }
 
 // Returns how many centres are still missing.
-int64_t FillByExtrapolation(PointTable2D& centres, const PointTable2D& source, const GridPlacement& window) {
+int64_t FillByExtrapolation(PointTable2D& centres, const PointTable2D& source,
+                            const Table2D<SquareLinks>* links, const GridPlacement& window) {
   int64_t missing = 0;
   for (int64_t row = 0; row < centres.Rows(); ++row) {
     for (int64_t column = 0; column < centres.Columns(); ++column) {
       Point2d& centre = centres[row][column];
       if (!IsPresent(centre))
-        centre = Extrapolate(source, window, row, column);
+        centre = Extrapolate(source, links, window, row, column);
       missing += !IsPresent(centre);
     }
   }
@@ -51,13 +65,13 @@ Point2d MeanAround(const PointTable2D& centres, int64_t row, int64_t column) {
 
 }  // namespace
 
-std::optional<PointTable2D> CollectGridSquareCentres(const PointTable2D& centres,
+std::optional<PointTable2D> CollectGridSquareCentres(const SquareCentreTable& squares,
                                                      const GridPlacement& placement) {
-  PointTable2D collected = CopyWindow(centres, placement);
+  PointTable2D collected = CopyWindow(squares.centres, placement);
   const int64_t tolerated = std::min(collected.Rows(), collected.Columns()) / 2;
   // Squares that were seen serve first. The few cells that this leaves may then rest on extrapolated ones.
-  if (FillByExtrapolation(collected, centres, placement) > tolerated ||
-      FillByExtrapolation(collected, collected, {.size = placement.size}) > 0)
+  if (FillByExtrapolation(collected, squares.centres, &squares.links, placement) > tolerated ||
+      FillByExtrapolation(collected, collected, nullptr, {.size = placement.size}) > 0)
     return std::nullopt;
   return collected;
 }

@@ -5,12 +5,14 @@
 
 #include "foundation/table2d.h"
 #include "grid/chessboard/grid_placement.h"
+#include "grid/chessboard/square_lattice.h"
 
 namespace qvl::cal::grid {
 
-// The centres within a window of at least 2 x 2 squares. Missing ones are extrapolated; nothing comes back
-// when there are too many of them, or when one has no two squares in line with it.
-std::optional<PointTable2D> CollectGridSquareCentres(const PointTable2D& centres,
+// The centres within a window of at least 2 x 2 squares. Missing ones are extrapolated, first from a square
+// next to them and the one that it is linked to in line, then from the window's own centres; nothing comes
+// back when there are too many of them, or when one has no two squares in line with it.
+std::optional<PointTable2D> CollectGridSquareCentres(const SquareCentreTable& squares,
                                                      const GridPlacement& placement);
 
 // One row and one column more than there are squares.

@@ -143,7 +143,7 @@ std::optional<PointTable2D> FullGridFromSquares(const core::ImageBufferInfo& ima
 
   std::optional<MeasuredGrid> best;
   for (const GridPlacement& placement : placements) {
-    const auto centres = CollectGridSquareCentres(squares.centres, placement);
+    const auto centres = CollectGridSquareCentres(squares, placement);
     if (!centres)
       continue;
     auto grid =

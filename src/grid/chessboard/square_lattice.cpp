@@ -153,41 +153,79 @@ std::optional<SquareLattice::Direction> SquareLattice::LinkDirection(const Entry
   return best;
 }
 
-// Where links contradict each other, the shorter chain from the first square decides.
+// Where links contradict each other, the shorter chain from the first square decides, and the links that
+// disagree with it are cut.
 void SquareLattice::AssignLatticeCoordinates() {
   entries_.front().coordinates = LatticeCell{};
-  std::queue<const Entry*> queue({&entries_.front()});
+  std::queue<Entry*> queue({&entries_.front()});
   for (; !queue.empty(); queue.pop()) {
     const Entry& entry = *queue.front();
     for (const Direction direction : kDirections) {
       Entry* neighbour = entry.links[direction];
       if (neighbour != nullptr && !neighbour->coordinates) {
-        neighbour->coordinates = NeighbourCoordinates(*entry.coordinates, direction);
+        PlaceLatticeNeighbour(*neighbour, NeighbourCoordinates(*entry.coordinates, direction));
         queue.push(neighbour);
       }
     }
   }
 }
 
+void SquareLattice::PlaceLatticeNeighbour(Entry& entry, LatticeCell coordinates) {
+  entry.coordinates = coordinates;
+  for (const Direction direction : kDirections) {
+    Entry* linked = entry.links[direction];
+    if (linked != nullptr && linked->coordinates &&
+        *linked->coordinates != NeighbourCoordinates(coordinates, direction)) {
+      entry.links[direction] = nullptr;
+      linked->links[OppositeDirection(direction)] = nullptr;
+    }
+  }
+}
+
+// The first square to be placed at the cell, or null.
+const SquareLattice::Entry* SquareLattice::FindLatticeSquare(LatticeCell coordinates) const {
+  const auto found = std::ranges::find(entries_, std::optional(coordinates), &Entry::coordinates);
+  return found != entries_.end() ? &*found : nullptr;
+}
+
+// Where two squares claim one cell, the one that the links lead to from the cell before it takes it: across
+// a row from its first cell, and down from the first cell of the row above.
 SquareCentreTable SquareLattice::BuildSquareCentreTable() {
   AssignLatticeCoordinates();
   LatticeCell first;
   LatticeCell last;
   for (const Entry& entry : entries_) {
-    const auto [column, row] = entry.coordinates.value_or(LatticeCell{});
+    if (!entry.coordinates)
+      continue;
+    const auto [column, row] = *entry.coordinates;
     first = {std::min(first.column, column), std::min(first.row, row)};
     last = {std::max(last.column, column), std::max(last.row, row)};
   }
 
+  const auto following = [this](const Entry* previous, Direction direction, LatticeCell coordinates) {
+    const Entry* linked = previous != nullptr ? previous->links[direction] : nullptr;
+    return linked != nullptr ? linked : FindLatticeSquare(coordinates);
+  };
   PointTable2D centres(last.row - first.row + 1, last.column - first.column + 1, kMissingPoint);
-  for (const Entry& entry : entries_) {
-    if (!entry.coordinates)
-      continue;
-    Point2d& cell = centres[entry.coordinates->row - first.row][entry.coordinates->column - first.column];
-    if (!IsPresent(cell))
-      cell = entry.centre;
+  Table2D<SquareLinks> links(centres.Rows(), centres.Columns(),
+                             {kMissingPoint, kMissingPoint, kMissingPoint, kMissingPoint});
+  const Entry* rowStart = nullptr;
+  for (int64_t row = 0; row < centres.Rows(); ++row) {
+    rowStart = following(rowStart, kDown, {first.column, first.row + row});
+    const Entry* square = rowStart;
+    for (int64_t column = 0; column < centres.Columns(); ++column) {
+      if (column > 0)
+        square = following(square, kRight, {first.column + column, first.row + row});
+      if (square == nullptr)
+        continue;
+      centres[row][column] = square->centre;
+      for (const Direction direction : kDirections) {
+        if (const Entry* linked = square->links[direction])
+          links[row][column][direction] = linked->centre;
+      }
+    }
   }
-  return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column)};
+  return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column), std::move(links)};
 }
 
 SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare& seed) {

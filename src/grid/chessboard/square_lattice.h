@@ -14,10 +14,15 @@
 
 namespace qvl::cal::grid {
 
+// The centres of the squares that the square of a cell is linked to: up, right, down and left. Missing where
+// there is no link.
+using SquareLinks = std::array<Point2d, 4>;
+
 // Square centres by lattice position. A square that was not found is missing.
 struct SquareCentreTable {
   PointTable2D centres;
   Polarity originPolarity = Polarity::Dark;  // of the first cell
+  Table2D<SquareLinks> links;                // empty where the squares are not linked
 };
 
 // The squares that were accepted as part of a board, each linked to those that share an edge with it.
@@ -54,6 +59,8 @@ class SquareLattice {
   Entry* FindNearestLatticeSquare(Point2d point, double maximumDistance);
   std::optional<Direction> LinkDirection(const Entry& from, const Entry& to) const;
   void AssignLatticeCoordinates();
+  void PlaceLatticeNeighbour(Entry& entry, LatticeCell coordinates);
+  const Entry* FindLatticeSquare(LatticeCell coordinates) const;
 
   std::deque<Entry> entries_;                     // a deque never moves them
   CentreIndex index_;                             // of the entries

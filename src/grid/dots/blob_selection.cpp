@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numbers>
 #include <span>
 
 #include "numeric/statistics.h"
@@ -38,22 +37,6 @@ constexpr FilterStep kBinaryOnlySteps[] = {
 
 // A dot seen at 78 degrees.
 constexpr double kMostElongation = 5;
-
-// Of the ellipse with the same spread. It admits a ring whose hole is half as wide as itself.
-constexpr double kLeastEllipseFill = 0.6;
-
-// Beyond this many blobs, the smallest are noise.
-constexpr int64_t kMostCandidates = 3000;
-constexpr int64_t kMostCandidatesPerDot = 10;
-
-void KeepLargest(int64_t count, BlobAnalysis& blobs) {
-  if (blobs.Count() <= count)
-    return;
-  std::vector<double> areas = blobs.Values(Feature::Area);
-  const auto smallestKept = areas.end() - count;
-  std::nth_element(areas.begin(), smallestKept, areas.end());
-  blobs.Exclude(Feature::Area, Condition::Less, *smallestKept);
-}
 
 // Positions are compared by their difference, and may be cut anywhere. Other features are compared by their
 // ratio, and the band holds at least the window itself.
@@ -107,14 +90,9 @@ std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int
   FindBlobs(binary, blobs);
   if (blobs.Count() < target)
     return {};
-  KeepLargest(kMostCandidates + kMostCandidatesPerDot * target, blobs);
   blobs.Calculate(binary, {Feature::Elongation});
   blobs.Exclude(Feature::Elongation, Condition::Greater, kMostElongation);
-  std::vector<GridDot> dots = DescribeDots(blobs);
-  std::erase_if(dots, [](const GridDot& dot) {
-    return dot.area < kLeastEllipseFill * std::numbers::pi * dot.Radius() * dot.Radius();
-  });
-  return dots;
+  return DescribeDots(blobs);
 }
 
 void KeepOnlyDots(const DotLattice& lattice, BlobAnalysis& blobs) {

@@ -21,12 +21,6 @@ constexpr int64_t kLeastContrastPercent = 20;
 // The squared distance between a contour's centre and its blob's, per pixel of the major axis.
 constexpr double kSquaredOffsetPerSize = 0.2;
 
-// Larger dots bear more smoothing, and their edges are apt to be softer.
-constexpr double kSmoothingPerRadius = 0.06;
-constexpr double kLeastSmoothing = 0.8;
-constexpr double kMostSmoothing = 2.5;
-constexpr double kSecondTrySmoothing = 2.5;  // times the first, for contours that noise has broken
-
 constexpr size_t kFewestRuns = 5;
 
 struct MeasuredCentre {
@@ -52,9 +46,8 @@ std::optional<std::vector<Point2d>> MatchToDots(std::span<const MeasuredCentre> 
 // The contours within the zero pixels of a mask, strongest first.
 class Contours {
  public:
-  Contours(const core::ImageBufferInfo& mask, const core::ImageBufferInfo& grey, double smoothing) {
+  Contours(const core::ImageBufferInfo& mask, const core::ImageBufferInfo& grey) {
     const Holder<edge::Context> context(module_.QedgeAlloc(), module_.QedgeFree);
-    module_.QedgeControlDouble(context.get(), edge::Control::Smoothing, smoothing);
     module_.QedgeControlInt64(context.get(), edge::Control::MinimumContrast, kLeastContrastPercent);
     module_.QedgeMask(context.get(), &mask);
     module_.QedgeCalculate(context.get(), &grey, result_.get());
@@ -78,8 +71,7 @@ class Contours {
 };
 
 // The strongest contours must be the dots'.
-std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, const core::ImageBufferInfo& grey,
-                                                  std::span<const GridDot> dots) {
+std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, std::span<const GridDot> dots) {
   const std::vector<double> x = contours.Values(edge::Feature::CentreX);
   const std::vector<double> y = contours.Values(edge::Feature::CentreY);
   const std::vector<double> qualities = contours.Values(edge::Feature::FitQuality);
@@ -91,21 +83,9 @@ std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, cons
   for (size_t i = 0; i < dots.size(); ++i) {
     if (qualities[i] < kLeastFitQuality)
       return std::nullopt;
-    // The blob of a dot that the border cuts has its centre elsewhere.
-    const double toBorder = std::min({x[i], y[i], static_cast<double>(grey.width - 1) - x[i],
-                                      static_cast<double>(grey.height - 1) - y[i]});
-    const double cutOff = std::clamp(sizes[i] / 2 - toBorder, 0.0, sizes[i] / 2);
-    centres.push_back(
-        {{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0)) + cutOff / 2});
+    centres.push_back({{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0))});
   }
   return MatchToDots(centres, dots);
-}
-
-double ChooseSmoothing(std::span<const GridDot> dots) {
-  double radius = dots.front().Radius();
-  for (const GridDot& dot : dots)
-    radius = std::min(radius, dot.Radius());
-  return std::clamp(kSmoothingPerRadius * radius, kLeastSmoothing, kMostSmoothing);
 }
 
 // So that every pixel of the mask has eight neighbours.
@@ -186,9 +166,7 @@ std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBuffer
                                                          const BlobAnalysis& blobs,
                                                          std::span<const GridDot> dots) {
   blobs.Draw(mask, blob::Foreground::Zero, kMaskMargin);
-  const double smoothing = ChooseSmoothing(dots);
-  std::optional<std::vector<Point2d>> centres = MatchContours(Contours(mask, grey, smoothing), grey, dots);
-  return centres ? centres : MatchContours(Contours(mask, grey, kSecondTrySmoothing * smoothing), grey, dots);
+  return MatchContours(Contours(mask, grey), dots);
 }
 
 std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,
@@ -202,6 +180,7 @@ std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBu
   std::vector<MeasuredCentre> centres;
   const BucketGrid buckets(CentresOf(dots));
   const std::vector<Point2d> middles = regions.Centres();
+  const auto anywhere = static_cast<double>(grey.width + grey.height);  // each region holds one dot
   for (int64_t label = 1; label <= regions.Count(); ++label) {
     const std::vector<blob::Run> runs = regions.Runs(label);
     if (runs.size() < kFewestRuns)
@@ -211,8 +190,7 @@ std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBu
         grey.type, [&]<typename Pixel>(Pixel) { return GradientLineCentre<Pixel>(grey, runs, shape); });
     if (!centre)
       return std::nullopt;
-    const double withinDot = std::sqrt(regions.Value(label, blob::Feature::Area)) / 2;
-    centres.push_back({*centre, withinDot});
+    centres.push_back({*centre, anywhere});
   }
   return MatchToDots(centres, dots);
 }

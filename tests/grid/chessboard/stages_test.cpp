@@ -2,15 +2,19 @@
 // one.
 #include <gmock/gmock.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/bindings/blob_binding.h"
+#include "grid/chessboard/centre_index.h"
 #include "grid/chessboard/corner_estimates.h"
 #include "grid/chessboard/corner_passes.h"
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/corner_refiner.h"
 #include "grid/chessboard/full_grid.h"
 #include "grid/chessboard/seed_selection.h"
+#include "grid/chessboard/square_lattice.h"
 #include "support/api_test.h"
 #include "support/scene_image.h"
 
@@ -118,16 +122,88 @@ TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
   }
 }
 
+TEST(CentreIndex, GivesTheFirstOfTheNearestCentresWithinTheRadius) {
+  CentreIndex index;
+  for (const Point2d centre : {Point2d{36, 0}, {28, 0}, {32, 70}, {100, 100}})
+    index.Add(centre);
+  struct Case {
+    Point2d point;
+    double radius;
+    std::optional<size_t> nearest;
+  };
+  for (const Case& c :
+       {Case{{32, 0}, 5, 0}, {{32, 0}, 4, std::nullopt}, {{33, 60}, 20, 2}, {{90, 90}, 500, 3}})
+    EXPECT_EQ(index.Nearest(c.point, c.radius), c.nearest) << c.point.x << ", " << c.point.y;
+}
+
+// Squares of side 10, each added with the neighbours that were found around it.
+TEST(SquareLattice, TakesEachSquareAtTheCellThatItsLinksGiveIt) {
+  const auto square = [](double x, double y) {
+    return ChessboardSquare{.centre = {x, y}, .sizeA = 10, .sizeB = 14};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<ChessboardSquare, SquareList>> added;
+    std::vector<Point2d> expected;  // row by row
+  };
+  const Case cases[] = {
+      {"a cell claimed twice goes to the square that took over the link",
+       {{square(0, 0), {square(10, 0)}},
+        {square(10, 0), {square(0, 0)}},
+        {square(10, 10), {square(10, 0)}},
+        {square(0, 10), {square(10, 10), square(0, 0)}},
+        {square(11, 1), {square(0, 0)}}},
+       {{0, 0}, {11, 1}, {0, 10}, {10, 10}}},
+      {"a neighbour found where the square itself lies is no link",
+       {{square(0, 0), {square(1, 0), square(0, 10)}}, {square(10, 0), {square(0, 0)}}},
+       {{0, 0}, {10, 0}}},
+  };
+  for (const Case& c : cases) {
+    SquareLattice lattice;
+    for (const auto& [added, neighbours] : c.added)
+      lattice.AddSquareToLattice(added, neighbours);
+    const PointTable2D centres = lattice.BuildSquareCentreTable().centres;
+    EXPECT_THAT(std::vector(centres.Elements().begin(), centres.Elements().end()),
+                testing::ElementsAreArray(c.expected))
+        << c.name;
+  }
+}
+
+// Each square linked to those of its neighbours that are there.
+SquareCentreTable Linked(const PointTable2D& centres) {
+  SquareCentreTable squares = {centres, Polarity::Dark, {centres.Rows(), centres.Columns()}};
+  for (int64_t row = 0; row < centres.Rows(); ++row) {
+    for (int64_t column = 0; column < centres.Columns(); ++column) {
+      const std::pair<int64_t, int64_t> steps[] = {
+          {-1, 0}, {0, 1}, {1, 0}, {0, -1}};  // up, right, down, left
+      for (size_t side = 0; side < std::size(steps); ++side) {
+        const auto [down, right] = steps[side];
+        squares.links[row][column][side] =
+            IsPresent(centres, row, column) && IsPresent(centres, row + down, column + right)
+                ? centres[row + down][column + right]
+                : kMissingPoint;
+      }
+    }
+  }
+  return squares;
+}
+
 TEST(GridPlacement, ExtrapolatesAFewSquaresButNotMany) {
   const Picture picture;
   const PointTable2D all = picture.Table(3, 5, 0.5, 0.5);
   PointTable2D centres = all;
   centres[0][0] = centres[2][4] = centres[1][2] = kMissingPoint;
   const GridPlacement whole = {.size = {3, 5}};
-  ExpectNear(CornersFromSquareCentres(CollectGridSquareCentres(centres, whole).value()),
+  ExpectNear(CornersFromSquareCentres(CollectGridSquareCentres(Linked(centres), whole).value()),
              picture.Table(4, 6, 0, 0), 1e-9);
+
+  // Only a linked pair continues a row or a column. Without them, the two gaps at the ends are one too many.
+  SquareCentreTable unlinked = Linked(centres);
+  unlinked.links[0][1][1] = unlinked.links[2][3][3] = unlinked.links[1][4][0] = kMissingPoint;
+  EXPECT_FALSE(CollectGridSquareCentres(unlinked, whole));
+
   centres[0][1] = centres[0][2] = kMissingPoint;
-  EXPECT_FALSE(CollectGridSquareCentres(centres, whole));
+  EXPECT_FALSE(CollectGridSquareCentres(Linked(centres), whole));
 }
 
 TEST(FullGrid, TakesThePlacementWhoseCornersAreRealAndTurnsItUpright) {
