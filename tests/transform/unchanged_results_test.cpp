@@ -40,9 +40,27 @@ struct PointCase {
   const char* name;
   int64_t mode;
   Scene scene;
-  uint64_t toWorld;  // pixel pairs to world
-  uint64_t toPixel;  // those world points back to pixels
+  uint64_t toWorld;     // pixel pairs to world
+  uint64_t toPixel;     // those world points back to pixels
+  uint64_t farToPixel;  // world points far beyond the view, up to its horizon and behind the camera
 };
+
+// A lattice over twenty times the box of the world points that were seen.
+std::vector<double> FarWorldPairs(const std::vector<double>& world) {
+  double low[2] = {kUnconvertible, kUnconvertible}, high[2] = {-kUnconvertible, -kUnconvertible};
+  for (size_t i = 0; i < world.size(); ++i) {
+    if (world[i] != kUnconvertible) {
+      low[i % 2] = std::min(low[i % 2], world[i]);
+      high[i % 2] = std::max(high[i % 2], world[i]);
+    }
+  }
+  std::vector<double> pairs;
+  for (int row = -20; row <= 20; ++row)
+    for (int column = -18; column <= 18; ++column)
+      pairs.insert(pairs.end(), {(low[0] + high[0]) / 2 + column * (high[0] - low[0]) / 1.8,
+                                 (low[1] + high[1]) / 2 + row * (high[1] - low[1]) / 2.0});
+  return pairs;
+}
 
 class UnchangedPoints : public ApiTest, public testing::WithParamInterface<int> {};
 
@@ -50,12 +68,16 @@ TEST_P(UnchangedPoints, ConvertToTheSameBits) {
   QvlSetThreadLimit(GetParam());
   const PointCase cases[] = {
       {"perspective", Q_PLANAR_PERSPECTIVE, SceneFor(Q_PLANAR_PERSPECTIVE), 16352171307310958817U,
-       369557710644896797U},
+       369557710644896797U, 16478845823766351612U},
       {"perspective up to the horizon", Q_PLANAR_PERSPECTIVE, HorizonScene(), 1380389986962867428U,
-       14660256553645831022U},
-      {"camera", Q_PINHOLE_CAMERA, SceneFor(Q_PINHOLE_CAMERA), 12868333476737978007U, 5929412311173059633U},
+       14660256553645831022U, 3473107261012204194U},
+      {"camera", Q_PINHOLE_CAMERA, SceneFor(Q_PINHOLE_CAMERA), 12868333476737978007U, 5929412311173059633U,
+       4554157490458773149U},
+      {"camera with a barrel lens", Q_PINHOLE_CAMERA,
+       Scene(Small({.distortion = -0.15, .tiltDegrees = 25, .rollDegrees = 12})), 6834271581047534924U,
+       5087368892887715420U, 11139532322529395983U},
       {"camera up to the horizon", Q_PINHOLE_CAMERA, HorizonScene(), 16475714833728126377U,
-       3938087948956658461U},
+       3938087948956658461U, 6787614852981969224U},
   };
   for (const PointCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +98,11 @@ TEST_P(UnchangedPoints, ConvertToTheSameBits) {
     QcalTransformCoordinateList(context, Q_TO_PIXELS + Q_POINT_PAIRS, count, back.data(), nullptr,
                                 back.data(), nullptr);
     EXPECT_EQ(HashOf(back), c.toPixel) << std::hex << HashOf(back);
+
+    std::vector<double> far = FarWorldPairs(world);
+    QcalTransformCoordinateList(context, Q_TO_PIXELS + Q_POINT_PAIRS, std::ssize(far) / 2, far.data(),
+                                nullptr, far.data(), nullptr);
+    EXPECT_EQ(HashOf(far), c.farToPixel) << std::hex << HashOf(far);
 
     // Separate arrays give the same values as pairs.
     std::vector<double> x(count), y(count), worldX(count), worldY(count);
