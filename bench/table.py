@@ -15,6 +15,8 @@ BOUNDS = {
     "FindNoChessboard": 1,
     "FindDots": 0.25,
 }
+# The most that our time may be over the floor's, where the job is bound by memory.
+FLOOR_BOUNDS = {"threads 8": 1.1}
 MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
 OPTIONS = ["--benchmark_format=json", "--benchmark_repetitions=3", "--benchmark_min_time=0.2",
            "--benchmark_enable_random_interleaving=true"]
@@ -52,6 +54,16 @@ def row(job, arguments, contenders):
     return cells
 
 
+def floor_row(job, arguments, contenders):
+    """Our time over that of a plain pass over the same bytes: the most that memory allows."""
+    ours, floor = contenders["qvl"], contenders["floor"]
+    ratio = milliseconds(ours) / milliseconds(floor)
+    label = f"{job}, {arguments}" if arguments else job
+    bound = FLOOR_BOUNDS.get(arguments)
+    verdict = "" if bound is None else f"{bound}" + (" MISSED" if ratio > bound else "")
+    return [f"{label}, memory floor", f"{milliseconds(floor):.2f}", "", f"{ratio:.2f}", verdict, ""]
+
+
 def print_row(cells):
     print(f"| {cells[0]:32} | " + " | ".join(f"{cell:>10}" for cell in cells[1:]) + " |", flush=True)
 
@@ -62,6 +74,8 @@ def main(programs):
     for program in programs:
         for (job, arguments), contenders in run(program).items():
             print_row(row(job, arguments, contenders))
+            if "floor" in contenders:
+                print_row(floor_row(job, arguments, contenders))
 
 
 if __name__ == "__main__":
