@@ -40,6 +40,46 @@ HWY_INLINE Floats Cubic(Floats a, Floats b, Floats c, Floats d, Floats t) {
   return hn::Add(b, hn::Mul(slope, hn::Mul(t, Splat(0.5F))));
 }
 
+// Between two 8-bit samples a and b, Linear(a, b, k / 1024) is exact in float: it is (a (1024 - k) + b k) /
+// 1024, whose numerator needs 18 bits. So the pair can be weighed in integers, with one multiply-add of
+// 16-bit lanes, and give the same float.
+#if HWY_TARGET != HWY_SCALAR
+class BytePairWeights {
+ public:
+  // byte & 1 is where the pair starts within its word; x holds the positions.
+  HWY_INLINE BytePairWeights(Ints byte, Ints x) {
+    const IntTag d;
+    // Each 32-bit lane spreads its bytes o and o + 1 into two 16-bit lanes: a byte index of 0x80 gives 0.
+    const Ints laneInBlock = hn::And(hn::Iota(d, 0), Splat(3));
+    const Ints first = hn::Add(hn::ShiftLeft<2>(laneInBlock), hn::And(byte, Splat(1)));
+    spread_ = hn::Or(hn::Or(first, hn::ShiftLeft<16>(hn::Add(first, Splat(1)))),
+                     Splat(static_cast<int32_t>(0x80008000U)));
+    const Ints k = hn::And(x, Splat(kWholePixel - 1));
+    weights_ = hn::Or(hn::Sub(Splat(kWholePixel), k), hn::ShiftLeft<16>(k));
+  }
+
+  // Linear(a, b, k / 1024) of the pair in each word.
+  HWY_INLINE Floats Apply(Ints words) const {
+    const IntTag d;
+    const hn::Repartition<int16_t, IntTag> halves;
+    const hn::Repartition<uint8_t, IntTag> bytes;
+    const Ints pair =
+        hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(bytes, words), hn::BitCast(bytes, spread_)));
+    Ints odd = hn::Zero(d);
+    const Ints even = hn::ReorderWidenMulAccumulate(d, hn::BitCast(halves, pair),
+                                                    hn::BitCast(halves, weights_), hn::Zero(d), odd);
+    return hn::Mul(hn::ConvertTo(FloatTag(), hn::RearrangeToOddPlusEven(even, odd)),
+                   Splat(1.0F / kWholePixel));
+  }
+
+ private:
+  Ints spread_;
+  Ints weights_;
+};
+#else
+struct BytePairWeights;  // A window needs whole vectors.
+#endif
+
 // Resamples a vector of positions at a time. Samples are fetched as 32-bit words, so that one fetch brings
 // a narrow sample's right-hand neighbours with it.
 template <typename Sample>
@@ -150,12 +190,15 @@ class VectorResampler {
         lower = hn::IfThenElse(liesFurtherDown, pairsOf(next), lower);
       }
 
-      const auto along = [&](Ints pairs) HWY_ATTR {
-        if constexpr (kSampleBytes == 1)
-          pairs = hn::IfThenElse(hn::TestBit(byte, Splat(1)), hn::ShiftRight<8>(pairs), pairs);
-        return Linear(SampleOf(pairs, 0), SampleOf(pairs, 1), FractionOf(x));
-      };
-      Store(Linear(along(upper), along(lower), FractionOf(y)), out);
+      if constexpr (kSampleBytes == 1) {
+        const std::conditional_t<kSampleBytes == 1, BytePairWeights, void> weights(byte, x);
+        Store(Linear(weights.Apply(upper), weights.Apply(lower), FractionOf(y)), out);
+      } else {
+        const auto along = [&](Ints pairs) HWY_ATTR {
+          return Linear(SampleOf(pairs, 0), SampleOf(pairs, 1), FractionOf(x));
+        };
+        Store(Linear(along(upper), along(lower), FractionOf(y)), out);
+      }
       return true;
     }
   }
