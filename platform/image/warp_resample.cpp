@@ -253,12 +253,21 @@ class VectorResampler {
     }
   }
 
+  // An interpolated integer sample lies between the samples that it comes from (bicubic ones are clamped), so
+  // the floor of it plus a half is a sample already; the clamp only guards that. 2^23 plus the sample holds
+  // it in the low bits.
   static HWY_INLINE void Store(Floats value, Sample* out) {
     const hn::Rebind<Sample, IntTag> narrow;
-    if constexpr (std::is_floating_point_v<Sample>)
+    if constexpr (std::is_floating_point_v<Sample>) {
       hn::StoreU(value, narrow, out);
-    else
-      hn::StoreU(hn::DemoteTo(narrow, hn::ConvertTo(IntTag(), hn::Add(value, Splat(0.5F)))), narrow, out);
+    } else {
+      constexpr float kPlace = 1 << 23;
+      const Floats floor = hn::Floor(hn::Add(value, Splat(0.5F)));
+      const Floats sample =
+          hn::Min(hn::Max(floor, Splat(0.0F)), Splat(float{std::numeric_limits<Sample>::max()}));
+      const Floats placed = hn::Add(sample, Splat(kPlace));
+      hn::StoreU(hn::TruncateTo(narrow, hn::BitCast(hn::RebindToUnsigned<IntTag>(), placed)), narrow, out);
+    }
   }
 
   const uint8_t* origin_;
