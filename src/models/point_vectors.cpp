@@ -177,9 +177,9 @@ int64_t Perspective(const PointArrays& arrays, const Homography& homography, boo
 // SolveDistortion's steps for the lanes that need them, in its order. Nothing if they do not converge.
 HWY_INLINE std::optional<Vector> SolveDistortions(Vector c, Mask solved) {
   const Doubles d;
-  const Vector one = Splat(1), two = Splat(2), three = Splat(3), tolerance = Splat(1e-14);
+  const Vector one = Splat(1), two = Splat(2), three = Splat(3), tolerance = Splat(kDistortionTolerance);
   Vector numerator = hn::Add(one, hn::Mul(two, c)), denominator = hn::Add(one, hn::Mul(three, c));
-  for (int step = 0; step < 3; ++step) {
+  for (int step = 0; step < kFractionSteps; ++step) {
     const Vector curvature = hn::Mul(hn::Mul(c, numerator), numerator);
     const Vector squared = hn::Mul(denominator, denominator);
     numerator = hn::Add(hn::Mul(squared, denominator), hn::Mul(hn::Mul(two, curvature), numerator));
@@ -226,9 +226,9 @@ int64_t Camera(const PointArrays& arrays, const CameraIntrinsics& intrinsics, co
     const Vector inverseZ = hn::Div(one, pz);
     const Vector idealX = hn::Mul(inverseZ, px), idealY = hn::Mul(inverseZ, py);
     const Vector c = hn::Mul(distortion, hn::Add(hn::Mul(idealX, idealX), hn::Mul(idealY, idealY)));
-    const Vector onAxis = Splat(1e-5);
+    const Vector onAxis = Splat(kNearAxis);
     const Mask undistorted =
-        hn::Or(hn::Lt(hn::Abs(c), Splat(1e-12)),
+        hn::Or(hn::Lt(hn::Abs(c), Splat(kNegligibleDistortion)),
                hn::And(hn::Lt(hn::Abs(idealX), onAxis), hn::Lt(hn::Abs(idealY), onAxis)));
     const Mask solved = hn::AndNot(undistorted, seen);
     const Mask iterated =
