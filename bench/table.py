@@ -3,13 +3,16 @@ import json
 import subprocess
 import sys
 
-# The most that our time may be, as a multiple of OpenCV's in the same run.
+# The most that our time may be, as a multiple of OpenCV's in the same run; a job with its arguments comes
+# before the job alone.
 BOUNDS = {
     "FitCamera300": 0.5,
     "PixelToWorld": 0.15,
-    "WorldToPixel": 1,
-    "PerspectivePoints": 1.5,
+    "WorldToPixel": 0.3,
+    "PerspectivePoints": 1,
+    "CachedCorrection, threads 1": 0.5,
     "CachedCorrection": 0.7,
+    "FirstCorrection, threads 8": 1,
     "FirstCorrection": 2,
     "FindChessboard": 0.5,
     "FindNoChessboard": 1,
@@ -47,8 +50,9 @@ def row(job, arguments, contenders):
     if theirs:
         ratio = milliseconds(ours) / milliseconds(theirs)
         cells[2:4] = f"{milliseconds(theirs):.2f}", f"{ratio:.2f}"
-        if job in BOUNDS:
-            cells[4] = f"{BOUNDS[job]}" + (" MISSED" if ratio > BOUNDS[job] else "")
+        bound = BOUNDS.get(f"{job}, {arguments}", BOUNDS.get(job))
+        if bound is not None:
+            cells[4] = f"{bound}" + (" MISSED" if ratio > bound else "")
     if "peak_mb" in ours:
         cells[5] = f"{ours['peak_mb']:.1f}"
     return cells
