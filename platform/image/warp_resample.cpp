@@ -123,6 +123,8 @@ class VectorResampler {
  private:
   static constexpr int kSampleBytes = sizeof(Sample);
   static constexpr int kSamplesPerWord = kWordBytes / kSampleBytes;
+  // Dependent on the sample type, so that a target without windows never needs the class.
+  using PairWeights = std::conditional_t<kSampleBytes == 1, BytePairWeights, void>;
 
   // Beyond this many rows, gathering is faster than a window.
   static constexpr int32_t kMaximumWindowRows = 8;
@@ -197,7 +199,7 @@ class VectorResampler {
       if constexpr (kSampleBytes == 1) {
         const Ints laneInBlock = hn::And(hn::Iota(d, 0), Splat(3));
         const Ints first = hn::Add(hn::ShiftLeft<2>(laneInBlock), hn::And(byte, Splat(1)));
-        const std::conditional_t<kSampleBytes == 1, BytePairWeights, void> weights(first, x);
+        const PairWeights weights(first, x);
         Store(Linear(weights.Apply(upper), weights.Apply(lower), FractionOf(y)), out);
       } else {
         const auto along = [&](Ints pairs) HWY_ATTR {
@@ -210,8 +212,8 @@ class VectorResampler {
   }
 
   // When a vector's pixels and their right-hand neighbours lie within 16 columns, as they do unless the warp
-  // shrinks the image, one 16-byte load of a row serves every lane, and a byte shuffle takes each lane's pair
-  // from it.
+  // shrinks the image a lot, one 16-byte load of a row serves every lane, and a byte shuffle takes each
+  // lane's pair from it.
   HWY_INLINE bool BilinearFromNarrowWindow(const int32_t* xs, const int32_t* ys, Sample* out) const {
     if constexpr (kSampleBytes != 1 || HWY_TARGET == HWY_SCALAR) {
       return false;
@@ -234,8 +236,7 @@ class VectorResampler {
                                   IsOutside(row, Splat(0), Splat(rows - 2)))))
         return false;
 
-      using Weights = std::conditional_t<kSampleBytes == 1, BytePairWeights, void>;
-      const Weights weights(column, x);
+      const PairWeights weights(column, x);
       const hn::Repartition<Sample, IntTag> samples;
       const auto weighed = [&](int32_t windowRow) HWY_ATTR {
         const uint8_t* start = origin_ + ptrdiff_t{top + windowRow} * rowBytes_ + left;
@@ -248,7 +249,7 @@ class VectorResampler {
         upper = hn::IfThenElse(liesFurtherDown, lower, upper);
         lower = hn::IfThenElse(liesFurtherDown, weighed(next), lower);
       }
-      Store(Linear(Weights::ToFloat(upper), Weights::ToFloat(lower), FractionOf(y)), out);
+      Store(Linear(PairWeights::ToFloat(upper), PairWeights::ToFloat(lower), FractionOf(y)), out);
       return true;
     }
   }
