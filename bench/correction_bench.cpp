@@ -2,6 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "support/scene_calibration.h"
@@ -77,6 +82,67 @@ BENCHMARK_CAPTURE(Correct, , Q_DISABLE, Q_DEFAULT)->Name("FirstCorrection/qvl")-
 BENCHMARK_CAPTURE(Correct, , Q_ENABLE, Q_INTERPOLATE_BICUBIC)
     ->Name("CachedBicubic/qvl")
     ->Apply(OnOneAndEightThreads);
+
+// Threads that wait for a job and all run it, so that no start of a thread is timed.
+class Crew {
+ public:
+  explicit Crew(int size) : start_(size + 1), finish_(size + 1) {
+    for (int member = 0; member < size; ++member)
+      members_.emplace_back([this] {
+        while (true) {
+          start_.arrive_and_wait();
+          if (!job_)
+            return;
+          job_();
+          finish_.arrive_and_wait();
+        }
+      });
+  }
+  ~Crew() {
+    job_ = nullptr;
+    start_.arrive_and_wait();
+  }
+
+  void Run(std::function<void()> job) {
+    job_ = std::move(job);
+    start_.arrive_and_wait();
+    finish_.arrive_and_wait();
+  }
+
+ private:
+  std::function<void()> job_;
+  std::barrier<> start_, finish_;
+  std::vector<std::jthread> members_;
+};
+
+// The floor under a correction through kept 32-bit maps: one plain pass that reads the same bytes (both maps
+// and the source) and writes the same destination. The threads take blocks of rows from a shared counter, as
+// the correction does; a fixed share each would find its rows in its own cache on the next pass.
+void MemoryFloor(benchmark::State& state) {
+  constexpr size_t kPixels = size_t{kWidth} * kHeight;
+  constexpr int64_t kRowsPerBlock = (int64_t{1} << 16) / kWidth;
+  const std::vector<uint8_t> source(kPixels, 1);
+  const std::vector<int32_t> mapX(kPixels, 2), mapY(kPixels, 3);
+  std::vector<uint8_t> destination(kPixels);
+  Crew crew(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::atomic<int64_t> next = 0;
+    crew.Run([&] {
+      const uint8_t* const __restrict in = source.data();
+      const int32_t* const __restrict x = mapX.data();
+      const int32_t* const __restrict y = mapY.data();
+      uint8_t* const __restrict out = destination.data();
+      for (int64_t row = next.fetch_add(kRowsPerBlock); row < kHeight; row = next.fetch_add(kRowsPerBlock)) {
+        const size_t first = row * kWidth, end = std::min<int64_t>(row + kRowsPerBlock, kHeight) * kWidth;
+        for (size_t i = first; i < end; ++i)
+          out[i] = static_cast<uint8_t>(in[i] + x[i] + y[i]);
+      }
+    });
+    benchmark::DoNotOptimize(destination.data());
+  }
+}
+
+BENCHMARK(MemoryFloor)->Name("CachedCorrection/floor")->Apply(OnOneAndEightThreads);
 
 #ifdef QVL_HAVE_OPENCV
 // The same view of the same plane. OpenCV's lens polynomial runs the other way, and these are its first

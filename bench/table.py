@@ -3,18 +3,23 @@ import json
 import subprocess
 import sys
 
-# The most that our time may be, as a multiple of OpenCV's in the same run.
+# The most that our time may be, as a multiple of OpenCV's in the same run; a job with its arguments comes
+# before the job alone.
 BOUNDS = {
     "FitCamera300": 0.5,
     "PixelToWorld": 0.15,
-    "WorldToPixel": 1,
-    "PerspectivePoints": 1.5,
+    "WorldToPixel": 0.3,
+    "PerspectivePoints": 1,
+    "CachedCorrection, threads 1": 0.5,
     "CachedCorrection": 0.7,
+    "FirstCorrection, threads 8": 1,
     "FirstCorrection": 2,
     "FindChessboard": 0.5,
     "FindNoChessboard": 1,
     "FindDots": 0.25,
 }
+# The most that our time may be over the floor's, where the job is bound by memory.
+FLOOR_BOUNDS = {"threads 8": 1.1}
 MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}
 OPTIONS = ["--benchmark_format=json", "--benchmark_repetitions=3", "--benchmark_min_time=0.2",
            "--benchmark_enable_random_interleaving=true"]
@@ -45,11 +50,22 @@ def row(job, arguments, contenders):
     if theirs:
         ratio = milliseconds(ours) / milliseconds(theirs)
         cells[2:4] = f"{milliseconds(theirs):.2f}", f"{ratio:.2f}"
-        if job in BOUNDS:
-            cells[4] = f"{BOUNDS[job]}" + (" MISSED" if ratio > BOUNDS[job] else "")
+        bound = BOUNDS.get(f"{job}, {arguments}", BOUNDS.get(job))
+        if bound is not None:
+            cells[4] = f"{bound}" + (" MISSED" if ratio > bound else "")
     if "peak_mb" in ours:
         cells[5] = f"{ours['peak_mb']:.1f}"
     return cells
+
+
+def floor_row(job, arguments, contenders):
+    """Our time over that of a plain pass over the same bytes: the most that memory allows."""
+    ours, floor = contenders["qvl"], contenders["floor"]
+    ratio = milliseconds(ours) / milliseconds(floor)
+    label = f"{job}, {arguments}" if arguments else job
+    bound = FLOOR_BOUNDS.get(arguments)
+    verdict = "" if bound is None else f"{bound}" + (" MISSED" if ratio > bound else "")
+    return [f"{label}, memory floor", f"{milliseconds(floor):.2f}", "", f"{ratio:.2f}", verdict, ""]
 
 
 def print_row(cells):
@@ -62,6 +78,8 @@ def main(programs):
     for program in programs:
         for (job, arguments), contenders in run(program).items():
             print_row(row(job, arguments, contenders))
+            if "floor" in contenders:
+                print_row(floor_row(job, arguments, contenders))
 
 
 if __name__ == "__main__":

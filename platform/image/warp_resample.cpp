@@ -40,6 +40,49 @@ HWY_INLINE Floats Cubic(Floats a, Floats b, Floats c, Floats d, Floats t) {
   return hn::Add(b, hn::Mul(slope, hn::Mul(t, Splat(0.5F))));
 }
 
+// Between two 8-bit samples a and b, Linear(a, b, k / 1024) is exact in float: it is (a (1024 - k) + b k) /
+// 1024, whose numerator needs 18 bits. So the pair can be weighed in integers, with one multiply-add of
+// 16-bit lanes, and give the same float.
+#if HWY_TARGET != HWY_SCALAR
+class BytePairWeights {
+ public:
+  // first holds the index of each lane's left-hand sample within its 16-byte block, x the positions.
+  HWY_INLINE BytePairWeights(Ints first, Ints x) {
+    // Each 32-bit lane takes the bytes first and first + 1 into its two 16-bit halves; an index of 0x80
+    // gives 0.
+    spread_ = hn::Or(hn::Or(first, hn::ShiftLeft<16>(hn::Add(first, Splat(1)))),
+                     Splat(static_cast<int32_t>(0x80008000U)));
+    const Ints k = hn::And(x, Splat(kWholePixel - 1));
+    weights_ = hn::Or(hn::Sub(Splat(kWholePixel), k), hn::ShiftLeft<16>(k));
+  }
+
+  // 1024 Linear(a, b, k / 1024) for each lane, from any vector that holds its pair where `first` says.
+  HWY_INLINE Ints Weigh(Ints samples) const {
+    const IntTag d;
+    const hn::Repartition<int16_t, IntTag> halves;
+    const hn::Repartition<uint8_t, IntTag> bytes;
+    const Ints pair =
+        hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(bytes, samples), hn::BitCast(bytes, spread_)));
+    Ints odd = hn::Zero(d);
+    const Ints even = hn::ReorderWidenMulAccumulate(d, hn::BitCast(halves, pair),
+                                                    hn::BitCast(halves, weights_), hn::Zero(d), odd);
+    return hn::RearrangeToOddPlusEven(even, odd);
+  }
+
+  static HWY_INLINE Floats ToFloat(Ints weighed) {
+    return hn::Mul(hn::ConvertTo(FloatTag(), weighed), Splat(1.0F / kWholePixel));
+  }
+
+  HWY_INLINE Floats Apply(Ints samples) const { return ToFloat(Weigh(samples)); }
+
+ private:
+  Ints spread_;
+  Ints weights_;
+};
+#else
+struct BytePairWeights;  // A window needs whole vectors.
+#endif
+
 // Resamples a vector of positions at a time. Samples are fetched as 32-bit words, so that one fetch brings
 // a narrow sample's right-hand neighbours with it.
 template <typename Sample>
@@ -71,7 +114,8 @@ class VectorResampler {
     if constexpr (kInterpolation == Interpolation::Nearest)
       return Nearest(hn::LoadU(IntTag(), x), hn::LoadU(IntTag(), y), out);
     else if constexpr (kInterpolation == Interpolation::Bilinear)
-      return BilinearFromWindow(x, y, out) || Bilinear(hn::LoadU(IntTag(), x), hn::LoadU(IntTag(), y), out);
+      return BilinearFromNarrowWindow(x, y, out) || BilinearFromWindow(x, y, out) ||
+             Bilinear(hn::LoadU(IntTag(), x), hn::LoadU(IntTag(), y), out);
     else
       return Bicubic(hn::LoadU(IntTag(), x), hn::LoadU(IntTag(), y), out);
   }
@@ -79,6 +123,8 @@ class VectorResampler {
  private:
   static constexpr int kSampleBytes = sizeof(Sample);
   static constexpr int kSamplesPerWord = kWordBytes / kSampleBytes;
+  // Dependent on the sample type, so that a target without windows never needs the class.
+  using PairWeights = std::conditional_t<kSampleBytes == 1, BytePairWeights, void>;
 
   // Beyond this many rows, gathering is faster than a window.
   static constexpr int32_t kMaximumWindowRows = 8;
@@ -150,12 +196,60 @@ class VectorResampler {
         lower = hn::IfThenElse(liesFurtherDown, pairsOf(next), lower);
       }
 
-      const auto along = [&](Ints pairs) HWY_ATTR {
-        if constexpr (kSampleBytes == 1)
-          pairs = hn::IfThenElse(hn::TestBit(byte, Splat(1)), hn::ShiftRight<8>(pairs), pairs);
-        return Linear(SampleOf(pairs, 0), SampleOf(pairs, 1), FractionOf(x));
+      if constexpr (kSampleBytes == 1) {
+        const Ints laneInBlock = hn::And(hn::Iota(d, 0), Splat(3));
+        const Ints first = hn::Add(hn::ShiftLeft<2>(laneInBlock), hn::And(byte, Splat(1)));
+        const PairWeights weights(first, x);
+        Store(Linear(weights.Apply(upper), weights.Apply(lower), FractionOf(y)), out);
+      } else {
+        const auto along = [&](Ints pairs) HWY_ATTR {
+          return Linear(SampleOf(pairs, 0), SampleOf(pairs, 1), FractionOf(x));
+        };
+        Store(Linear(along(upper), along(lower), FractionOf(y)), out);
+      }
+      return true;
+    }
+  }
+
+  // When a vector's pixels and their right-hand neighbours lie within 16 columns, as they do unless the warp
+  // shrinks the image a lot, one 16-byte load of a row serves every lane, and a byte shuffle takes each
+  // lane's pair from it.
+  HWY_INLINE bool BilinearFromNarrowWindow(const int32_t* xs, const int32_t* ys, Sample* out) const {
+    if constexpr (kSampleBytes != 1 || HWY_TARGET == HWY_SCALAR) {
+      return false;
+    } else {
+      constexpr int32_t kColumns = 16;
+      const IntTag d;
+      const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+      const int32_t left = std::min(xs[0], xs[lanes - 1]) >> kPositionBits;
+      const int32_t top = std::min(ys[0], ys[lanes - 1]) >> kPositionBits;
+      const int32_t rows = std::max((std::max(ys[0], ys[lanes - 1]) >> kPositionBits) - top + 2, 3);
+      if (left < 0 || left + kColumns > width_ || top < 0 || top + rows > height_ ||
+          rows > kMaximumWindowRows)
+        return false;
+
+      const Ints x = hn::LoadU(d, xs);
+      const Ints y = hn::LoadU(d, ys);
+      const Ints column = hn::Sub(hn::ShiftRight<kPositionBits>(x), Splat(left));
+      const Ints row = hn::Sub(hn::ShiftRight<kPositionBits>(y), Splat(top));
+      if (!hn::AllFalse(d, hn::Or(IsOutside(column, Splat(0), Splat(kColumns - 2)),
+                                  IsOutside(row, Splat(0), Splat(rows - 2)))))
+        return false;
+
+      const PairWeights weights(column, x);
+      const hn::Repartition<Sample, IntTag> samples;
+      const auto weighed = [&](int32_t windowRow) HWY_ATTR {
+        const uint8_t* start = origin_ + ptrdiff_t{top + windowRow} * rowBytes_ + left;
+        return weights.Weigh(hn::BitCast(d, hn::LoadDup128(samples, reinterpret_cast<const Sample*>(start))));
       };
-      Store(Linear(along(upper), along(lower), FractionOf(y)), out);
+      Ints upper = weighed(0);
+      Ints lower = weighed(1);
+      for (int32_t next = 2; next < rows; ++next) {
+        const auto liesFurtherDown = hn::Gt(row, Splat(next - 2));
+        upper = hn::IfThenElse(liesFurtherDown, lower, upper);
+        lower = hn::IfThenElse(liesFurtherDown, weighed(next), lower);
+      }
+      Store(Linear(PairWeights::ToFloat(upper), PairWeights::ToFloat(lower), FractionOf(y)), out);
       return true;
     }
   }
@@ -210,12 +304,21 @@ class VectorResampler {
     }
   }
 
+  // An interpolated integer sample lies between the samples that it comes from (bicubic ones are clamped), so
+  // the floor of it plus a half is a sample already; the clamp only guards that. 2^23 plus the sample holds
+  // it in the low bits.
   static HWY_INLINE void Store(Floats value, Sample* out) {
     const hn::Rebind<Sample, IntTag> narrow;
-    if constexpr (std::is_floating_point_v<Sample>)
+    if constexpr (std::is_floating_point_v<Sample>) {
       hn::StoreU(value, narrow, out);
-    else
-      hn::StoreU(hn::DemoteTo(narrow, hn::ConvertTo(IntTag(), hn::Add(value, Splat(0.5F)))), narrow, out);
+    } else {
+      constexpr float kPlace = 1 << 23;
+      const Floats floor = hn::Floor(hn::Add(value, Splat(0.5F)));
+      const Floats sample =
+          hn::Min(hn::Max(floor, Splat(0.0F)), Splat(float{std::numeric_limits<Sample>::max()}));
+      const Floats placed = hn::Add(sample, Splat(kPlace));
+      hn::StoreU(hn::TruncateTo(narrow, hn::BitCast(hn::RebindToUnsigned<IntTag>(), placed)), narrow, out);
+    }
   }
 
   const uint8_t* origin_;

@@ -5,6 +5,7 @@
 #include "models/camera/camera_fit.h"
 #include "models/camera/map_row.h"
 #include "models/point_list_loop.h"
+#include "models/point_vectors.h"
 #include "models/warp_map_rows.h"
 #include "persist/stream/stream_items.h"
 
@@ -174,6 +175,11 @@ int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
 int64_t CCameraModel::WorldToPixelList(const PointListJob& job) const {
   const std::optional<double> onePixel = job.destinationAngle ? GetPixelLength(ownerContext_) : std::nullopt;
   const WorldToPixelKernel kernel(intrinsics_, worldToCamera_);
+  if (!lensDistortionOnly) {
+    if (const std::optional<int64_t> refused =
+            ProjectCameraList(job, intrinsics_, worldToCamera_, job.rejectBehind))
+      return *refused;
+  }
   if (lensDistortionOnly)
     return ConvertWithDifferences(job, onePixel,
                                   [kernel](Point2d p) { return std::optional(kernel.FromIdeal(p)); });

@@ -6,6 +6,7 @@
 #include "api/context/context.h"
 #include "foundation/error_report.h"
 #include "models/point_list_loop.h"
+#include "models/point_vectors.h"
 #include "numeric/point_set.h"
 #include "persist/stream/stream_sequences.h"
 #include "platform/core/sample_type.h"
@@ -111,6 +112,9 @@ int64_t CPerspectiveModel::TransformCoordinateList(const PointListJob& job) {
   const std::lock_guard guard(lock);
   PrepareRelativeOrigin(*job.descriptor);
   const PerspectiveKernel kernel{ForDescriptor(job.direction), !job.rejectBehind};
+  if (const std::optional<int64_t> refused =
+          ConvertPerspectiveList(job, kernel.homography, kernel.acceptsBehind))
+    return *refused;
   return ConvertPointList(job, kernel, kernel);
 }
 

@@ -26,6 +26,10 @@ double SolveDistortionInClosedForm(double c);
 inline constexpr double kLowestIteratedDistortion = -0.14;
 inline constexpr double kHighestIteratedDistortion = 100;
 
+// SolveDistortion's steps: those taken as a fraction after the first, and the residual that ends them.
+inline constexpr int kFractionSteps = 3;
+inline constexpr double kDistortionTolerance = 1e-14;
+
 inline double SolveDistortion(double c) {
   if (!(c > kLowestIteratedDistortion && c < kHighestIteratedDistortion))
     return SolveDistortionInClosedForm(c);
@@ -33,23 +37,24 @@ inline double SolveDistortion(double c) {
   // A step is s := (1 + 2 c s^3) / (1 + 3 c s^2). Keeping s as a fraction spares the divisions of the first
   // four, which are all that an ordinary lens needs.
   double numerator = 1 + 2 * c, denominator = 1 + 3 * c;
-  for (int step = 0; step < 3; ++step) {
+  for (int step = 0; step < kFractionSteps; ++step) {
     const double curvature = c * numerator * numerator, squared = denominator * denominator;
     numerator = squared * denominator + 2 * curvature * numerator;
     denominator *= squared + 3 * curvature;
   }
-  constexpr double kTolerance = 1e-14;
   double s = numerator / denominator;
-  while (std::abs(s + c * s * s * s - 1) > kTolerance)
+  while (std::abs(s + c * s * s * s - 1) > kDistortionTolerance)
     s = (1 + 2 * c * s * s * s) / (1 + 3 * c * s * s);
   return s;
 }
 
+// A point this near the axis, or a lens term this small, leaves the point where it is.
+inline constexpr double kNearAxis = 1e-5;
+inline constexpr double kNegligibleDistortion = 1e-12;
+
 inline Point2d DistortPoint(double distortion, Point2d ideal) {
-  constexpr double kOnAxis = 1e-5;
-  constexpr double kNegligible = 1e-12;
   const double c = distortion * SquaredLength(ideal);
-  if (std::abs(c) < kNegligible || (std::abs(ideal.x) < kOnAxis && std::abs(ideal.y) < kOnAxis))
+  if (std::abs(c) < kNegligibleDistortion || (std::abs(ideal.x) < kNearAxis && std::abs(ideal.y) < kNearAxis))
     return ideal;
   return SolveDistortion(c) * ideal;
 }
