@@ -69,8 +69,9 @@ bool Factorize(LuFactors& factors) {
       lu[column][column] = kTinyPivot;
       return false;
     }
+    const double reciprocal = 1 / lu[column][column];
     for (int64_t row = column + 1; row < order; ++row)
-      lu[row][column] /= lu[column][column];
+      lu[row][column] *= reciprocal;
   }
   return true;
 }
