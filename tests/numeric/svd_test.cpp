@@ -63,6 +63,16 @@ TEST(Svd, EndsTheCancellationOfAZeroOnTheDiagonalWhereNothingIsLeftToPush) {
   EXPECT_THAT(Transposed(u) * u, IsNearMatrix(CDenseMatrix::Identity(4), 1e-15));
 }
 
+// A reflection of a column whose magnitudes sum to a subnormal number would scale it by an infinite
+// reciprocal; such a column counts as zero.
+TEST(Svd, TakesAColumnOfSubnormalNumbersForZero) {
+  const CDenseMatrix a = Matrix({{3e-310, 1}, {4e-310, 2}, {0, 3}});
+  CDenseMatrix u = a, w, v;
+  ASSERT_EQ(ComputeSvd(u, w, v), NumericStatus::Done);
+  EXPECT_THAT(u * w * Transposed(v), IsNearMatrix(a, 1e-15));
+  EXPECT_THAT(Transposed(v) * v, IsNearMatrix(CDenseMatrix::Identity(2), 1e-15));
+}
+
 TEST(Svd, ValuesThatAreNotFiniteFailEveryDecomposition) {
   for (const double bad : {kNan, std::numeric_limits<double>::infinity()}) {
     for (const int64_t order : {1, 3}) {
