@@ -90,6 +90,13 @@ TEST(Lu, ScalesTheLowerFactorByTheReciprocalOfThePivot) {
   EXPECT_EQ(factors.lu[1][0], 5 * (1.0 / 3));
   EXPECT_EQ(factors.lu[1][1], 50);
   EXPECT_THAT(factors.pivots, testing::ElementsAre(0, 1));
+
+  // A pivot of 1e-309 has an infinite reciprocal, which would make the factors infinite and the solution NaN.
+  ASSERT_EQ(LuDecompose(Matrix({{1e-309, 1}, {5e-310, 1}}), factors), NumericStatus::Done);
+  EXPECT_NEAR(factors.lu[1][0], 0.5, 1e-6);
+  std::array<double, 2> x = {1, 1};
+  LuBackSubstituteVector(factors, x, x);
+  EXPECT_THAT(x, testing::ElementsAre(0, 1));
 }
 
 TEST(Cholesky, FactorsFromTheUpperTriangle) {
