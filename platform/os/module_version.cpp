@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -34,8 +35,11 @@ ModuleVersion ParseModuleVersion(std::u16string_view moduleName) {
   std::istringstream parts(ToUtf8(text.data()));
   size_t count = 0;
   for (std::string part; count < numbers.size() && std::getline(parts, part, '.');) {
-    if (!part.empty())
-      *numbers[count++] = std::strtoll(part.c_str(), nullptr, kDecimal);
+    // Each part is read as a 32-bit number, which stops at its largest or smallest value.
+    if (!part.empty()) {
+      *numbers[count++] =
+          std::clamp<long long>(std::strtoll(part.c_str(), nullptr, kDecimal), INT32_MIN, INT32_MAX);
+    }
   }
   return version;
 }

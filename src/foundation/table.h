@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
-#include <type_traits>
 #include <utility>
 
 #include "foundation/fatal_error.h"
@@ -106,7 +105,8 @@ class CTable1D {
     count_ = capacity_;
   }
 
-  // Shrinking keeps the storage, unless nothing is left and it is to be released.
+  // Shrinking keeps the storage, and the elements beyond the count live on in it until it is reallocated or
+  // released, unless nothing is left and it is to be released.
   void SetTableCount(int64_t count, Contents contents = Contents::Keep,
                      EmptyStorage storage = EmptyStorage::Release) {
     assert(count >= 0);
@@ -114,8 +114,6 @@ class CTable1D {
       Grow(count, contents);
     else if (count == 0 && storage == EmptyStorage::Release)
       Resize(0);
-    else
-      ReleaseElementsFrom(count);
     count_ = count;
   }
 
@@ -185,14 +183,6 @@ class CTable1D {
     FreeStorage();
     data_ = static_cast<T*>(block.release());
     capacity_ = capacity;
-  }
-
-  // An element that leaves the table gives up what it owns at once.
-  void ReleaseElementsFrom(int64_t index) {
-    if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (; index < count_; ++index)
-        data_[index] = T();
-    }
   }
 
   void FreeStorage() {

@@ -69,8 +69,11 @@ bool Factorize(LuFactors& factors) {
       lu[column][column] = kTinyPivot;
       return false;
     }
+    // Below a pivot so small that its reciprocal is infinite, only a division keeps the factor finite.
+    const double pivot = lu[column][column];
+    const double reciprocal = 1 / pivot;
     for (int64_t row = column + 1; row < order; ++row)
-      lu[row][column] /= lu[column][column];
+      lu[row][column] = std::isfinite(reciprocal) ? lu[row][column] * reciprocal : lu[row][column] / pivot;
   }
   return true;
 }

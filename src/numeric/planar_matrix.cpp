@@ -12,7 +12,11 @@ PlanarTransform2x3 ElementaryTransform(PlanarTransformType type, double a, doubl
                                        const CDenseMatrix& old) {
   switch (type) {
     case PlanarTransformType::Identity: return {};
-    case PlanarTransformType::Rotation: return BuildPlanarSimilarity({.angle = a}, 0, 0).forward;
+    case PlanarTransformType::Rotation: {
+      const double c = std::cos(DegreesToRadians(a));
+      const double s = std::sin(DegreesToRadians(a));
+      return {.m00 = c, .m01 = s, .m10 = -s, .m11 = c};
+    }
     case PlanarTransformType::Scaling: return {.m00 = a, .m11 = b};
     case PlanarTransformType::ShearX: return {.m01 = -a};
     case PlanarTransformType::ShearY: return {.m10 = -a};

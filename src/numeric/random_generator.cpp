@@ -38,8 +38,8 @@ int32_t RandomGenerator::AdvanceState() {
   return state_;
 }
 
-// A state that is a multiple of the modulus would stay zero for ever; like any other unusable one it
-// becomes 1.
+// A state of minus the modulus would make every entry zero; like any other unusable one it becomes 1. (The
+// modulus itself steps to zero, which rebuilds the table at the draw after.)
 void RandomGenerator::BuildShuffleTable() {
   state_ = state_ < 0 && state_ > -kModulus ? -state_ : 1;
   for (int step = 0; step < kWarmUpSteps; ++step)
@@ -50,7 +50,7 @@ void RandomGenerator::BuildShuffleTable() {
 
 double RandomGenerator::RandomUniform() {
   ++draws_;
-  if (state_ <= 0 || state_ == kModulus || last_ == 0)
+  if (state_ <= 0 || last_ == 0)
     BuildShuffleTable();
   int32_t& entry = table_[last_ / kValuesPerTableEntry];
   last_ = entry;
@@ -78,10 +78,11 @@ double RandomGenerator::RandomSpreadValue() {
   constexpr int32_t kLargestExponent = 5;
   constexpr int32_t kLargestDigit = 9;
   const double divisor = static_cast<float>(std::max(RandomInteger31(), 1));
-  const int32_t exponent = RandomIntegerInRange(-kLargestExponent, kLargestExponent);
-  const int32_t digit = RandomIntegerInRange(-kLargestDigit, kLargestDigit);
+  const int32_t exponent = RandomIntegerInRange(0, 2 * kLargestExponent);
+  const int32_t digit = RandomIntegerInRange(0, 2 * kLargestDigit);
   const double quotient = RandomInteger31() / divisor;
-  return std::pow(10.0, exponent) * (quotient - std::floor(quotient) + digit);
+  return std::pow(10.0, exponent - kLargestExponent) *
+         (quotient - std::floor(quotient) + digit - kLargestDigit);
 }
 
 int32_t RandomGenerator::RandomInteger31() { return static_cast<int32_t>(RandomUniform() * kModulus); }

@@ -51,6 +51,19 @@ TEST(Table, ReleasesWhatTheElementsThatLeaveOwn) {
   EXPECT_EQ(shared.use_count(), 2);
 }
 
+// Shrinking changes only the count: the elements beyond it live on in the storage until that is reallocated.
+TEST(Table, KeepsTheElementsBeyondItsCountUntilItsStorageIsReallocated) {
+  const auto shared = std::make_shared<int>();
+  CTable1D<std::shared_ptr<int>> table(3, shared);
+  table.SetTableCount(1);
+  EXPECT_EQ(shared.use_count(), 4);
+  table.SetTableCount(3);
+  EXPECT_THAT(table, testing::Each(shared));
+  table.SetTableCount(1);
+  table.ReserveTableCapacity(4);
+  EXPECT_EQ(shared.use_count(), 2);
+}
+
 TEST(TableDeathTest, ASizeBeyondMemoryEndsTheProcess) {
   constexpr auto kMessage = "Fatal memory error. Not enough heap memory to process.";
   EXPECT_EXIT(CTable1D<double>(int64_t{1} << 61), testing::ExitedWithCode(1), kMessage);

@@ -82,6 +82,23 @@ TEST(Inverse, FitsPolynomialsHighestPowerFirst) {
   EXPECT_EQ(FitPolynomial(std::array{1.0, 1.0, 1.0}, y, 1, coefficients), NumericStatus::Singular);
 }
 
+// The lower factor is scaled by the reciprocal of its pivot, which rounds differently from a division: 5 / 3
+// is 1.6666666666666667, and 5 times 1/3 is 1.6666666666666665.
+TEST(Lu, ScalesTheLowerFactorByTheReciprocalOfThePivot) {
+  LuFactors factors;
+  ASSERT_EQ(LuDecompose(Matrix({{3, 0}, {5, 50}}), factors), NumericStatus::Done);
+  EXPECT_EQ(factors.lu[1][0], 5 * (1.0 / 3));
+  EXPECT_EQ(factors.lu[1][1], 50);
+  EXPECT_THAT(factors.pivots, testing::ElementsAre(0, 1));
+
+  // A pivot of 1e-309 has an infinite reciprocal, which would make the factors infinite and the solution NaN.
+  ASSERT_EQ(LuDecompose(Matrix({{1e-309, 1}, {5e-310, 1}}), factors), NumericStatus::Done);
+  EXPECT_NEAR(factors.lu[1][0], 0.5, 1e-6);
+  std::array<double, 2> x = {1, 1};
+  LuBackSubstituteVector(factors, x, x);
+  EXPECT_THAT(x, testing::ElementsAre(0, 1));
+}
+
 TEST(Cholesky, FactorsFromTheUpperTriangle) {
   CDenseMatrix lower;
   ASSERT_EQ(CholeskyDecompose(Matrix({{4, 2, 6}, {kNan, 10, 9}, {kNan, kNan, 14}}), lower),

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <limits>
 
 namespace qvl::cal {
@@ -42,6 +43,36 @@ TEST(RandomGenerator, SurvivesExtremeSeedsAndRanges) {
               Narrow::min() + reference.RandomInteger31());
     EXPECT_EQ(generator.RandomInteger64InRange(Wide::min(), Wide::max()),
               Wide::min() + reference.RandomInteger64());
+  }
+}
+
+// The largest positive seed steps to zero, and the table is built afresh only at the draw after that.
+TEST(RandomGenerator, ThePositiveSeedThatStepsToZeroKeepsTheTableForOneDraw) {
+  RandomGenerator generator = Seeded(-5);
+  for (int i = 0; i < 3; ++i)
+    generator.RandomUniform();
+  RandomGenerator other = generator;
+  generator.ReseedRandomGenerator(std::numeric_limits<int32_t>::max());
+  other.ReseedRandomGenerator(1);
+  EXPECT_EQ(generator.RandomUniform(), other.RandomUniform());
+  EXPECT_EQ(generator.RandomUniform(), Seeded(-1).RandomUniform());
+}
+
+// The value is 10^(e - 5) (f + m - 9), from a uniform draw u, e in [0, 10], m in [0, 18], and the fraction f
+// of a 31-bit draw over trunc(u (2^31 - 1)) in single precision.
+TEST(RandomGenerator, SpreadValuesComeFromTheirDrawsInOrder) {
+  for (int32_t seed = -1; seed > -200; --seed) {
+    RandomGenerator generator = Seeded(seed), reference = Seeded(seed);
+    const double u = reference.RandomUniform();
+    const int32_t e = reference.RandomIntegerInRange(0, 10);
+    const int32_t m = reference.RandomIntegerInRange(0, 18);
+    const auto truncated = static_cast<int32_t>(u * 2147483647.0);
+    const double divisor = static_cast<float>(truncated == 0 ? 1 : truncated);
+    const double quotient = reference.RandomInteger31() / divisor;
+    EXPECT_EQ(generator.RandomSpreadValue(),
+              std::pow(10.0, e - 5) * (quotient - std::floor(quotient) + m - 9))
+        << seed;
+    EXPECT_EQ(generator.RandomDrawCount(), reference.RandomDrawCount());
   }
 }
 

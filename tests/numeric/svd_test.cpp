@@ -1,6 +1,7 @@
 #include "numeric/svd.h"
 
 #include <cmath>
+#include <limits>
 
 #include "matrix_testing.h"
 #include "numeric/row_pointer_matrix.h"
@@ -47,6 +48,29 @@ TEST(Svd, ReproducesAwkwardMatricesWithOrthonormalFactors) {
     EXPECT_THAT(a.rows() >= a.cols() ? Transposed(u) * u : u * Transposed(u),
                 IsNearMatrix(CDenseMatrix::Identity(a.DiagonalLength()), 1e-13));
   }
+}
+
+// A zero on the diagonal is cancelled by rotations that chase its row's element to the right. Once what
+// they push on is negligible the chase ends; rotating on past that point would mix in elements that are
+// not there.
+TEST(Svd, EndsTheCancellationOfAZeroOnTheDiagonalWhereNothingIsLeftToPush) {
+  const double threshold = 2 * std::numeric_limits<double>::epsilon();  // of a largest row sum of 2
+  const CDenseMatrix a = Matrix(
+      {{0, 10 * threshold, 0, 0}, {0, 2 * threshold, 1.01 * threshold, 0}, {0, 0, 1, 1}, {0, 0, 0, 1}});
+  CDenseMatrix u = a, w, v;
+  ASSERT_EQ(ComputeSvd(u, w, v), NumericStatus::Done);
+  EXPECT_THAT(u * w * Transposed(v), IsNearMatrix(a, 1e-15));
+  EXPECT_THAT(Transposed(u) * u, IsNearMatrix(CDenseMatrix::Identity(4), 1e-15));
+}
+
+// A reflection of a column whose magnitudes sum to a subnormal number would scale it by an infinite
+// reciprocal; such a column counts as zero.
+TEST(Svd, TakesAColumnOfSubnormalNumbersForZero) {
+  const CDenseMatrix a = Matrix({{3e-310, 1}, {4e-310, 2}, {0, 3}});
+  CDenseMatrix u = a, w, v;
+  ASSERT_EQ(ComputeSvd(u, w, v), NumericStatus::Done);
+  EXPECT_THAT(u * w * Transposed(v), IsNearMatrix(a, 1e-15));
+  EXPECT_THAT(Transposed(v) * v, IsNearMatrix(CDenseMatrix::Identity(2), 1e-15));
 }
 
 TEST(Svd, ValuesThatAreNotFiniteFailEveryDecomposition) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "siblings/stand_ins.h"
 
 namespace qvl::os {
@@ -20,7 +22,8 @@ TEST(ModuleVersions, AreComparedAsAnOrderedPair) {
                {"9.99", {9, 99}, false},
                {"v9.1", {0, 1}, true},
                {"9.1, which is too long to be read", {}, true},
-               {"10.20", {10, 20}, true}};
+               {"10.20", {10, 20}, true},
+               {"4294967296.-3000000000", {INT32_MAX, INT32_MIN}, true}};
   for (const auto& [text, version, passes] : cases) {
     test::SetPatternMatchingVersion(text);
     EXPECT_EQ(ParseModuleVersion(kModule), version) << text;
