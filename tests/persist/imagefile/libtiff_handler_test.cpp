@@ -345,6 +345,22 @@ TEST_F(LibTiffAdapter, LibTiffReadsWhatItWrites) {
   }
 }
 
+// All rows of the first band, then all of the next: interleaved strips take them sample by sample.
+TEST_F(LibTiffAdapter, WritesBandsOneAfterTheOtherIntoEitherLayout) {
+  const Samples image = Samples::Random(21, 5, 3, 8);
+  const PlaneShape shape = ShapeOf(image);
+  const ByteTable planes = image.Planes(shape.pitch);
+  for (const PlanarConfiguration planar : {PlanarConfiguration::Contiguous, PlanarConfiguration::Separate}) {
+    QLibTiffHandler tiff(path_, {.mode = OpenMode::Write});
+    ASSERT_TRUE(tiff.WriteImageHeader({.width = image.width,
+                                       .height = image.height,
+                                       .samplesPerPixel = image.channels,
+                                       .planarConfiguration = planar}) &&
+                tiff.WriteMonochrome(planes.data(), DataKind::Bands, shape) && tiff.Close());
+    EXPECT_EQ(test::ReadWithLibTiff(path_), image) << static_cast<int>(planar);
+  }
+}
+
 TEST_F(LibTiffAdapter, ThePrivateBlockSurvivesEveryKindOfFile) {
   for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
     for (const bool large : {false, true}) {
