@@ -271,6 +271,19 @@ TEST_F(LibTiffAdapter, TransfersOnlyWhatBothTheImageAndThePlaneHave) {
   EXPECT_THAT(test::ReadWithLibTiff(path_).values, testing::ElementsAre(1, 2, 0, 4, 5, 0));
 }
 
+// A grey image has no green or blue to give, whether its one sample is alone or has an extra one beside it.
+TEST_F(LibTiffAdapter, AColourReadOfAnImageWithFewerColoursIsRefused) {
+  for (const uint16_t channels : {1, 2}) {
+    test::WriteWithLibTiff(path_, Samples::Random(8, 4, channels, 8));
+    QLibTiffHandler tiff(path_);
+    ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+    ByteTable planes(3 * 8 * 4, 7);
+    EXPECT_EQ(tiff.ReadColor({&planes[0], &planes[32], &planes[64]}, {8, 4, 8}), ReadStart::Begun);
+    EXPECT_EQ(tiff.status(), Status::UnsupportedLayout) << channels;
+    EXPECT_EQ(planes, ByteTable(3 * 8 * 4, 7)) << channels;
+  }
+}
+
 TEST_F(LibTiffAdapter, TheRgbaInterfaceFillsTheTopLeftOfTheImageThatTheRasterHolds) {
   const Samples image = Samples::Random(40, 21, 3, 8);
   const std::vector<uint32_t> whole = RgbaOf(image);
