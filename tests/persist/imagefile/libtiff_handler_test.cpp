@@ -419,6 +419,31 @@ TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
   EXPECT_EQ(pixel, 0xFF141312);
 }
 
+// Each directory is read afresh: nothing that an earlier one said stays behind for the tags this one lacks.
+TEST_F(LibTiffAdapter, ReadsEachDirectoryWithoutWhatAnEarlierOneSaid) {
+  const std::vector<uint16_t> colormap(3 * 256, 0x1200);
+  const uint8_t index = 1;
+  QLibTiffHandler first(path_, {.mode = OpenMode::Write});
+  first.WriteImageHeader({.width = 1, .height = 1, .xResolution = 300, .yResolution = 150});
+  first.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
+  first.SetImageTag(Tag::ColorMap, colormap);
+  ASSERT_TRUE(first.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && first.Close());
+  QLibTiffHandler second(path_, {.mode = OpenMode::Append});
+  ASSERT_TRUE(second.WriteImageHeader({.width = 1, .height = 1}) &&
+              second.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && second.Close());
+
+  QLibTiffHandler reader(path_);
+  ASSERT_EQ(reader.ReadImageHeader(0), Status::Ok);
+  ASSERT_EQ(reader.InquireImageFile(Inquiry::HasColormap), 1);
+  ASSERT_EQ(reader.InquireImageFile(Inquiry::XResolution), 300);
+  ASSERT_EQ(reader.ReadImageHeader(1), Status::Ok);
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::HasColormap), 0);
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), -1);
+  EXPECT_TRUE(reader.GetColormap().empty());
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::XResolution), 0);
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::PixelAspectRatio), 1);
+}
+
 TEST_F(LibTiffAdapter, ChoosesTheRgbaInterfaceByTheSettingAndTheImage) {
   const struct {
     Samples image;
