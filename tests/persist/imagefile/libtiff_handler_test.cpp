@@ -271,6 +271,32 @@ TEST_F(LibTiffAdapter, TransfersOnlyWhatBothTheImageAndThePlaneHave) {
   EXPECT_THAT(test::ReadWithLibTiff(path_).values, testing::ElementsAre(1, 2, 0, 4, 5, 0));
 }
 
+// Of separate planes, a colour read takes in every colour band, a fourth too, and of tiles every sample.
+TEST_F(LibTiffAdapter, AColourReadOfSeparatePlanesSeesDamageInWhatItDrops) {
+  const Samples image = Samples::Random(64, 40, 4, 8);
+  const auto fourColours = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 0, nullptr); };
+  const struct {
+    TiffStorage storage;
+    Tag byteCounts;
+    uint32_t chunk;  // of the fourth plane
+    Status status;
+  } cases[] = {
+      {{.separate = true, .rowsPerStrip = 5, .moreTags = fourColours},
+       Tag::StripByteCounts,
+       3 * 8 + 2,
+       Status::StripReadFailed},
+      {{.separate = true, .tileSize = 16}, Tag{TIFFTAG_TILEBYTECOUNTS}, 3 * 12 + 2, Status::TileReadFailed},
+  };
+  for (const auto& [storage, byteCounts, chunk, status] : cases) {
+    test::WriteWithLibTiff(path_, image, storage);
+    ShortenChunk(byteCounts, chunk);
+    QLibTiffHandler tiff(path_);
+    ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+    EXPECT_FALSE(ReadPlanes(tiff, image.FirstChannels(3)));
+    EXPECT_EQ(tiff.status(), status) << "tiles " << storage.tileSize;
+  }
+}
+
 // A grey image has no green or blue to give, whether its one sample is alone or has an extra one beside it.
 TEST_F(LibTiffAdapter, AColourReadOfAnImageWithFewerColoursIsRefused) {
   for (const uint16_t channels : {1, 2}) {
