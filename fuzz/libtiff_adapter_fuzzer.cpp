@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tiff.UseRgbaInterface())
       return;
     std::vector<uint32_t> raster(size_t{shape.width} * shape.height);
-    tiff.ReadRgbaImage(raster, shape.width);
+    tiff.ReadRgbaImage(raster, shape.width, shape.height);
   });
   return 0;
 }

@@ -90,8 +90,13 @@ CBufferIdHolder ReadAsStored(QLibTiffHandler& tiff, core::ObjectType kind) {
   if (!type)
     return {};
   CBufferIdHolder buffer = Allocate(header, kind, header.colorSamples() == 1 ? 1 : kColorBands, *type);
-  if (!buffer || !(buffer->bands == 1 ? tiff.ReadMonochrome(Bytes(*buffer, 0, 0), ShapeOf(*buffer))
-                                      : tiff.ReadColor(PlanesOf(*buffer), ShapeOf(*buffer))))
+  if (!buffer)
+    return {};
+  if (buffer->bands == 1)
+    tiff.ReadMonochrome(Bytes(*buffer, 0, 0), ShapeOf(*buffer));
+  else
+    tiff.ReadColor(PlanesOf(*buffer), ShapeOf(*buffer));
+  if (!tiff.ok())
     return {};
   if (type == SampleType::Binary)
     ForEachRow<uint8_t>(*buffer, UnpackBits);
@@ -127,7 +132,8 @@ CBufferIdHolder ReadThroughColormap(QLibTiffHandler& tiff, core::ObjectType kind
 CBufferIdHolder ReadThroughRgba(QLibTiffHandler& tiff, core::ObjectType kind) {
   const ImageHeader& header = tiff.header();
   std::vector<uint32_t> raster(size_t{header.width} * header.length);
-  if (!tiff.ReadRgbaImage(raster, header.width))
+  tiff.ReadRgbaImage(raster, header.width, header.length);
+  if (!tiff.ok())
     return {};
 
   const bool grey = header.colorSamples() == 1 && header.photometric != Photometric::Palette;

@@ -45,6 +45,8 @@ struct NewImage {
 
 enum class DataKind { Bands = 3 };  // all rows of the first sample, then all of the next
 
+enum class ReadStart { Begun = 0, AlreadyFailed = -1 };
+
 struct AdapterOptions {
   OpenMode mode = OpenMode::Read;
   ByteOrder byteOrder = ByteOrder::LittleEndian;  // of a new file
@@ -57,9 +59,9 @@ struct AdapterOptions {
 //   reading: construct, ReadImageHeader, then inquire or read
 //   writing: construct, WriteImageHeader, WritePrivateHeader if wanted, write the pixels, Close
 //
-// A failure, libtiff's own or a lack of memory included, is kept in status(); a transfer is true when the
-// status is still Ok, and does nothing otherwise. Adapters share nothing, so each may be used on a thread of
-// its own.
+// A failure, libtiff's own or a lack of memory included, is kept in status(). A write is true when the status
+// is still Ok; a transfer does nothing once it is not. Adapters share nothing, so each may be used on a
+// thread of its own.
 class QLibTiffHandler {
  public:
   explicit QLibTiffHandler(const std::filesystem::path& path, const AdapterOptions& options = {});
@@ -91,10 +93,12 @@ class QLibTiffHandler {
   const std::vector<uint16_t>& GetColormap() const { return colormap_; }
 
   // These fill as much of the caller's planes as the image covers. One band takes each pixel's first sample.
-  bool ReadMonochrome(uint8_t* destination, const PlaneShape& shape);
-  bool ReadColor(const ColorPlanes& planes, const PlaneShape& shape);
-  // Red in the lowest byte of each pixel, top row first. The raster's rows must hold the whole image.
-  bool ReadRgbaImage(std::span<uint32_t> raster, uint32_t width);
+  // They answer only whether the adapter had failed before; how the read went is in status().
+  ReadStart ReadMonochrome(uint8_t* destination, const PlaneShape& shape);
+  ReadStart ReadColor(const ColorPlanes& planes, const PlaneShape& shape);
+  // Red in the lowest byte of each pixel, top row first, for the top left width x height pixels. The raster
+  // holds width x height of them.
+  ReadStart ReadRgbaImage(std::span<uint32_t> raster, uint32_t width, uint32_t height);
 
   bool WriteImageHeader(const NewImage& image);
   bool WritePrivateHeader(const TiffPrivateHeader& privateHeader, int64_t fileFormat);
@@ -126,6 +130,7 @@ class QLibTiffHandler {
   bool PatchSoftwareTag();
 
   bool ReadPlanes(std::span<uint8_t* const> planes, PlaneShape shape);
+  bool ReadRgba(std::span<uint32_t> raster, uint32_t width, uint32_t height);
   bool WritePlanes(std::span<const uint8_t* const> planes, const PlaneShape& shape);
 
   AdapterOptions options_;

@@ -12,7 +12,7 @@ constexpr int32_t kRgbaNever = 0;
 constexpr int32_t kRgbaAlways = 2;
 constexpr uint32_t kRgbaWidthMultiple = 32;
 
-constexpr int64_t kTiffFileFormat = 4096;  // plus the compression, if there is one
+constexpr int64_t kTiffFileFormat = 4096;  // plus the compression, unless that is none
 constexpr uint32_t kDeepestColormap = 16;
 constexpr size_t kColormapChannels = 3;
 
@@ -186,42 +186,42 @@ double QLibTiffHandler::InquireImageFile(Inquiry inquiry) {
     return 0;
   if (const std::optional<double> answer = InquireHeader(header_, inquiry))
     return *answer;
-  const auto compression = static_cast<int64_t>(InquireHeader(header_, Inquiry::Compression).value());
-  const std::optional<ByteTable> software = ReadSoftwareTag();
-  return software ? InquirePrivateBlock(*software, inquiry, kTiffFileFormat + compression)
-                  : UnansweredInquiry(inquiry);
+  // A Software tag that cannot be read is no private block.
+  const ByteTable software = ReadSoftwareTag().value_or(ByteTable());
+  const int64_t compression =
+      header_.compression == Compression::None ? 0 : static_cast<int64_t>(header_.compression);
+  return InquirePrivateBlock(software, inquiry, kTiffFileFormat + compression);
 }
 
 bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {
   if (!CanTransfer())
     return false;
+  header_.xResolution = image.xResolution;
+  header_.yResolution = image.yResolution;
+  header_.samplesPerPixel = image.samplesPerPixel;
   if (!IsSupportedBitDepth(image.bitsPerSample))
     return Fail(Status::UnsupportedBitDepth);
-  if (image.compression == Compression::Unset)
-    return Fail(Status::UnsupportedCompression);
 
-  header_ = {
-      .width = image.width,
-      .length = image.height,
-      .bitsPerSample = image.bitsPerSample,
-      .samplesPerPixel = image.samplesPerPixel,
-      .compression = image.compression,
-      .photometric = PhotometricFor(image),
-      .planarConfiguration =
-          image.samplesPerPixel == 1 ? PlanarConfiguration::Contiguous : image.planarConfiguration,
-      .sampleFormat = SampleFormatOf(image.dataType),
-      .byteOrder = header_.byteOrder,
-      .xResolution = static_cast<double>(image.xResolution),
-      .yResolution = static_cast<double>(image.yResolution),
-  };
   const auto set = [this](uint32_t tag, auto value) {
     TIFFSetField(handle_, tag, static_cast<uint32_t>(value));
   };
+  header_.width = image.width;
+  header_.length = image.height;
+  header_.bitsPerSample = image.bitsPerSample;
+  header_.orientation = Orientation::TopLeft;
   set(TIFFTAG_SUBFILETYPE, 0);
   set(TIFFTAG_IMAGEWIDTH, header_.width);
   set(TIFFTAG_IMAGELENGTH, header_.length);
   set(TIFFTAG_ORIENTATION, header_.orientation);
   set(TIFFTAG_BITSPERSAMPLE, header_.bitsPerSample);
+  if (image.compression == Compression::Unset)
+    return Fail(Status::UnsupportedCompression);
+
+  header_.compression = image.compression;
+  header_.photometric = PhotometricFor(image);
+  header_.rowsPerStrip = 1;
+  header_.planarConfiguration = image.planarConfiguration;
+  header_.sampleFormat = SampleFormatOf(image.dataType);
   set(TIFFTAG_COMPRESSION, header_.compression);
   set(TIFFTAG_PHOTOMETRIC, header_.photometric);
   set(TIFFTAG_SAMPLESPERPIXEL, header_.samplesPerPixel);

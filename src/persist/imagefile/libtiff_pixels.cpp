@@ -105,14 +105,23 @@ class ChunkReader {
            rowBytes_ <= std::ssize(bytes_) / height_;
   }
 
-  // A damaged chunk does not keep the others from being read.
+  // A damaged strip of interleaved samples ends the read, and a damaged tile of them the rest of its row of
+  // tiles. The chunks of separate planes are read whatever became of the others.
   Status Fill(std::span<uint8_t* const> planes, const PlaneShape& shape) {
-    const int64_t passes = header_.hasSeparatePlanes() ? std::ssize(planes) : 1;
+    const bool separate = header_.hasSeparatePlanes();
     bool complete = true;
-    for (int64_t sample = 0; sample < passes; ++sample) {
+    for (int64_t sample = 0; sample < Passes(std::ssize(planes)); ++sample) {
       for (int64_t y = 0; y < shape.height; y += height_) {
-        for (int64_t x = 0; x < shape.width; x += width_)
-          complete &= Transfer(x, y, sample, planes, shape);
+        for (int64_t x = 0; x < shape.width; x += width_) {
+          if (Transfer(x, y, sample, planes, shape))
+            continue;
+          complete = false;
+          if (separate)
+            continue;
+          if (!tiled_)
+            return Status::StripReadFailed;
+          break;
+        }
       }
     }
     if (complete)
@@ -121,6 +130,16 @@ class ChunkReader {
   }
 
  private:
+  // Of separate planes, a colour read takes every colour band (of tiles, every sample) and drops those past
+  // the third, so that damage to any of them shows. One band is read from the first plane alone.
+  int64_t Passes(int64_t planeCount) const {
+    if (!header_.hasSeparatePlanes())
+      return 1;
+    if (planeCount == 1)
+      return 1;
+    return tiled_ ? header_.samplesPerPixel : header_.colorSamples();
+  }
+
   bool Transfer(int64_t x, int64_t y, int64_t sample, std::span<uint8_t* const> planes,
                 const PlaneShape& shape) {
     const int64_t rows = std::min<int64_t>(height_, shape.height - y);
@@ -161,12 +180,25 @@ uint32_t ColumnsWithinPitch(const PlaneShape& shape, uint32_t bitsPerSample) {
 
 }  // namespace
 
-bool QLibTiffHandler::ReadMonochrome(uint8_t* destination, const PlaneShape& shape) {
-  return ReadPlanes({&destination, 1}, shape);
+ReadStart QLibTiffHandler::ReadMonochrome(uint8_t* destination, const PlaneShape& shape) {
+  if (!ok())
+    return ReadStart::AlreadyFailed;
+  ReadPlanes({&destination, 1}, shape);
+  return ReadStart::Begun;
 }
 
-bool QLibTiffHandler::ReadColor(const ColorPlanes& planes, const PlaneShape& shape) {
-  return ReadPlanes(planes, shape);
+ReadStart QLibTiffHandler::ReadColor(const ColorPlanes& planes, const PlaneShape& shape) {
+  if (!ok())
+    return ReadStart::AlreadyFailed;
+  ReadPlanes(planes, shape);
+  return ReadStart::Begun;
+}
+
+ReadStart QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width, uint32_t height) {
+  if (!ok())
+    return ReadStart::AlreadyFailed;
+  ReadRgba(raster, width, height);
+  return ReadStart::Begun;
 }
 
 bool QLibTiffHandler::ReadPlanes(std::span<uint8_t* const> planes, PlaneShape shape) try {
@@ -185,10 +217,11 @@ bool QLibTiffHandler::ReadPlanes(std::span<uint8_t* const> planes, PlaneShape sh
   return Fail(Status::OutOfMemory);
 }
 
-bool QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width) try {
+bool QLibTiffHandler::ReadRgba(std::span<uint32_t> raster, uint32_t width, uint32_t height) try {
   if (!CanTransfer() || !HasPlausibleSize())
     return Fail(Status::ReadFailed);
-  if (width < header_.width || raster.size() / width < header_.length)
+  // libtiff fills width x height pixels, whatever the raster holds.
+  if (width == 0 || raster.size() / width < height)
     return Fail(Status::SizeMismatch);
 
   // Unmapped, libtiff's RGBA reader takes a plain tile only into a buffer of exactly one tile, while the
@@ -200,7 +233,7 @@ bool QLibTiffHandler::ReadRgbaImage(std::span<uint32_t> raster, uint32_t width) 
     TIFFReadBufferSetup(handle_, tile.data(), std::ssize(tile));
   }
   constexpr int kGoOnAfterErrors = 0;
-  if (!TIFFReadRGBAImageOriented(handle_, width, header_.length, raster.data(), ORIENTATION_TOPLEFT,
+  if (!TIFFReadRGBAImageOriented(handle_, width, height, raster.data(), ORIENTATION_TOPLEFT,
                                  kGoOnAfterErrors))
     Fail(Status::ReadFailed);
   if (!tile.empty())

@@ -83,6 +83,14 @@ TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
     const test::FullDisk full(500);
     EXPECT_FALSE(Write(color_));
   }
+  {
+    // Once the directory is written, a private block could no longer reach the file.
+    CQVLImageFile late(path_, {.width = grey_.width, .length = grey_.height});
+    ASSERT_TRUE(late.WriteImageDirectory());
+    EXPECT_FALSE(late.WriteImageFilePrivateHeader(CalibratedBlock(), kFamilyFileFormat));
+    EXPECT_EQ(late.status(), Status::WriteFailed);
+    EXPECT_FALSE(late.Close());
+  }
   EXPECT_EQ(test::ReadFile(path_), earlier);
   EXPECT_EQ(test::CountFiles(folder_.path()), 1);
 }

@@ -17,10 +17,11 @@ std::optional<ByteTable> ReadPlanes(QLibTiffHandler& tiff, const Samples& like) 
   const PlaneShape shape = ShapeOf(like);
   const int64_t size = shape.pitch * shape.height;
   ByteTable planes(size * like.channels);
-  const bool read = like.channels == 1
-                        ? tiff.ReadMonochrome(planes.data(), shape)
-                        : tiff.ReadColor({&planes[0], &planes[size], &planes[2 * size]}, shape);
-  return read ? std::optional(planes) : std::nullopt;
+  if (like.channels == 1)
+    tiff.ReadMonochrome(planes.data(), shape);
+  else
+    tiff.ReadColor({&planes[0], &planes[size], &planes[2 * size]}, shape);
+  return tiff.ok() ? std::optional(planes) : std::nullopt;
 }
 
 bool WriteImage(QLibTiffHandler& tiff, const Samples& image, NewImage header = {}) {
@@ -53,7 +54,8 @@ std::vector<uint32_t> RgbaOf(const Samples& image) {
 
 std::optional<std::vector<uint32_t>> ReadRgba(QLibTiffHandler& tiff) {
   std::vector<uint32_t> raster(size_t{tiff.header().width} * tiff.header().length);
-  return tiff.ReadRgbaImage(raster, tiff.header().width) ? std::optional(raster) : std::nullopt;
+  tiff.ReadRgbaImage(raster, tiff.header().width, tiff.header().length);
+  return tiff.ok() ? std::optional(raster) : std::nullopt;
 }
 
 class LibTiffAdapter : public TiffTest {
@@ -158,6 +160,86 @@ TEST_F(LibTiffAdapter, RefusesChunksThatHoldFewerBytesThanTheirRowsNeed) {
   ExpectFileToRead(grey);
 }
 
+// A read answers only whether the adapter had failed before it; how the read went is in the status.
+TEST_F(LibTiffAdapter, ADamagedChunkEndsTheReadOnlyWhereItsPlaneSharesTheChunksWithOthers) {
+  constexpr uint8_t kUntouched = 0xAB;
+  struct Region {
+    uint16_t plane;
+    uint32_t left, top, right, bottom;
+    bool read;
+  };
+  const struct {
+    uint16_t channels;
+    TiffStorage storage;
+    std::vector<Region> regions;
+  } cases[] = {
+      // The third strip, rows 10 to 14, is damaged: what follows it is not read when its samples are
+      // interleaved. (libtiff would take the first two counts for a writer's mistake if they differed.)
+      {1, {.rowsPerStrip = 5}, {{0, 0, 0, 64, 10, true}, {0, 0, 10, 64, 40, false}}},
+      {3,
+       {.rowsPerStrip = 5},
+       {{0, 0, 0, 64, 10, true},
+        {2, 0, 0, 64, 10, true},
+        {0, 0, 10, 64, 40, false},
+        {2, 0, 10, 64, 40, false}}},
+      {3,
+       {.separate = true, .rowsPerStrip = 5},
+       {{0, 0, 10, 64, 15, false},
+        {0, 0, 15, 64, 40, true},
+        {1, 0, 0, 64, 40, true},
+        {2, 0, 0, 64, 40, true}}},
+      // The third tile of the first row is damaged: the rest of that row of tiles is not read when its
+      // samples
+      // are interleaved.
+      {1, {.tileSize = 16}, {{0, 0, 0, 32, 16, true}, {0, 32, 0, 64, 16, false}, {0, 0, 16, 64, 40, true}}},
+      {3,
+       {.tileSize = 16},
+       {{1, 0, 0, 32, 16, true},
+        {0, 32, 0, 64, 16, false},
+        {1, 32, 0, 64, 16, false},
+        {2, 0, 16, 64, 40, true}}},
+      {3,
+       {.separate = true, .tileSize = 16},
+       {{0, 32, 0, 48, 16, false},
+        {0, 48, 0, 64, 16, true},
+        {0, 0, 16, 64, 40, true},
+        {1, 0, 0, 64, 40, true}}},
+  };
+  const Samples image = Samples::Random(64, 40, 3, 8);
+  for (const auto& [channels, storage, regions] : cases) {
+    SCOPED_TRACE(testing::Message() << channels << " channels, separate " << storage.separate << ", tiles "
+                                    << storage.tileSize);
+    const Samples colors = image.FirstChannels(channels);
+    test::WriteWithLibTiff(path_, colors, storage);
+    ShortenChunk(storage.tileSize ? Tag{TIFFTAG_TILEBYTECOUNTS} : Tag::StripByteCounts, 2);
+
+    QLibTiffHandler tiff(path_);
+    ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+    const PlaneShape shape = ShapeOf(colors);
+    const int64_t size = shape.pitch * shape.height;
+    ByteTable planes(size * channels, kUntouched);
+    const auto read = [&] {
+      return channels == 1 ? tiff.ReadMonochrome(planes.data(), shape)
+                           : tiff.ReadColor({&planes[0], &planes[size], &planes[2 * size]}, shape);
+    };
+    EXPECT_EQ(read(), ReadStart::Begun);
+    EXPECT_EQ(tiff.status(), storage.tileSize ? Status::TileReadFailed : Status::StripReadFailed);
+    const ByteTable wanted = colors.Planes(shape.pitch);
+    for (const Region& region : regions) {
+      for (uint32_t y = region.top; y < region.bottom; ++y) {
+        for (uint32_t x = region.left; x < region.right; ++x) {
+          const int64_t at = region.plane * size + y * shape.pitch + x;
+          ASSERT_EQ(planes[at], region.read ? wanted[at] : kUntouched)
+              << "plane " << region.plane << ", x " << x << ", y " << y;
+        }
+      }
+    }
+    const ByteTable afterFirst = planes;
+    EXPECT_EQ(read(), ReadStart::AlreadyFailed);
+    EXPECT_EQ(planes, afterFirst);
+  }
+}
+
 TEST_F(LibTiffAdapter, ReadsTheSupportedCompressionsAlsoWithoutRowsPerStrip) {
   for (const uint16_t compression :
        {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_DEFLATE})
@@ -179,13 +261,108 @@ TEST_F(LibTiffAdapter, TransfersOnlyWhatBothTheImageAndThePlaneHave) {
   QLibTiffHandler reader(path_);
   reader.ReadImageHeader();
   ByteTable plane(9, 9);
-  EXPECT_TRUE(reader.ReadMonochrome(plane.data(), {2, 3, 3}));
+  EXPECT_EQ(reader.ReadMonochrome(plane.data(), {2, 3, 3}), ReadStart::Begun);
+  EXPECT_TRUE(reader.ok());
   EXPECT_EQ(plane, (ByteTable{1, 2, 9, 4, 5, 9, 9, 9, 9}));
 
   QLibTiffHandler writer(path_, {.mode = OpenMode::Write});
   EXPECT_TRUE(writer.WriteImageHeader({.width = 3, .height = 2}) &&
               writer.WriteMonochrome(plane.data(), DataKind::Bands, {2, 2, 3}) && writer.Close());
   EXPECT_THAT(test::ReadWithLibTiff(path_).values, testing::ElementsAre(1, 2, 0, 4, 5, 0));
+}
+
+// Of separate planes, a colour read takes in every colour band, a fourth too, and of tiles every sample.
+TEST_F(LibTiffAdapter, AColourReadOfSeparatePlanesSeesDamageInWhatItDrops) {
+  const Samples image = Samples::Random(64, 40, 4, 8);
+  const auto fourColours = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 0, nullptr); };
+  const struct {
+    TiffStorage storage;
+    Tag byteCounts;
+    uint32_t chunk;  // of the fourth plane
+    Status status;
+  } cases[] = {
+      {{.separate = true, .rowsPerStrip = 5, .moreTags = fourColours},
+       Tag::StripByteCounts,
+       3 * 8 + 2,
+       Status::StripReadFailed},
+      {{.separate = true, .tileSize = 16}, Tag{TIFFTAG_TILEBYTECOUNTS}, 3 * 12 + 2, Status::TileReadFailed},
+  };
+  for (const auto& [storage, byteCounts, chunk, status] : cases) {
+    test::WriteWithLibTiff(path_, image, storage);
+    ShortenChunk(byteCounts, chunk);
+    QLibTiffHandler tiff(path_);
+    ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+    EXPECT_FALSE(ReadPlanes(tiff, image.FirstChannels(3)));
+    EXPECT_EQ(tiff.status(), status) << "tiles " << storage.tileSize;
+  }
+}
+
+// A grey image has no green or blue to give, whether its one sample is alone or has an extra one beside it.
+TEST_F(LibTiffAdapter, AColourReadOfAnImageWithFewerColoursIsRefused) {
+  for (const uint16_t channels : {1, 2}) {
+    test::WriteWithLibTiff(path_, Samples::Random(8, 4, channels, 8));
+    QLibTiffHandler tiff(path_);
+    ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+    ByteTable planes(3 * 8 * 4, 7);
+    EXPECT_EQ(tiff.ReadColor({&planes[0], &planes[32], &planes[64]}, {8, 4, 8}), ReadStart::Begun);
+    EXPECT_EQ(tiff.status(), Status::UnsupportedLayout) << channels;
+    EXPECT_EQ(planes, ByteTable(3 * 8 * 4, 7)) << channels;
+  }
+}
+
+TEST_F(LibTiffAdapter, TheRgbaInterfaceFillsTheTopLeftOfTheImageThatTheRasterHolds) {
+  const Samples image = Samples::Random(40, 21, 3, 8);
+  const std::vector<uint32_t> whole = RgbaOf(image);
+  for (const TiffStorage& storage : {TiffStorage{}, TiffStorage{.tileSize = 16}}) {
+    test::WriteWithLibTiff(path_, image, storage);
+    for (const auto& [width, height] : {std::pair{40U, 21U}, {17U, 21U}, {40U, 5U}, {9U, 13U}}) {
+      QLibTiffHandler tiff(path_);
+      ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+      std::vector<uint32_t> raster(width * height);
+      EXPECT_EQ(tiff.ReadRgbaImage(raster, width, height), ReadStart::Begun);
+      EXPECT_EQ(tiff.status(), Status::Ok);
+      for (uint32_t y = 0; y < height; ++y) {
+        ASSERT_TRUE(std::equal(&raster[y * width], &raster[y * width] + width, &whole[y * image.width]))
+            << "tiles " << storage.tileSize << ", " << width << " x " << height << ", row " << y;
+      }
+    }
+  }
+  // libtiff fills as much as it is told, so a raster too small for that is refused.
+  QLibTiffHandler tiff(path_);
+  tiff.ReadImageHeader();
+  std::vector<uint32_t> raster(40 * 21 - 1);
+  EXPECT_EQ(tiff.ReadRgbaImage(raster, 40, 21), ReadStart::Begun);
+  EXPECT_EQ(tiff.status(), Status::SizeMismatch);
+}
+
+// The header keeps what the call has set by the time that it fails.
+TEST_F(LibTiffAdapter, AHeaderThatCannotBeWrittenKeepsWhatWasSetBeforeTheRefusal) {
+  const struct {
+    NewImage image;
+    Status status;
+    double width;
+  } cases[] = {
+      {{.width = 5, .height = 4, .samplesPerPixel = 3, .bitsPerSample = 12}, Status::UnsupportedBitDepth, 0},
+      {{.width = 5, .height = 4, .samplesPerPixel = 3, .compression = Compression::Unset},
+       Status::UnsupportedCompression,
+       5},
+  };
+  for (auto [image, status, width] : cases) {
+    image.xResolution = 300;
+    image.yResolution = 150;
+    QLibTiffHandler tiff(path_, {.mode = OpenMode::Write});
+    EXPECT_FALSE(tiff.WriteImageHeader(image));
+    EXPECT_EQ(tiff.status(), status);
+    EXPECT_EQ(tiff.InquireImageFile(Inquiry::XResolution), 300);
+    EXPECT_EQ(tiff.InquireImageFile(Inquiry::YResolution), 150);
+    EXPECT_EQ(tiff.InquireImageFile(Inquiry::Bands), 3);
+    EXPECT_EQ(tiff.InquireImageFile(Inquiry::Width), width);
+    EXPECT_EQ(tiff.InquireImageFile(Inquiry::Length), width == 0 ? 0 : 4);
+    // Without a compression, the plain file format has nothing added to it but the missing one's -1.
+    EXPECT_EQ(tiff.InquireImageFile(Inquiry::FileFormat), 4096 - 1);
+    EXPECT_FALSE(tiff.Close());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 TEST_F(LibTiffAdapter, LibTiffReadsWhatItWrites) {
@@ -204,6 +381,22 @@ TEST_F(LibTiffAdapter, LibTiffReadsWhatItWrites) {
         EXPECT_EQ(test::ReadWithLibTiff(path_), image);
       }
     }
+  }
+}
+
+// All rows of the first band, then all of the next: interleaved strips take them sample by sample.
+TEST_F(LibTiffAdapter, WritesBandsOneAfterTheOtherIntoEitherLayout) {
+  const Samples image = Samples::Random(21, 5, 3, 8);
+  const PlaneShape shape = ShapeOf(image);
+  const ByteTable planes = image.Planes(shape.pitch);
+  for (const PlanarConfiguration planar : {PlanarConfiguration::Contiguous, PlanarConfiguration::Separate}) {
+    QLibTiffHandler tiff(path_, {.mode = OpenMode::Write});
+    ASSERT_TRUE(tiff.WriteImageHeader({.width = image.width,
+                                       .height = image.height,
+                                       .samplesPerPixel = image.channels,
+                                       .planarConfiguration = planar}) &&
+                tiff.WriteMonochrome(planes.data(), DataKind::Bands, shape) && tiff.Close());
+    EXPECT_EQ(test::ReadWithLibTiff(path_), image) << static_cast<int>(planar);
   }
 }
 
@@ -247,8 +440,34 @@ TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
   ASSERT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), 256);
   EXPECT_EQ(reader.GetColormap().at(2 * 256 + 1), 0x14);
   uint32_t pixel = 0;
-  EXPECT_TRUE(reader.ReadRgbaImage({&pixel, 1}, 1));
+  EXPECT_EQ(reader.ReadRgbaImage({&pixel, 1}, 1, 1), ReadStart::Begun);
+  EXPECT_TRUE(reader.ok());
   EXPECT_EQ(pixel, 0xFF141312);
+}
+
+// Each directory is read afresh: nothing that an earlier one said stays behind for the tags this one lacks.
+TEST_F(LibTiffAdapter, ReadsEachDirectoryWithoutWhatAnEarlierOneSaid) {
+  const std::vector<uint16_t> colormap(3 * 256, 0x1200);
+  const uint8_t index = 1;
+  QLibTiffHandler first(path_, {.mode = OpenMode::Write});
+  first.WriteImageHeader({.width = 1, .height = 1, .xResolution = 300, .yResolution = 150});
+  first.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
+  first.SetImageTag(Tag::ColorMap, colormap);
+  ASSERT_TRUE(first.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && first.Close());
+  QLibTiffHandler second(path_, {.mode = OpenMode::Append});
+  ASSERT_TRUE(second.WriteImageHeader({.width = 1, .height = 1}) &&
+              second.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && second.Close());
+
+  QLibTiffHandler reader(path_);
+  ASSERT_EQ(reader.ReadImageHeader(0), Status::Ok);
+  ASSERT_EQ(reader.InquireImageFile(Inquiry::HasColormap), 1);
+  ASSERT_EQ(reader.InquireImageFile(Inquiry::XResolution), 300);
+  ASSERT_EQ(reader.ReadImageHeader(1), Status::Ok);
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::HasColormap), 0);
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), -1);
+  EXPECT_TRUE(reader.GetColormap().empty());
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::XResolution), 0);
+  EXPECT_EQ(reader.InquireImageFile(Inquiry::PixelAspectRatio), 1);
 }
 
 TEST_F(LibTiffAdapter, ChoosesTheRgbaInterfaceByTheSettingAndTheImage) {

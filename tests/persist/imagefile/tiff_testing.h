@@ -21,10 +21,24 @@ class TiffTest : public testing::Test {
   // Changes the first directory of a little-endian file.
   void PatchEntry(Tag tag, Part part, uint32_t value) const {
     ByteTable file = test::ReadFile(path_);
-    size_t entry = FirstDirectory(file) + 2;
-    while (std::memcmp(&file.at(entry), &tag, sizeof tag) != 0)
-      entry += 12;
-    std::memcpy(&file.at(entry + static_cast<size_t>(part)), &value, part < Part::Count ? 2 : 4);
+    std::memcpy(&file.at(FindEntry(file, tag) + static_cast<size_t>(part)), &value,
+                part < Part::Count ? 2 : 4);
+    test::WriteFile(path_, file);
+  }
+
+  // Takes a byte from the count of one chunk, where the counts lie outside their entry.
+  void ShortenChunk(Tag byteCounts, uint32_t chunk) const {
+    ByteTable file = test::ReadFile(path_);
+    const size_t entry = FindEntry(file, byteCounts);
+    uint16_t type = 0;
+    uint32_t values = 0;
+    std::memcpy(&type, &file.at(entry + static_cast<size_t>(Part::Type)), sizeof type);
+    std::memcpy(&values, &file.at(entry + static_cast<size_t>(Part::Value)), sizeof values);
+    const size_t size = type == static_cast<uint16_t>(FieldType::Short) ? 2 : 4;
+    uint32_t count = 0;
+    std::memcpy(&count, &file.at(values + chunk * size), size);
+    --count;
+    std::memcpy(&file.at(values + chunk * size), &count, size);
     test::WriteFile(path_, file);
   }
 
@@ -39,6 +53,13 @@ class TiffTest : public testing::Test {
   const std::filesystem::path path_ = folder_ / "image.tif";
 
  private:
+  static size_t FindEntry(const ByteTable& file, Tag tag) {
+    size_t entry = FirstDirectory(file) + 2;
+    while (std::memcmp(&file.at(entry), &tag, sizeof tag) != 0)
+      entry += 12;
+    return entry;
+  }
+
   static uint32_t FirstDirectory(const ByteTable& file) {
     uint32_t offset = 0;
     std::memcpy(&offset, &file.at(4), sizeof offset);
