@@ -28,8 +28,9 @@ Ring CheckRingFromCorner(const BoundaryCorners& boundary, size_t start, GridSize
   constexpr double kAngleTolerance = 1e-6;
   const size_t across = size.columns - 1, down = size.rows - 1;
   const size_t length = boundary.vertices.size();
-  if (length != 2 * (across + down))
-    return {};
+  if (length != 2 * (across + down) ||
+      std::count(boundary.vertices.begin(), boundary.vertices.end(), boundary.vertices[start]) != 1)
+    return {};  // The walk must not pass its start before it ends there.
   for (const size_t steps : {across, across + down, 2 * across + down})
     if (boundary.angles[(start + steps) % length] < boundary.smallestCornerAngle - kAngleTolerance)
       return {};
