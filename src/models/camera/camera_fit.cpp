@@ -177,7 +177,7 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
                                  CoordinateSystemBlock& systems, Point2d imageOffset) {
   const bool poseOnly = IsDisplacement(operation);
   // A principal point in force is one of the calibrated image, whose pixels the descriptor's offsets lead
-  // to, as they do in every conversion. The centre of the record's own image is one of its pixels.
+  // to, as they do in every conversion. The centre of the record's own image is one of the record's pixels.
   const bool takesPointInForce = poseOnly || parameters.HasPrincipalPoint();
   const Point2d principalPointInForce = parameters.PrincipalPointInForce();
   const std::optional<Point2d> principalPoint =
@@ -214,7 +214,8 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
     parameters.distortion = camera.kappa * Square(camera.focalLength);
     parameters.Mark(CameraValue::FocalScale);
     parameters.Mark(CameraValue::Distortion);
-    SetNominalValues(parameters, ImageCentre(record).value_or(principalPointInForce));
+    const std::optional<Point2d> centre = ImageCentre(record);
+    SetNominalValues(parameters, centre ? *centre + imageOffset : principalPointInForce);
   }
   systems.SetPose(CoordinateSystemValue::Camera, InvertedPoseCopy(scale.Unscaled(camera.worldToCamera)));
   systems.Define(CoordinateSystemValue::Camera);
