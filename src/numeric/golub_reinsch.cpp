@@ -17,8 +17,8 @@ constexpr int kMaximumStepsPerValue = 29;
 // steps with implicit shifts drive e to zero.
 class Decomposition {
  public:
-  Decomposition(VectorView a, VectorView w, VectorView v)
-      : rows_(a.size() / w.size()), columns_(w.size()), u_(a), w_(w), v_(v), e_(columns_) {}
+  Decomposition(VectorView a, VectorView w, VectorView v, VectorView e)
+      : rows_(a.size() / w.size()), columns_(w.size()), u_(a), w_(w), v_(v), e_(e.first(columns_)) {}
 
   NumericStatus Run() {
     Bidiagonalize();
@@ -49,6 +49,7 @@ class Decomposition {
   // Leaves the normals of the left reflections in U's columns and those of the right ones in V's.
   void Bidiagonalize() {
     std::ranges::fill(w_, 0);
+    std::ranges::fill(e_, 0);
     for (size_t i = 0; i < std::min(rows_, columns_); ++i) {
       const HouseholderReflection left(U(i).subspan(i));
       w_[i] = left.image();
@@ -186,14 +187,19 @@ class Decomposition {
   VectorView u_;
   VectorView w_;
   VectorView v_;
-  std::vector<double> e_;
+  VectorView e_;
   double negligible_ = 0;
 };
 
 }  // namespace
 
 NumericStatus GolubReinschSvd(VectorView a, VectorView w, VectorView v) {
-  return w.empty() ? NumericStatus::Done : Decomposition(a, w, v).Run();
+  std::vector<double> superdiagonal(w.size());
+  return GolubReinschSvd(a, w, v, superdiagonal);
+}
+
+NumericStatus GolubReinschSvd(VectorView a, VectorView w, VectorView v, VectorView superdiagonal) {
+  return w.empty() ? NumericStatus::Done : Decomposition(a, w, v, superdiagonal).Run();
 }
 
 }  // namespace qvl::cal

@@ -15,4 +15,7 @@ namespace qvl::cal {
 // Returns NoConvergence, with a partial result, when a value does not settle or is not finite.
 NumericStatus GolubReinschSvd(VectorView a, VectorView w, VectorView v);
 
+// The same with work space for the superdiagonal, at least as long as `w`, in place of an allocation.
+NumericStatus GolubReinschSvd(VectorView a, VectorView w, VectorView v, VectorView superdiagonal);
+
 }  // namespace qvl::cal

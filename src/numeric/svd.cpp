@@ -1,5 +1,6 @@
 #include "numeric/svd.h"
 
+#include <span>
 #include <vector>
 
 #include "numeric/diagonal_matrix.h"
@@ -31,28 +32,53 @@ DiagonalExtremes FindDiagonalExtremes(const CDenseMatrix& m) {
   return extremes;
 }
 
-}  // namespace
-
-NumericStatus ComputeSvdOfTranspose(CDenseMatrix& a, CDenseMatrix& w, CDenseMatrix& left) {
+// The singular values into the workspace, and the left singular vectors as rows of `left`.
+NumericStatus DecomposeTranspose(CDenseMatrix& a, CDenseMatrix& left, SvdWorkspace& work) {
   const int64_t order = a.rows();
-  std::vector<double> singularValues(order);
+  work.values.resize(order);
+  work.superdiagonal.resize(order);
   left.SetMatrixSize(order, order);
-  const NumericStatus status = GolubReinschSvd(a.Elements(), singularValues, left.Elements());
+  return GolubReinschSvd(a.Elements(), work.values, left.Elements(), work.superdiagonal);
+}
 
+void SetDiagonal(std::span<const double> values, CDenseMatrix& w) {
+  const auto order = std::ssize(values);
   w.SetMatrixSize(order, order);
   FillMatrix(w, 0);
   for (int64_t i = 0; i < order; ++i)
-    w[i][i] = singularValues[i];
+    w[i][i] = values[i];
+}
+
+// The first among equals, as in FindDiagonalExtremes.
+int64_t SmallestIndex(std::span<const double> values) {
+  int64_t smallest = 0;
+  for (int64_t i = 1; i < std::ssize(values); ++i)
+    if (values[i] < values[smallest])
+      smallest = i;
+  return smallest;
+}
+
+}  // namespace
+
+NumericStatus ComputeSvdOfTranspose(CDenseMatrix& a, CDenseMatrix& w, CDenseMatrix& left) {
+  SvdWorkspace work;
+  const NumericStatus status = DecomposeTranspose(a, left, work);
+  SetDiagonal(work.values, w);
   return status;
 }
 
-// Two transpositions cost far less than striding through the rows for every reflection and rotation.
 NumericStatus ComputeSvd(CDenseMatrix& a, CDenseMatrix& w, CDenseMatrix& v) {
-  CDenseMatrix columns;
-  TransposeMatrix(a, columns);
-  const NumericStatus status = ComputeSvdOfTranspose(columns, w, v);
-  TransposeMatrix(columns, a);
-  TransposeMatrix(v, v);
+  SvdWorkspace work;
+  return ComputeSvd(a, w, v, work);
+}
+
+// Two transpositions cost far less than striding through the rows for every reflection and rotation.
+NumericStatus ComputeSvd(CDenseMatrix& a, CDenseMatrix& w, CDenseMatrix& v, SvdWorkspace& work) {
+  TransposeMatrix(a, work.transposed);
+  const NumericStatus status = DecomposeTranspose(work.transposed, work.vectors, work);
+  SetDiagonal(work.values, w);
+  TransposeMatrix(work.transposed, a);
+  TransposeMatrix(work.vectors, v);
   return status;
 }
 
@@ -96,9 +122,16 @@ NumericStatus ComputeDiagonalConditionNumber(const CDenseMatrix& a, double& cond
 }
 
 NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v) {
-  CDenseMatrix transposed;
-  TransposeMatrix(a, transposed);
-  return ComputeLeftNullVector(transposed, v);
+  SvdWorkspace work;
+  return ComputeNullVector(a, v, work);
+}
+
+NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v, SvdWorkspace& work) {
+  TransposeMatrix(a, work.transposed);
+  const NumericStatus status = DecomposeTranspose(work.transposed, work.vectors, work);
+  if (status == NumericStatus::Done)
+    GetMatrixRow(work.vectors, SmallestIndex(work.values), v);
+  return status;
 }
 
 NumericStatus ComputeLeftNullVector(CDenseMatrix& a, VectorView v) {

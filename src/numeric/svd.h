@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "numeric/dense_matrix.h"
 #include "numeric/status.h"
 
@@ -46,5 +48,17 @@ NumericStatus ComputeDiagonalConditionNumber(const CDenseMatrix& a, double& cond
 // overwritten.
 NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v);
 NumericStatus ComputeLeftNullVector(CDenseMatrix& a, VectorView v);
+
+// Work space for repeated decompositions: once it has served matrices of a size, decompositions of that size
+// or smaller allocate nothing. The results are those of the forms above.
+struct SvdWorkspace {
+  CDenseMatrix transposed;
+  CDenseMatrix vectors;
+  std::vector<double> values;
+  std::vector<double> superdiagonal;
+};
+
+NumericStatus ComputeSvd(CDenseMatrix& a, CDenseMatrix& w, CDenseMatrix& v, SvdWorkspace& work);
+NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v, SvdWorkspace& work);
 
 }  // namespace qvl::cal

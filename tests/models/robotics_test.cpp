@@ -68,6 +68,16 @@ TEST_F(Robotics, GetsByWithTwoUsableMotions) {
   ExpectRobot(1e-6, 1e-6);
 }
 
+TEST_F(Robotics, UsesAMotionThatTurnsLittleButMoves) {
+  // Without the small motion between the first two views, the other two motions turn about nearly the same
+  // axis, and one of them is all that is left.
+  cell.views.erase(cell.views.begin() + 3, cell.views.end());
+  const Motion smallMotion = Motion::Shift({40, -25, 30}) * Motion::Turn({0, 0, 1}, 0.2);
+  cell.views[1] = cell.views[0].SeenFrom(smallMotion * cell.views[0].worldToCamera());
+  ASSERT_EQ(CalibrateAllViews(), Q_STATUS_CALIBRATED);
+  ExpectRobot(1e-6, 1e-6);
+}
+
 TEST_F(Robotics, NeedsThreeRecordsAndKeepsAccumulatingUntilThen) {
   const std::vector<Scene> views = cell.views;
   cell.views = {views[0], views[1]};

@@ -223,5 +223,23 @@ TEST(TriangleMesh, OrdersATurnedGridAlongItsColumnsAndRefusesOtherShapes) {
   EXPECT_THAT(Triangulated(Scattered(30, 3)).OrderMeshPointsAsGrid(5, 6), IsEmpty());
 }
 
+TEST(TriangleMesh, RefusesAGridWithAPointTooMany) {
+  // Each stray would take the place of a point of the grid: the middle one, one of a side, or one of the
+  // inner ring.
+  const struct {
+    int rows, columns;
+    Point2d stray;
+  } cases[] = {{3, 3, {4, 6}}, {3, 3, {16, 6}}, {3, 3, {35, 10}}, {5, 5, {4, 6}}, {5, 5, {16, 6}}};
+  for (const auto& [rows, columns, stray] : cases) {
+    SCOPED_TRACE(testing::Message() << rows << " x " << columns << ", stray at " << stray.x << ", "
+                                    << stray.y);
+    Points points = Lattice(rows, columns, 10);
+    points.push_back(stray);
+    EXPECT_THAT(Triangulated(points).OrderMeshPointsAsGrid(rows, columns), IsEmpty());
+    points.pop_back();
+    EXPECT_EQ(Triangulated(points).OrderMeshPointsAsGrid(rows, columns), Spiral(rows, columns));
+  }
+}
+
 }  // namespace
 }  // namespace qvl::cal

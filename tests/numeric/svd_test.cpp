@@ -1,5 +1,6 @@
 #include "numeric/svd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,6 +103,34 @@ TEST(Svd, FindsNullVectorsOnBothSides) {
   a = Matrix({{1, 2, 3}, {1, 2, 3}, {0, 1, 5}});
   ASSERT_EQ(ComputeLeftNullVector(a, left), NumericStatus::Done);
   EXPECT_NEAR(std::abs(left[0] - left[1]), std::sqrt(2), 1e-14);
+}
+
+// What one decomposition leaves in the work space, also a failed one, must not reach the next.
+TEST(Svd, AReusedWorkspaceGivesTheResultsOfAFreshOne) {
+  std::vector<CDenseMatrix> matrices = AwkwardMatrices();
+  CDenseMatrix broken = RandomMatrix(9, 8, 99);
+  broken[4][3] = kNan;
+  matrices.insert(matrices.begin() + std::ssize(matrices) / 2, broken);
+  const auto same = [](const CDenseMatrix& a, const CDenseMatrix& b) {
+    return a.rows() == b.rows() && a.cols() == b.cols() && std::ranges::equal(a.Elements(), b.Elements());
+  };
+  SvdWorkspace work;
+  for (const CDenseMatrix& a : matrices) {
+    SCOPED_TRACE(testing::PrintToString(a));
+    CDenseMatrix freshU = a, freshW, freshV, reusedU = a, reusedW, reusedV;
+    const NumericStatus status = ComputeSvd(freshU, freshW, freshV);
+    EXPECT_EQ(ComputeSvd(reusedU, reusedW, reusedV, work), status);
+    if (status == NumericStatus::Done) {
+      EXPECT_TRUE(same(reusedU, freshU));
+      EXPECT_TRUE(same(reusedW, freshW));
+      EXPECT_TRUE(same(reusedV, freshV));
+    }
+
+    std::vector<double> fresh(a.cols()), reused(a.cols());
+    CDenseMatrix freshA = a, reusedA = a;
+    EXPECT_EQ(ComputeNullVector(reusedA, reused, work), ComputeNullVector(freshA, fresh));
+    EXPECT_EQ(reused, fresh);
+  }
 }
 
 TEST(Svd, GivesAConditionNumberOnlyForARegularMatrix) {

@@ -176,10 +176,12 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
                                  const CalibrationPointRecord& record, CameraParameterRecord& parameters,
                                  CoordinateSystemBlock& systems, Point2d imageOffset) {
   const bool poseOnly = IsDisplacement(operation);
-  const std::optional<Point2d> principalPoint = poseOnly ? parameters.PrincipalPointInForce() - imageOffset
-                                                : parameters.HasPrincipalPoint()
-                                                    ? parameters.PrincipalPointInForce()
-                                                    : ImageCentre(record);
+  // A principal point in force is one of the calibrated image, whose pixels the descriptor's offsets lead
+  // to, as they do in every conversion. The centre of the record's own image is one of the record's pixels.
+  const bool takesPointInForce = poseOnly || parameters.HasPrincipalPoint();
+  const Point2d principalPointInForce = parameters.PrincipalPointInForce();
+  const std::optional<Point2d> principalPoint =
+      takesPointInForce ? principalPointInForce - imageOffset : ImageCentre(record);
   if (!principalPoint || record.pointCount == 0)
     return Status::NumericalFailure;
   // Points that a camera sees on one line leave its pose free to turn; a restored record was never checked.
@@ -212,7 +214,8 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
     parameters.distortion = camera.kappa * Square(camera.focalLength);
     parameters.Mark(CameraValue::FocalScale);
     parameters.Mark(CameraValue::Distortion);
-    SetNominalValues(parameters, ImageCentre(record).value_or(*principalPoint));
+    const std::optional<Point2d> centre = ImageCentre(record);
+    SetNominalValues(parameters, centre ? *centre + imageOffset : principalPointInForce);
   }
   systems.SetPose(CoordinateSystemValue::Camera, InvertedPoseCopy(scale.Unscaled(camera.worldToCamera)));
   systems.Define(CoordinateSystemValue::Camera);

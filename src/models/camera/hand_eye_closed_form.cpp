@@ -14,8 +14,9 @@ namespace {
 
 using System = CoordinateSystemValue;
 
-// Near no turn and near half a turn, a rotation's axis is lost in the noise.
-constexpr double kSmallestTurn = 0.01;  // radians
+// A motion counts when an element of its 4 x 4 matrix moves this far from the identity's.
+constexpr double kSignificantChange = 0.01;
+// Near half a turn, a rotation's axis is lost in the noise.
 constexpr double kHalfTurnTrace = -0.9999999;
 
 // The tool and the camera turn by the same angle, unless one of the two poses is wrong.
@@ -26,7 +27,7 @@ constexpr double kLargestEigenvalueRatio = 1e9;
 
 struct Motion {
   RigidPose pose;
-  Point3d turn;  // the axis times the angle in radians
+  std::optional<Point3d> turn;  // the axis times the angle in radians; none without a turn
 };
 
 struct MotionPair {
@@ -36,22 +37,35 @@ struct MotionPair {
 
 double Trace(const Matrix3x3& r) { return r[0] + r[4] + r[8]; }
 
-// Nothing when the turn is too small to have an axis.
+bool IsSignificant(const RigidPose& motion) {
+  const auto moves = [](double value, double identity) {
+    return std::abs(value - identity) > kSignificantChange;
+  };
+  for (size_t i = 0; i < motion.rotation.size(); ++i)
+    if (moves(motion.rotation[i], kIdentityRotation[i]))
+      return true;
+  return moves(motion.translation.x, 0) || moves(motion.translation.y, 0) || moves(motion.translation.z, 0);
+}
+
+// Nothing when there is no turn, and so no axis.
 std::optional<Point3d> RotationVectorOfMotion(const Matrix3x3& r) {
   const double angle = std::acos(std::clamp((Trace(r) - 1) / 2, -1.0, 1.0));
-  if (!(angle >= kSmallestTurn))
+  if (!(angle > 0))
     return std::nullopt;
   return angle / (2 * std::sin(angle)) * Point3d{r[7] - r[5], r[2] - r[6], r[3] - r[1]};
 }
 
 std::optional<Motion> MotionBetween(const RigidPose& from, const RigidPose& to) {
   const RigidPose pose = ComposePoses(InvertedPoseCopy(from), to);
-  const std::optional<Point3d> turn = RotationVectorOfMotion(pose.rotation);
-  return turn ? std::optional(Motion{pose, *turn}) : std::nullopt;
+  if (!IsSignificant(pose))
+    return std::nullopt;
+  return Motion{pose, RotationVectorOfMotion(pose.rotation)};
 }
 
+bool HasAxes(const MotionPair& pair) { return pair.robot.turn && pair.camera.turn; }
+
 bool AnglesAgree(const Motion& robot, const Motion& camera) {
-  const double a = Length(robot.turn), b = Length(camera.turn);
+  const double a = Length(*robot.turn), b = Length(*camera.turn);
   return std::abs(a - b) <= kAngleTolerance * std::max(a, b);
 }
 
@@ -80,15 +94,19 @@ bool AxesDifferByAngle(Point3d a, Point3d b, double degrees) {
   return std::abs(Dot(a, b)) <= Length(a) * Length(b) * std::cos(DegreesToRadians(degrees));
 }
 
-// Keeps the pairs that turn by one angle and about another axis than the next pair, and the last one.
+// Keeps the pairs that turn by one angle and about another axis than the next pair, and the last one if it
+// turns at all: a motion without a turn says nothing about the rotation.
 std::vector<MotionPair> FilterMotionPairs(std::span<const MotionPair> pairs) {
   std::vector<MotionPair> kept;
-  for (size_t i = 0; i < pairs.size(); ++i)
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (!HasAxes(pairs[i]))
+      continue;
     if (i + 1 == pairs.size() ||
-        (AnglesAgree(pairs[i].robot, pairs[i].camera) &&
-         AxesDifferByAngle(pairs[i].robot.turn, pairs[i + 1].robot.turn, kSmallestAxisDifference) &&
-         AxesDifferByAngle(pairs[i].camera.turn, pairs[i + 1].camera.turn, kSmallestAxisDifference)))
+        (HasAxes(pairs[i + 1]) && AnglesAgree(pairs[i].robot, pairs[i].camera) &&
+         AxesDifferByAngle(*pairs[i].robot.turn, *pairs[i + 1].robot.turn, kSmallestAxisDifference) &&
+         AxesDifferByAngle(*pairs[i].camera.turn, *pairs[i + 1].camera.turn, kSmallestAxisDifference)))
       kept.push_back(pairs[i]);
+  }
   return kept;
 }
 
@@ -122,12 +140,12 @@ Matrix3x3 Triad(Point3d a, Point3d b) {
 }
 
 std::optional<Matrix3x3> RotationFromTwoMotions(const MotionPair& first, const MotionPair& second) {
-  CDenseMatrix inverse(Triad(first.camera.turn, second.camera.turn), 3, 3);
+  CDenseMatrix inverse(Triad(*first.camera.turn, *second.camera.turn), 3, 3);
   if (InvertMatrix(inverse, inverse) != NumericStatus::Done)
     return std::nullopt;
   Matrix3x3 fromCameraTriad{};
   std::copy_n(inverse.Elements().begin(), fromCameraTriad.size(), fromCameraTriad.begin());
-  return MultiplyMatrix3x3(Triad(first.robot.turn, second.robot.turn), fromCameraTriad);
+  return MultiplyMatrix3x3(Triad(*first.robot.turn, *second.robot.turn), fromCameraTriad);
 }
 
 // R = (M^T M)^(-1/2) M^T for M, the sum of the outer products of the camera's turns with the robot's.
@@ -138,7 +156,7 @@ std::optional<Matrix3x3> RotationFromMotions(std::span<const MotionPair> pairs) 
     return RotationFromTwoMotions(pairs[0], pairs[1]);
   Matrix3x3 transposed{};
   for (const MotionPair& pair : pairs)
-    AddOuterProduct(pair.robot.turn, pair.camera.turn, transposed);
+    AddOuterProduct(*pair.robot.turn, *pair.camera.turn, transposed);
   const auto normaliser =
       EigenMatrixPower(MultiplyMatrix3x3(transposed, TransposeMatrix3x3(transposed)), -0.5);
   return normaliser ? std::optional(MultiplyMatrix3x3(*normaliser, transposed)) : std::nullopt;

@@ -48,8 +48,9 @@ void BuildHornMatrix(const std::array<Point3d, 3>& covariance, CDenseMatrix& hor
 }
 
 std::optional<Quaternion> LargestEigenvector(CDenseMatrix& horn) {
-  std::array<double, 4> eigenvalues{};
-  if (SymmetricEigen(horn, eigenvalues) != NumericStatus::Done)
+  std::array<double, 4> eigenvalues{}, subdiagonal{};
+  TridiagonalizeSymmetric(horn, eigenvalues, subdiagonal);
+  if (TridiagonalQl(eigenvalues, subdiagonal, horn) != NumericStatus::Done)
     return std::nullopt;
   const int64_t largest = std::max_element(eigenvalues.begin(), eigenvalues.end()) - eigenvalues.begin();
   return Quaternion{horn[0][largest], horn[1][largest], horn[2][largest], horn[3][largest]};
@@ -114,7 +115,7 @@ void RobustPoseSolver::BuildDistanceSystem(std::span<const Sighting> sample) {
 }
 
 bool RobustPoseSolver::ExtractNullSpace() {
-  if (ComputeSvdAnyShape(distanceSystem_, singularValues_, singularVectors_) != NumericStatus::Done)
+  if (ComputeSvd(distanceSystem_, singularValues_, singularVectors_, svdWork_) != NumericStatus::Done)
     return false;
   std::iota(byValue_.begin(), byValue_.end(), 0);
   std::sort(byValue_.begin(), byValue_.end(),
@@ -155,7 +156,7 @@ void RobustPoseSolver::AddRelinearisationRow(int64_t row, int64_t a, int64_t b, 
 }
 
 bool RobustPoseSolver::SolveRelinearisation() {
-  return ComputeNullVector(relinearisationSystem_, coefficientProducts_) == NumericStatus::Done;
+  return ComputeNullVector(relinearisationSystem_, coefficientProducts_, svdWork_) == NumericStatus::Done;
 }
 
 // Any row of the products y_r y_t is a multiple of y. The one of the largest y_r is the most accurate.

@@ -7,6 +7,7 @@
 
 #include "numeric/dense_matrix.h"
 #include "numeric/pose.h"
+#include "numeric/svd.h"
 
 namespace qvl::cal {
 
@@ -57,6 +58,7 @@ class RobustPoseSolver {
   CDenseMatrix singularValues_;
   CDenseMatrix singularVectors_;
   CDenseMatrix hornMatrix_;
+  SvdWorkspace svdWork_;
   std::vector<int64_t> byValue_;
   std::vector<double> coefficientProducts_;
   std::vector<double> coefficients_;

@@ -28,8 +28,9 @@ Ring CheckRingFromCorner(const BoundaryCorners& boundary, size_t start, GridSize
   constexpr double kAngleTolerance = 1e-6;
   const size_t across = size.columns - 1, down = size.rows - 1;
   const size_t length = boundary.vertices.size();
-  if (length != 2 * (across + down))
-    return {};
+  if (length != 2 * (across + down) ||
+      std::count(boundary.vertices.begin(), boundary.vertices.end(), boundary.vertices[start]) != 1)
+    return {};  // The walk must not pass its start before it ends there.
   for (const size_t steps : {across, across + down, 2 * across + down})
     if (boundary.angles[(start + steps) % length] < boundary.smallestCornerAngle - kAngleTolerance)
       return {};
@@ -53,7 +54,7 @@ Ring FindOuterRing(const CVertexNeighbourTable& table, BoundaryCorners boundary,
   return {};
 }
 
-// An inner ring starts one step along each side from where the ring around it started.
+// An inner ring starts at its corner nearest to where the ring around it started.
 Ring FindInnerRing(const CVertexNeighbourTable& table, MeshVertex leftmost, const Ring& outer,
                    GridSize size) {
   if (size.rows == 1 && size.columns == 1)
@@ -61,9 +62,9 @@ Ring FindInnerRing(const CVertexNeighbourTable& table, MeshVertex leftmost, cons
   const auto boundary = FindSharpestBoundaryVertices(table, leftmost, size.IsLine() ? 2 : 4);
   if (!boundary)
     return {};
-  const Point2d expected = table.Position(outer[1]) + table.Position(outer.back()) - table.Position(outer[0]);
+  const Point2d outerStart = table.Position(outer.front());
   const auto distance = [&](size_t corner) {
-    return SquaredLength(table.Position(boundary->vertices[corner]) - expected);
+    return SquaredLength(table.Position(boundary->vertices[corner]) - outerStart);
   };
   const size_t start = *std::min_element(boundary->corners.begin(), boundary->corners.end(),
                                          [&](size_t a, size_t b) { return distance(a) < distance(b); });
@@ -88,6 +89,8 @@ void CloseBoundary(CVertexNeighbourTable& table, MeshVertex leftmost, double ang
 std::vector<int64_t> CTriangleMesh::OrderMeshPointsAsGrid(int64_t rows, int64_t columns) {
   CTriangleMesh mesh = std::exchange(*this, {});
   CVertexNeighbourTable& table = mesh.neighbours_;
+  // A point more than the grid has would not be missed by the ring checks when it stands in for another
+  // point, or lies within the last ring, so the count must be exact.
   if (rows < 2 || columns < 2 || table.size() / rows != columns || table.size() % rows != 0)
     return {};
 
@@ -107,8 +110,6 @@ std::vector<int64_t> CTriangleMesh::OrderMeshPointsAsGrid(int64_t rows, int64_t 
   std::vector<bool> peeled(table.size());
   while (!ring.empty()) {
     for (const MeshVertex vertex : ring) {
-      if (peeled[vertex])
-        return {};  // The ring touches itself.
       peeled[vertex] = true;
       order.push_back(vertex);
       table.RemoveVertex(vertex);
@@ -118,8 +119,7 @@ std::vector<int64_t> CTriangleMesh::OrderMeshPointsAsGrid(int64_t rows, int64_t 
       return order;
     while (peeled[*leftmost])
       ++leftmost;
-    if (!size.IsLine())
-      CloseBoundary(table, *leftmost, mesh.angleLimit_);
+    CloseBoundary(table, *leftmost, mesh.angleLimit_);
     ring = FindInnerRing(table, *leftmost, ring, size);
   }
   return {};

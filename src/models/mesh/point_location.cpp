@@ -51,11 +51,9 @@ TriangleLocation CTriangleMesh::LocateTriangleAtVertex(Point2d point, MeshVertex
   const auto outside = std::find_if(list.begin(), list.end(), isOutside);
   const MeshVertex gapStart = outside != list.end() ? *outside : list.front();
   const MeshVertex gapEnd = neighbours_.PreviousNeighbour(vertex, gapStart);
-  const TriangleLocation before = locationIn(neighbours_.NextNeighbour(vertex, gapStart), gapStart);
-  const TriangleLocation after = locationIn(gapEnd, neighbours_.PreviousNeighbour(vertex, gapEnd));
-  if (before.inside != after.inside)
-    return before.inside ? before : after;
-  return IsNearerTo(point)(originals_[gapEnd], originals_[gapStart]) ? after : before;
+  if (IsNearerTo(point)(originals_[gapEnd], originals_[gapStart]))
+    return locationIn(gapEnd, neighbours_.PreviousNeighbour(vertex, gapEnd));
+  return locationIn(neighbours_.NextNeighbour(vertex, gapStart), gapStart);
 }
 
 TriangleLocation CTriangleMesh::WalkToTriangle(Point2d point, MeshVertex nearest) const {

@@ -18,12 +18,11 @@ std::vector<Point2d> Quantise(std::span<const Point2d> points) {
   const BoundingBox box = BoundingBoxOf(points);
   const double extent = std::max(box.Size().x, box.Size().y);
   const double scale = kQuantisationSteps / (extent > 0 ? extent : 1);
+  const Point2d offset = Point2d{0.5, 0.5} - scale * box.low;
   std::vector<Point2d> vertices;
   vertices.reserve(points.size());
-  for (const Point2d point : points) {
-    const Point2d scaled = scale * (point - box.low);
-    vertices.push_back({std::floor(scaled.x + 0.5), std::floor(scaled.y + 0.5)});
-  }
+  for (const Point2d point : points)
+    vertices.push_back({std::floor(point.x * scale + offset.x), std::floor(point.y * scale + offset.y)});
   return AreAllFinite(vertices) ? vertices : std::vector<Point2d>();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/application.h"
 #include "platform/core/objects.h"
 #include "support/conversion_oracle.h"
+#include "support/scene_image.h"
 #include "support/temporary_directory.h"
 #include "support/tiff_peer/tiff_peer.h"
 
@@ -241,6 +242,76 @@ TEST_P(CalibratedImageFile, DisplacesTheCameraOfARegionInTheRegionsPixels) {
     EXPECT_NEAR(x, 33, 1e-6) << outliers;
     EXPECT_NEAR(y, 71, 1e-6) << outliers;
   }
+}
+
+// The principal point that such a context reports, and takes, is one of the calibrated image.
+TEST_P(CalibratedImageFile, CalibratesARegionAboutAPrincipalPointOfTheCalibratedImage) {
+  const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  const OwnedId image = NewImage();
+  QcalAssociate(context, image, Q_DEFAULT);
+  const OwnedId region(QbufRegion(image, 40, 30, 20, 10));
+  QbufExport(path_.c_str(), region, kCalibrated);
+  const OwnedId restored = RestoreFromFile(path_);
+
+  const Scene moved({.distortion = 0.05, .distance = 560, .tiltDegrees = -22, .rollDegrees = 130});
+  PointPairs inRegion = moved.GridPoints();
+  for (int64_t i = 0; i < inRegion.size(); ++i) {
+    inRegion.pixelX[i] -= 40;
+    inRegion.pixelY[i] -= 30;
+  }
+  Vec2 principal;
+  QcalInquire(restored, Q_CAMERA_PRINCIPAL_X, &principal.x);
+  QcalInquire(restored, Q_CAMERA_PRINCIPAL_Y, &principal.y);
+  ASSERT_NEAR(principal.x, moved.principalPoint().x, 1e-12);
+  ASSERT_NEAR(principal.y, moved.principalPoint().y, 1e-12);
+  QcalControlDouble(restored, Q_CAMERA_PRINCIPAL_X, principal.x);
+  QcalControlDouble(restored, Q_CAMERA_PRINCIPAL_Y, principal.y);
+  QcalList(restored, inRegion.pixelX.data(), inRegion.pixelY.data(), inRegion.worldX.data(),
+           inRegion.worldY.data(), nullptr, inRegion.size(), Q_DEFAULT, Q_DEFAULT);
+  ASSERT_EQ(QcalInquire(restored, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED);
+
+  double focalScale = 0, meanError = 0;
+  QcalInquire(restored, Q_CAMERA_FOCAL_SCALE, &focalScale);
+  QcalInquire(restored, Q_OVERALL_MEAN_PIXEL_ERROR, &meanError);
+  EXPECT_NEAR(focalScale, 1500, 1e-6);
+  EXPECT_LT(meanError, 1e-6);
+  const Vec2 pixel = moved.Project({33, 71, 0});
+  double x = pixel.x - 40, y = pixel.y - 30;
+  QcalTransformCoordinateList(restored, Q_FROM_PIXELS, 1, &x, &y, &x, &y);
+  EXPECT_NEAR(x, 33, 1e-6);
+  EXPECT_NEAR(y, 71, 1e-6);
+}
+
+// Without a principal point of its own, such a context finds the centre of a grid's image in its pixels.
+TEST_P(CalibratedImageFile, CalibratesARegionAboutTheCentreOfItsGridImage) {
+  const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  const OwnedId image = NewImage();
+  QcalAssociate(context, image, Q_DEFAULT);
+  const OwnedId region(QbufRegion(image, 40, 30, 20, 10));
+  QbufExport(path_.c_str(), region, kCalibrated);
+  const OwnedId restored = RestoreFromFile(path_);
+  QcalControlDouble(restored, Q_CAMERA_PRINCIPAL_X, Q_DEFAULT);
+  QcalControlDouble(restored, Q_CAMERA_PRINCIPAL_Y, Q_DEFAULT);
+
+  const Scene moved({.width = 320, .height = 256, .focal = 400, .tiltDegrees = 20, .grid = {4, 5, 50, 50}});
+  const OwnedId grid(Render(moved, DotGrid(moved.grid(), 10)).ToBuffer());
+  QcalGrid(restored, grid, 0, 0, 0, 4, 5, 50, 50, Q_DEFAULT, Q_DOT_GRID);
+  ASSERT_EQ(QcalInquire(restored, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED);
+  double meanError = 0;
+  QcalInquire(restored, Q_OVERALL_MEAN_PIXEL_ERROR, &meanError);
+  EXPECT_LT(meanError, 0.05);
+  const Vec2 pixel = moved.Project({50, 100, 0});
+  for (const QVL_ID id : {QVL_ID{restored}, QVL_ID{grid}}) {
+    double x = pixel.x, y = pixel.y;
+    QcalTransformCoordinateList(id, Q_FROM_PIXELS, 1, &x, &y, &x, &y);
+    EXPECT_NEAR(x, 50, 0.05);
+    EXPECT_NEAR(y, 100, 0.05);
+  }
+  EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(restored))), Observe(restored)));
 }
 
 }  // namespace
