@@ -136,14 +136,15 @@ std::optional<PointTable2D> CornersOf(std::optional<MeasuredGrid> grid) {
 }  // namespace
 
 std::optional<PointTable2D> FullGridFromSquares(const core::ImageBufferInfo& image,
-                                                const SquareCentreTable& squares, GridSize size) {
+                                                const SquareCentreTable& squares,
+                                                const WindowSquares& windowSquares, GridSize size) {
   std::vector<GridPlacement> placements =
       ChooseGridPlacement(squares.centres, {size.rows - 1, size.columns - 1});
   placements.resize(std::min(placements.size(), kMostPlacementsTried));
 
   std::optional<MeasuredGrid> best;
   for (const GridPlacement& placement : placements) {
-    const auto centres = CollectGridSquareCentres(squares, placement);
+    const auto centres = CollectGridSquareCentres(windowSquares(placement), {.size = placement.size});
     if (!centres)
       continue;
     auto grid =

@@ -5,6 +5,7 @@
 // it imply.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "foundation/table2d.h"
@@ -15,9 +16,14 @@
 
 namespace qvl::cal::grid {
 
-// `size` counts corners, at least 3 each way.
+// The squares of a window of a square-centre table, as a table of their own.
+using WindowSquares = std::function<SquareCentreTable(const GridPlacement&)>;
+
+// `size` counts corners, at least 3 each way. The placements are chosen on `squares`; the centres of each
+// come from `windowSquares`.
 std::optional<PointTable2D> FullGridFromSquares(const core::ImageBufferInfo& image,
-                                                const SquareCentreTable& squares, GridSize size);
+                                                const SquareCentreTable& squares,
+                                                const WindowSquares& windowSquares, GridSize size);
 std::optional<PointTable2D> FullGridFromCorners(const core::ImageBufferInfo& image,
                                                 const ConfirmedCorners& confirmed, GridSize size);
 

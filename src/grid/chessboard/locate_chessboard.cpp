@@ -136,7 +136,9 @@ bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed
     return false;
   const SquareCentreTable squares = lattice.BuildSquareCentreTable();
   if (size_)
-    return OfferFullGrid(FullGridFromSquares(image_, squares, *size_));
+    return OfferFullGrid(FullGridFromSquares(
+        image_, squares, [&lattice](const GridPlacement& window) { return lattice.WalkWindow(window); },
+        *size_));
 
   return OfferPartialGrid(ConfirmCorners(squares, kFirstMargin).corners);
 }

@@ -188,6 +188,20 @@ const SquareLattice::Entry* SquareLattice::FindLatticeSquare(LatticeCell coordin
   return found != entries_.end() ? &*found : nullptr;
 }
 
+const SquareLattice::Entry* SquareLattice::FollowingSquare(const Entry* previous, Direction direction,
+                                                           LatticeCell coordinates) const {
+  const Entry* linked = previous != nullptr ? previous->links[direction] : nullptr;
+  return linked != nullptr ? linked : FindLatticeSquare(coordinates);
+}
+
+void SquareLattice::Record(const Entry& square, Point2d& centre, SquareLinks& links) {
+  centre = square.centre;
+  for (const Direction direction : kDirections) {
+    if (const Entry* linked = square.links[direction])
+      links[direction] = linked->centre;
+  }
+}
+
 // Where two squares claim one cell, the one that the links lead to from the cell before it takes it: across
 // a row from its first cell, and down from the first cell of the row above.
 SquareCentreTable SquareLattice::BuildSquareCentreTable() {
@@ -201,28 +215,36 @@ SquareCentreTable SquareLattice::BuildSquareCentreTable() {
     first = {std::min(first.column, column), std::min(first.row, row)};
     last = {std::max(last.column, column), std::max(last.row, row)};
   }
+  firstCell_ = first;
 
-  const auto following = [this](const Entry* previous, Direction direction, LatticeCell coordinates) {
-    const Entry* linked = previous != nullptr ? previous->links[direction] : nullptr;
-    return linked != nullptr ? linked : FindLatticeSquare(coordinates);
-  };
   PointTable2D centres(last.row - first.row + 1, last.column - first.column + 1, kMissingPoint);
   Table2D<SquareLinks> links(centres.Rows(), centres.Columns(),
                              {kMissingPoint, kMissingPoint, kMissingPoint, kMissingPoint});
   const Entry* rowStart = nullptr;
   for (int64_t row = 0; row < centres.Rows(); ++row) {
-    rowStart = following(rowStart, kDown, {first.column, first.row + row});
+    rowStart = FollowingSquare(rowStart, kDown, {first.column, first.row + row});
     const Entry* square = rowStart;
     for (int64_t column = 0; column < centres.Columns(); ++column) {
       if (column > 0)
-        square = following(square, kRight, {first.column + column, first.row + row});
-      if (square == nullptr)
-        continue;
-      centres[row][column] = square->centre;
-      for (const Direction direction : kDirections) {
-        if (const Entry* linked = square->links[direction])
-          links[row][column][direction] = linked->centre;
-      }
+        square = FollowingSquare(square, kRight, {first.column + column, first.row + row});
+      if (square != nullptr)
+        Record(*square, centres[row][column], links[row][column]);
+    }
+  }
+  return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column), std::move(links)};
+}
+
+SquareCentreTable SquareLattice::WalkWindow(const GridPlacement& window) const {
+  const LatticeCell first = {firstCell_.column + window.firstColumn, firstCell_.row + window.firstRow};
+  PointTable2D centres(window.size.rows, window.size.columns, kMissingPoint);
+  Table2D<SquareLinks> links(centres.Rows(), centres.Columns(),
+                             {kMissingPoint, kMissingPoint, kMissingPoint, kMissingPoint});
+  for (int64_t row = 0; row < centres.Rows(); ++row) {
+    const Entry* square = nullptr;
+    for (int64_t column = 0; column < centres.Columns(); ++column) {
+      square = FollowingSquare(square, kRight, {first.column + column, first.row + row});
+      if (square != nullptr)
+        Record(*square, centres[row][column], links[row][column]);
     }
   }
   return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column), std::move(links)};

@@ -8,6 +8,7 @@
 
 #include "foundation/table2d.h"
 #include "grid/chessboard/centre_index.h"
+#include "grid/chessboard/grid_placement.h"
 #include "grid/chessboard/neighbour_search.h"
 #include "grid/chessboard/square.h"
 #include "grid/common/lattice_turn.h"
@@ -33,6 +34,10 @@ class SquareLattice {
 
   // Lays out the squares that a chain of links connects to the first one, of which there must be one.
   SquareCentreTable BuildSquareCentreTable();
+
+  // A window of that table, walked afresh: each row from the first square placed at its first cell, then
+  // along right links. Where two squares claim one cell, it can hold another square than the table.
+  SquareCentreTable WalkWindow(const GridPlacement& window) const;
 
   bool empty() const { return entries_.empty(); }
 
@@ -61,11 +66,15 @@ class SquareLattice {
   void AssignLatticeCoordinates();
   void PlaceLatticeNeighbour(Entry& entry, LatticeCell coordinates);
   const Entry* FindLatticeSquare(LatticeCell coordinates) const;
+  // Reaches a cell through a link of the square before it, or else by looking it up.
+  const Entry* FollowingSquare(const Entry* previous, Direction direction, LatticeCell coordinates) const;
+  static void Record(const Entry& square, Point2d& centre, SquareLinks& links);
 
   std::deque<Entry> entries_;                     // a deque never moves them
   CentreIndex index_;                             // of the entries
   std::array<Point2d, kDirections.size()> axes_;  // stand in for the links' vectors while there are too few
   Polarity firstPolarity_ = Polarity::Dark;
+  LatticeCell firstCell_;  // of the table
 };
 
 // Walks breadth first from the seed to every square of its board that the search accepts.

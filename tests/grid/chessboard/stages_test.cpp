@@ -169,6 +169,42 @@ TEST(SquareLattice, TakesEachSquareAtTheCellThatItsLinksGiveIt) {
   }
 }
 
+// The squares of the case "a cell claimed twice" above: (10, 0) and (11, 1) both claim the second cell of the
+// first row, (10, 0) placed first and (11, 1) on the first square's right link.
+TEST(SquareLattice, WalksEachRowOfAWindowFromTheFirstSquarePlacedAtItsFirstCell) {
+  const auto square = [](double x, double y) {
+    return ChessboardSquare{.centre = {x, y}, .sizeA = 10, .sizeB = 14};
+  };
+  SquareLattice lattice;
+  lattice.AddSquareToLattice(square(0, 0), {square(10, 0)});
+  lattice.AddSquareToLattice(square(10, 0), {square(0, 0)});
+  lattice.AddSquareToLattice(square(10, 10), {square(10, 0)});
+  lattice.AddSquareToLattice(square(0, 10), {square(10, 10), square(0, 0)});
+  lattice.AddSquareToLattice(square(11, 1), {square(0, 0)});
+  ASSERT_EQ(lattice.BuildSquareCentreTable().centres[0][1], (Point2d{11, 1}));
+
+  struct Case {
+    const char* name;
+    GridPlacement window;
+    std::vector<Point2d> expected;  // row by row
+  };
+  const Case cases[] = {
+      {"a row that reaches the cell along a link takes the linked square",
+       {.size = {2, 2}},
+       {{0, 0}, {11, 1}, {0, 10}, {10, 10}}},
+      {"a row that starts at the cell takes the square placed first",
+       {.firstColumn = 1, .size = {2, 1}},
+       {{10, 0}, {10, 10}}},
+      {"a window of one row", {.firstRow = 1, .size = {1, 2}}, {{0, 10}, {10, 10}}},
+  };
+  for (const Case& c : cases) {
+    const SquareCentreTable window = lattice.WalkWindow(c.window);
+    EXPECT_THAT(std::vector(window.centres.Elements().begin(), window.centres.Elements().end()),
+                testing::ElementsAreArray(c.expected))
+        << c.name;
+  }
+}
+
 // Each square linked to those of its neighbours that are there.
 SquareCentreTable Linked(const PointTable2D& centres) {
   SquareCentreTable squares = {centres, Polarity::Dark, {centres.Rows(), centres.Columns()}};
@@ -206,19 +242,29 @@ TEST(GridPlacement, ExtrapolatesAFewSquaresButNotMany) {
   EXPECT_FALSE(CollectGridSquareCentres(Linked(centres), whole));
 }
 
+// The full grid of a table of unlinked squares, each window cut from it.
+std::optional<PointTable2D> FullGridOf(const Picture& picture, const SquareCentreTable& squares,
+                                       GridSize size) {
+  return FullGridFromSquares(
+      picture.image(), squares,
+      [&squares](const GridPlacement& window) {
+        return SquareCentreTable{CopyWindow(squares.centres, window), squares.originPolarity};
+      },
+      size);
+}
+
 TEST(FullGrid, TakesThePlacementWhoseCornersAreRealAndTurnsItUpright) {
   const Picture picture;
   const SquareCentreTable withRim = {picture.Table(5, 7, -0.5, -0.5), Polarity::Dark};
-  ExpectNear(FullGridFromSquares(picture.image(), withRim, {4, 6}).value(), picture.Table(4, 6, 0, 0), 0.05);
+  ExpectNear(FullGridOf(picture, withRim, {4, 6}).value(), picture.Table(4, 6, 0, 0), 0.05);
 
-  const PointTable2D turned = FullGridFromSquares(picture.image(), withRim, {6, 4}).value();
+  const PointTable2D turned = FullGridOf(picture, withRim, {6, 4}).value();
   ASSERT_EQ(turned.Rows(), 6);
   EXPECT_LT(Length(turned[0][0] - picture.At(3, 0)), 0.05);
   EXPECT_LT(Length(turned[0][3] - picture.At(0, 0)), 0.05);
 
-  EXPECT_FALSE(FullGridFromSquares(picture.image(), withRim, {5, 6}));
-  EXPECT_FALSE(
-      FullGridFromSquares(picture.image(), {picture.Table(3, 4, 0.5, 1.5), Polarity::Bright}, {4, 6}));
+  EXPECT_FALSE(FullGridOf(picture, withRim, {5, 6}));
+  EXPECT_FALSE(FullGridOf(picture, {picture.Table(3, 4, 0.5, 1.5), Polarity::Bright}, {4, 6}));
 }
 
 TEST(CornerRefiner, ConvergesEvenBesideTheBorder) {
