@@ -23,19 +23,22 @@ struct ImageFileCalibration {
   }
 };
 
-std::optional<TiffPrivateHeader> ReadPrivateBlock(const std::filesystem::path& path) {
+std::optional<TiffPrivateHeader> ReadPrivateBlock(const std::filesystem::path& path,
+                                                  imagefile::BlockReadError& error) {
   if (core::SelectedTiffReader() == core::TiffReader::Family) {
     imagefile::CQVLImageFile file(path);
-    return file.ReadImageDirectory() ? file.ReadImageFilePrivateHeader() : std::nullopt;
+    return file.ReadImageDirectory() ? file.ReadImageFilePrivateHeader(error) : std::nullopt;
   }
   imagefile::QLibTiffHandler tiff(path);
-  return tiff.ReadImageHeader() == imagefile::Status::Ok ? tiff.ReadPrivateHeader() : std::nullopt;
+  return tiff.ReadImageHeader() == imagefile::Status::Ok ? tiff.ReadPrivateHeader(error) : std::nullopt;
 }
 
 std::optional<ImageFileCalibration> ReadImageFileCalibration(const std::filesystem::path& path) {
-  const std::optional<TiffPrivateHeader> block = ReadPrivateBlock(path);
+  imagefile::BlockReadError error;
+  const std::optional<TiffPrivateHeader> block = ReadPrivateBlock(path, error);
   ImageFileCalibration calibration;
-  if (!block || !ReadDescriptorRecord(calibration.descriptor, std::as_bytes(std::span(block->table2))))
+  if (!block || !error.ok() ||
+      !ReadDescriptorRecord(calibration.descriptor, std::as_bytes(std::span(block->table2))))
     return std::nullopt;
   if (block->streamOffset != 0)
     calibration.contextStream.assign(block->table2.begin() + block->streamOffset, block->table2.end());

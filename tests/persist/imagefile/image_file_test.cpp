@@ -45,7 +45,8 @@ TEST_F(FamilyImageFile, LibTiffReadsWhatItWrites) {
 
   QLibTiffHandler adapter(path_);
   ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
-  EXPECT_EQ(adapter.ReadPrivateHeader()->table2, CalibratedBlock().table2);
+  BlockReadError error;
+  EXPECT_EQ(adapter.ReadPrivateHeader(error)->table2, CalibratedBlock().table2);
 }
 
 TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
@@ -144,7 +145,8 @@ TEST_F(FamilyImageFile, ASkippedValueStaysInTheFileUntilItIsAskedFor) {
   CQVLImageFile file(path_);
   ASSERT_TRUE(file.AddSkippedTagRange(Tag::Software, Tag::Software) && file.ReadImageDirectory());
   EXPECT_TRUE(file.entries().at(Tag::Software).value.empty());
-  EXPECT_EQ(file.ReadImageFilePrivateHeader()->table2, CalibratedBlock().table2);
+  BlockReadError error;
+  EXPECT_EQ(file.ReadImageFilePrivateHeader(error)->table2, CalibratedBlock().table2);
 }
 
 TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {
