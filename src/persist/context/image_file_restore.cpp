@@ -98,9 +98,13 @@ StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFil
 
 StreamResult RestoreImageCalibration(CCalibrationContext& context, const ImageFileCalibration& calibration,
                                      ImageFileContent content) {
-  if (calibration.BecomesUniform(content))
-    return RestoreUniform(context, calibration.descriptor);
-  return RestoreEmbeddedContext(context, calibration, content);
+  const StreamResult result = calibration.BecomesUniform(content)
+                                  ? RestoreUniform(context, calibration.descriptor)
+                                  : RestoreEmbeddedContext(context, calibration, content);
+  // Nothing derived before the restore may be taken for what it restored.
+  if (result == StreamResult::Done)
+    context.descriptor.changeStamp = kNoStamp;
+  return result;
 }
 
 }  // namespace
