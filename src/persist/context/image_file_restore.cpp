@@ -51,12 +51,11 @@ void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibra
 
 void TakeCoordinateSystems(CCalibrationContext& context, const ImageCalibrationDescriptor& image) {
   for (const CoordinateSystemValue system : kStoredSystems) {
-    if (image.IsDefined(system)) {
+    if (image.IsDefined(system))
       context.descriptor.Slot(system) = {image.Pose(system), image.InversePose(system)};
-      context.descriptor.Define(system);
-    }
   }
   TakeImageOffsets(context.descriptor, image);
+  // The camera stays on the tool as the image had it, even where the context has remounted it since.
   CaptureToolLink(context, context.descriptor);
   MarkDescriptorChanged(context, context.descriptor);
 }
