@@ -12,9 +12,10 @@ constexpr uint64_t kMostPixels = 1 << 18;
 void ReadEverything(CQVLImageFile& file) {
   if (!file.ReadImageDirectory())
     return;
-  file.ReadImageFilePrivateHeader();
+  BlockReadError error;
+  file.ReadImageFilePrivateHeader(error);
   for (const Inquiry inquiry : qvl::fuzz::kInquiries)
-    file.InquireImageFileValue(inquiry);
+    file.InquireImageFileValue(inquiry, error);
   if (const uint64_t pixels = uint64_t{file.header().width} * file.header().length; pixels <= kMostPixels) {
     ByteTable image(pixels);
     file.FaxDecodeImage(image);

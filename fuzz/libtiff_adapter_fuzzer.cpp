@@ -23,9 +23,10 @@ void ReadWith(std::span<const uint8_t> input, Reader read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadWith({data, size}, [](QLibTiffHandler& tiff, const PlaneShape& shape) {
-    tiff.ReadPrivateHeader();
+    BlockReadError error;
+    tiff.ReadPrivateHeader(error);
     for (const Inquiry inquiry : qvl::fuzz::kInquiries)
-      tiff.InquireImageFile(inquiry);
+      tiff.InquireImageFile(inquiry, error);
     ByteTable plane(shape.pitch * shape.height);
     tiff.ReadMonochrome(plane.data(), shape);
   });

@@ -95,11 +95,13 @@ std::u16string_view WhyNotRead(Status status) {
 QVL_ID Import(const char* path, int64_t flags) {
   QLibTiffHandler tiff(path);
   const bool opened = tiff.ReadImageHeader() == Status::Ok;
+  BlockReadError blockError;
   std::optional<TiffPrivateHeader> block =
-      opened && flags != Q_DEFAULT ? tiff.ReadPrivateHeader() : TiffPrivateHeader();
+      opened && flags != Q_DEFAULT ? tiff.ReadPrivateHeader(blockError) : TiffPrivateHeader();
   cal::CBufferIdHolder image = opened && block ? ReadPixels(tiff, KindOf(*block)) : cal::CBufferIdHolder();
   if (!image)
-    Refuse(nullptr, ErrorCode::InvalidStream, u"Unable to import the image file.", WhyNotRead(tiff.status()));
+    Refuse(nullptr, ErrorCode::InvalidStream, u"Unable to import the image file.",
+           WhyNotRead(blockError.ok() ? tiff.status() : Status::OutOfMemory));
   else if (WithCalibration(flags) && !AttachCalibration(image.heldId(), *block))
     Refuse(nullptr, ErrorCode::InvalidStream, u"The calibration in the image file is damaged.");
   else

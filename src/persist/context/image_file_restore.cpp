@@ -23,19 +23,22 @@ struct ImageFileCalibration {
   }
 };
 
-std::optional<TiffPrivateHeader> ReadPrivateBlock(const std::filesystem::path& path) {
+std::optional<TiffPrivateHeader> ReadPrivateBlock(const std::filesystem::path& path,
+                                                  imagefile::BlockReadError& error) {
   if (core::SelectedTiffReader() == core::TiffReader::Family) {
     imagefile::CQVLImageFile file(path);
-    return file.ReadImageDirectory() ? file.ReadImageFilePrivateHeader() : std::nullopt;
+    return file.ReadImageDirectory() ? file.ReadImageFilePrivateHeader(error) : std::nullopt;
   }
   imagefile::QLibTiffHandler tiff(path);
-  return tiff.ReadImageHeader() == imagefile::Status::Ok ? tiff.ReadPrivateHeader() : std::nullopt;
+  return tiff.ReadImageHeader() == imagefile::Status::Ok ? tiff.ReadPrivateHeader(error) : std::nullopt;
 }
 
 std::optional<ImageFileCalibration> ReadImageFileCalibration(const std::filesystem::path& path) {
-  const std::optional<TiffPrivateHeader> block = ReadPrivateBlock(path);
+  imagefile::BlockReadError error;
+  const std::optional<TiffPrivateHeader> block = ReadPrivateBlock(path, error);
   ImageFileCalibration calibration;
-  if (!block || !ReadDescriptorRecord(calibration.descriptor, std::as_bytes(std::span(block->table2))))
+  if (!block || !error.ok() ||
+      !ReadDescriptorRecord(calibration.descriptor, std::as_bytes(std::span(block->table2))))
     return std::nullopt;
   if (block->streamOffset != 0)
     calibration.contextStream.assign(block->table2.begin() + block->streamOffset, block->table2.end());
@@ -48,12 +51,11 @@ void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibra
 
 void TakeCoordinateSystems(CCalibrationContext& context, const ImageCalibrationDescriptor& image) {
   for (const CoordinateSystemValue system : kStoredSystems) {
-    if (image.IsDefined(system)) {
+    if (image.IsDefined(system))
       context.descriptor.Slot(system) = {image.Pose(system), image.InversePose(system)};
-      context.descriptor.Define(system);
-    }
   }
   TakeImageOffsets(context.descriptor, image);
+  // The camera stays on the tool as the image had it, even where the context has remounted it since.
   CaptureToolLink(context, context.descriptor);
   MarkDescriptorChanged(context, context.descriptor);
 }
@@ -95,9 +97,13 @@ StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFil
 
 StreamResult RestoreImageCalibration(CCalibrationContext& context, const ImageFileCalibration& calibration,
                                      ImageFileContent content) {
-  if (calibration.BecomesUniform(content))
-    return RestoreUniform(context, calibration.descriptor);
-  return RestoreEmbeddedContext(context, calibration, content);
+  const StreamResult result = calibration.BecomesUniform(content)
+                                  ? RestoreUniform(context, calibration.descriptor)
+                                  : RestoreEmbeddedContext(context, calibration, content);
+  // Nothing derived before the restore may be taken for what it restored.
+  if (result == StreamResult::Done)
+    context.descriptor.changeStamp = kNoStamp;
+  return result;
 }
 
 }  // namespace

@@ -154,6 +154,13 @@ bool CQVLImageFile::IsSkipped(Tag tag) const {
 }
 
 ByteTable CQVLImageFile::GetDirectoryEntryValue(Tag tag) try {
+  return FetchEntryValue(tag);
+} catch (const std::bad_alloc&) {
+  Fail(Status::OutOfMemory);
+  return {};
+}
+
+ByteTable CQVLImageFile::FetchEntryValue(Tag tag) {
   const auto found = entries_.find(tag);
   if (found == entries_.end())
     return {};
@@ -167,16 +174,14 @@ ByteTable CQVLImageFile::GetDirectoryEntryValue(Tag tag) try {
     return value;
   Fail(Status::ReadFailed);
   return {};
-} catch (const std::bad_alloc&) {
-  Fail(Status::OutOfMemory);
-  return {};
 }
 
-std::optional<TiffPrivateHeader> CQVLImageFile::ReadImageFilePrivateHeader() try {
-  const ByteTable software = GetDirectoryEntryValue(Tag::Software);
+std::optional<TiffPrivateHeader> CQVLImageFile::ReadImageFilePrivateHeader(BlockReadError& error) try {
+  error = {};
+  const ByteTable software = FetchEntryValue(Tag::Software);
   return ok() ? DecodePrivateBlock(software, header_.sampleFormat) : std::nullopt;
 } catch (const std::bad_alloc&) {
-  Fail(Status::OutOfMemory);
+  error = kNoMemoryForBlock;
   return std::nullopt;
 }
 
@@ -208,7 +213,8 @@ std::optional<FieldValue> CQVLImageFile::GetImageFileField(ImageFileField field)
   return std::nullopt;
 }
 
-double CQVLImageFile::InquireImageFileValue(Inquiry inquiry) {
+double CQVLImageFile::InquireImageFileValue(Inquiry inquiry, BlockReadError& error) try {
+  error = {};
   if (!ok())
     return UnansweredInquiry(inquiry);
   if (inquiry == Inquiry::DirectoryCount)
@@ -217,9 +223,12 @@ double CQVLImageFile::InquireImageFileValue(Inquiry inquiry) {
     return IsNotLzw();
   if (const std::optional<double> answer = InquireHeader(header_, inquiry))
     return *answer;
-  const ByteTable software = GetDirectoryEntryValue(Tag::Software);
+  const ByteTable software = FetchEntryValue(Tag::Software);
   return ok() ? InquirePrivateBlock(software, inquiry, PlainFileFormat(header_.compression))
               : UnansweredInquiry(inquiry);
+} catch (const std::bad_alloc&) {
+  error = kNoMemoryForBlock;
+  return UnansweredInquiry(inquiry);
 }
 
 }  // namespace qvl::cal::imagefile

@@ -110,9 +110,14 @@ class CQVLImageFile {
   ByteTable GetDirectoryEntryValue(Tag tag);
 
   bool ReadImageDirectory();
-  std::optional<TiffPrivateHeader> ReadImageFilePrivateHeader();
+  // Empty when the block is damaged or cannot be read; `error` tells whether memory was short for it.
+  std::optional<TiffPrivateHeader> ReadImageFilePrivateHeader(BlockReadError& error);
   std::optional<FieldValue> GetImageFileField(ImageFileField field);
-  double InquireImageFileValue(Inquiry inquiry);
+  double InquireImageFileValue(Inquiry inquiry, BlockReadError& error);
+  double InquireImageFileValue(Inquiry inquiry) {
+    BlockReadError ignored;
+    return InquireImageFileValue(inquiry, ignored);
+  }
   // The image of a file in one of the two fax compressions, a byte for each pixel.
   bool FaxDecodeImage(std::span<uint8_t> image);
 
@@ -149,6 +154,7 @@ class CQVLImageFile {
   void CloseImageFileStream();
   bool ReadDirectoryChain();
   int64_t GetEntryValueSize(FieldType type, uint32_t count) const;
+  ByteTable FetchEntryValue(Tag tag);  // throws std::bad_alloc
   bool IsSkipped(Tag tag) const;
 
   template <typename T>

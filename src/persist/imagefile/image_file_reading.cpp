@@ -55,13 +55,18 @@ bool CQVLImageFile::ReadImageDirectory() try {
   storedEntryCount_ = directory->entryCount;
   loadedBytes_ = 0;
   StoredEntry entry = {};
+  bool hasSamplesPerPixel = false;
   for (int64_t offset = directory->firstEntryOffset;
        offset < directory->linkOffset && Read(offset, &entry, sizeof entry); offset += sizeof entry) {
     if (entry.tag != Tag::ResolutionUnit)
       LoadDirectoryEntry(entry, offset + offsetof(StoredEntry, field));
     InterpretEntry(entry.tag,
                    entry.type == FieldType::Short ? static_cast<uint16_t>(entry.field) : entry.field);
+    hasSamplesPerPixel |= entry.tag == Tag::SamplesPerPixel;
   }
+  // Only the number of samples tells what the depths are, so without it they are the bit depth alone.
+  if (!hasSamplesPerPixel)
+    entries_.erase(Tag::BitsPerSample);
   ComputeResolution();
   PrepareStripTables();
   return ok();

@@ -204,7 +204,7 @@ TiffStructure QLibTiffHandler::Structure() const {
 }
 
 // libtiff cuts a text at its first NUL, so the private block goes round it in both directions.
-std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() try {
+std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() {
   if (handle_ == nullptr)
     return std::nullopt;
   const auto directoryOffset = static_cast<int64_t>(TIFFCurrentDirOffset(handle_));
@@ -216,16 +216,14 @@ std::optional<ByteTable> QLibTiffHandler::ReadSoftwareTag() try {
       !TransferRaw(handle_, TIFFGetReadProc(handle_), range->offset, value.data(), range->size))
     return std::nullopt;
   return value;
-} catch (const std::bad_alloc&) {
-  Fail(Status::OutOfMemory);
-  return std::nullopt;
 }
 
-std::optional<TiffPrivateHeader> QLibTiffHandler::ReadPrivateHeader() try {
+std::optional<TiffPrivateHeader> QLibTiffHandler::ReadPrivateHeader(BlockReadError& error) try {
+  error = {};
   const std::optional<ByteTable> software = ReadSoftwareTag();
   return software ? DecodePrivateBlock(*software, header_.sampleFormat) : std::nullopt;
 } catch (const std::bad_alloc&) {
-  Fail(Status::OutOfMemory);
+  error = kNoMemoryForBlock;
   return std::nullopt;
 }
 

@@ -82,8 +82,13 @@ class QLibTiffHandler {
   const ImageHeader& header() const { return header_; }
 
   Status ReadImageHeader(uint16_t directory = 0);
-  std::optional<TiffPrivateHeader> ReadPrivateHeader();
-  double InquireImageFile(Inquiry inquiry);
+  // Empty when the block is damaged or cannot be read; `error` tells whether memory was short for it.
+  std::optional<TiffPrivateHeader> ReadPrivateHeader(BlockReadError& error);
+  double InquireImageFile(Inquiry inquiry, BlockReadError& error);
+  double InquireImageFile(Inquiry inquiry) {
+    BlockReadError ignored;
+    return InquireImageFile(inquiry, ignored);
+  }
   bool UseRgbaInterface() const;
 
   // Whether a file of this size can hold an image of that size. Ask before allocating by the header.
@@ -126,7 +131,7 @@ class QLibTiffHandler {
   void ReadResolution();
   Status CheckSamples() const;
   Status CheckHeader() const;
-  std::optional<ByteTable> ReadSoftwareTag();
+  std::optional<ByteTable> ReadSoftwareTag();  // throws std::bad_alloc
   bool PatchSoftwareTag();
 
   bool ReadPlanes(std::span<uint8_t* const> planes, PlaneShape shape);

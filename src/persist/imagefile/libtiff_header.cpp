@@ -2,6 +2,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <new>
 
 #include "persist/imagefile/libtiff_handler.h"
 
@@ -177,7 +178,8 @@ bool QLibTiffHandler::HasPlausibleSize() const {
          std::max(decodedBytes, pixelBytes) <= MostDecodedBytes(FileSize(), header_.compression);
 }
 
-double QLibTiffHandler::InquireImageFile(Inquiry inquiry) {
+double QLibTiffHandler::InquireImageFile(Inquiry inquiry, BlockReadError& error) try {
+  error = {};
   if (inquiry == Inquiry::DirectoryCount)
     return directoryCount_;
   if (inquiry == Inquiry::CanDecompress)
@@ -191,6 +193,9 @@ double QLibTiffHandler::InquireImageFile(Inquiry inquiry) {
   const int64_t compression =
       header_.compression == Compression::None ? 0 : static_cast<int64_t>(header_.compression);
   return InquirePrivateBlock(software, inquiry, kTiffFileFormat + compression);
+} catch (const std::bad_alloc&) {
+  error = kNoMemoryForBlock;
+  return UnansweredInquiry(inquiry);
 }
 
 bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {

@@ -37,6 +37,17 @@ struct TiffPrivateHeader {
   int32_t streamOffset = 0;  // of that stream within table 2; 0 when there is none
 };
 
+// What a reader of the block reports beside it: the block itself needs memory, and a lack of it is reported
+// here, not in the reader's status, which it leaves as it was.
+struct BlockReadError {
+  int64_t code = 0;
+  int64_t subCode = 0;
+
+  bool ok() const { return code == 0; }
+  friend bool operator==(const BlockReadError&, const BlockReadError&) = default;
+};
+inline constexpr BlockReadError kNoMemoryForBlock = {.code = 8, .subCode = 3};
+
 // The value of the Software tag. Unless the format is the family's, with or without kWithCalibrationFlag,
 // it is the block's leading text alone. Empty when the tables are too large for the block's 32-bit sizes.
 std::optional<ByteTable> EncodePrivateBlock(const TiffPrivateHeader& header, int64_t fileFormat);

@@ -212,6 +212,32 @@ TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {
   EXPECT_EQ(StreamFile(path_, Q_INQUIRE_CALIBRATION_MODE), 0);
 }
 
+// The tool and the camera that a restore takes from the image stay mounted as they were on it, though its
+// context has since remounted the camera.
+TEST_P(CalibratedImageFile, KeepsTheImagesCameraOnItsToolWhenTheToolMoves) {
+  const SceneContext context = Calibrated(Q_PINHOLE_CAMERA);
+  const OwnedId image = NewImage();
+  QcalAssociate(context, image, Q_DEFAULT);
+  QcalControlInt64(context, Q_TOOL_LINK, Q_DISABLE);
+  QcalSetCoordinateSystem(context, Q_CAMERA_FRAME_SYSTEM, Q_CAMERA_FRAME_SYSTEM, Q_POSE_TRANSLATION, Q_NULL,
+                          3, 0, 0, Q_DEFAULT);
+  QcalControlInt64(context, Q_TOOL_LINK, Q_ENABLE);
+  QbufExport(path_.c_str(), image, kCalibrated);
+  const Observations ofImage = ObserveConversions(image);
+  ASSERT_FALSE(Agree(ObserveConversions(context), ofImage));
+
+  const OwnedId fromFile = RestoreFromFile(path_);
+  const SceneContext target = Calibrated(Q_PINHOLE_CAMERA);
+  ASSERT_EQ(StreamFile(path_, Q_LOAD, target), 0);
+  for (const QVL_ID restored : {QVL_ID{fromFile}, QVL_ID{target}}) {
+    ASSERT_TRUE(Agree(ObserveConversions(restored), ofImage));
+    // Placed where it already is, the tool takes the camera nowhere.
+    QcalSetCoordinateSystem(restored, Q_TOOL_COORDINATE_SYSTEM, Q_TOOL_COORDINATE_SYSTEM, Q_POSE_TRANSLATION,
+                            Q_NULL, 0, 0, 0, Q_DEFAULT);
+    EXPECT_TRUE(Agree(ObserveConversions(restored), ofImage));
+  }
+}
+
 // The restored context converts the region's pixels, and a displacement measures in them too.
 TEST_P(CalibratedImageFile, DisplacesTheCameraOfARegionInTheRegionsPixels) {
   const Scene scene({.distortion = 0.1, .tiltDegrees = 30});

@@ -45,7 +45,8 @@ TEST_F(FamilyImageFile, LibTiffReadsWhatItWrites) {
 
   QLibTiffHandler adapter(path_);
   ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
-  EXPECT_EQ(adapter.ReadPrivateHeader()->table2, CalibratedBlock().table2);
+  BlockReadError error;
+  EXPECT_EQ(adapter.ReadPrivateHeader(error)->table2, CalibratedBlock().table2);
 }
 
 TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
@@ -139,12 +140,31 @@ TEST_F(FamilyImageFile, ReadsWhatLibTiffWrites) {
   EXPECT_EQ(file.status(), Status::UnknownField);
 }
 
+// Without SamplesPerPixel, BitsPerSample gives the bit depth and keeps no entry.
+TEST_F(FamilyImageFile, ListsBitsPerSampleOnlyBesideSamplesPerPixel) {
+  for (const bool withSamples : {true, false}) {
+    SCOPED_TRACE(withSamples);
+    ASSERT_TRUE(Write(grey_));
+    if (!withSamples)
+      PatchEntry(Tag::SamplesPerPixel, Part::Tag, 276);
+    CQVLImageFile file(path_);
+    ASSERT_TRUE(file.ReadImageDirectory());
+    const std::optional<FieldValue> tags = file.GetImageFileField(ImageFileField::Tags);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(std::ranges::count(std::get<std::vector<Tag>>(*tags), Tag::BitsPerSample), withSamples);
+    EXPECT_EQ(file.entries().contains(Tag::BitsPerSample), withSamples);
+    EXPECT_EQ(file.InquireImageFileValue(Inquiry::BitDepth), 8);
+    EXPECT_THAT(file.stripByteCounts(), testing::Each(13));
+  }
+}
+
 TEST_F(FamilyImageFile, ASkippedValueStaysInTheFileUntilItIsAskedFor) {
   ASSERT_TRUE(Write(grey_));
   CQVLImageFile file(path_);
   ASSERT_TRUE(file.AddSkippedTagRange(Tag::Software, Tag::Software) && file.ReadImageDirectory());
   EXPECT_TRUE(file.entries().at(Tag::Software).value.empty());
-  EXPECT_EQ(file.ReadImageFilePrivateHeader()->table2, CalibratedBlock().table2);
+  BlockReadError error;
+  EXPECT_EQ(file.ReadImageFilePrivateHeader(error)->table2, CalibratedBlock().table2);
 }
 
 TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {

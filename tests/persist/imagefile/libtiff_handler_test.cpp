@@ -418,7 +418,8 @@ TEST_F(LibTiffAdapter, ThePrivateBlockSurvivesEveryKindOfFile) {
       ASSERT_EQ(fromFile.ReadImageHeader(1), Status::Ok);
       for (QLibTiffHandler* reader : {&fromMemory, &fromFile}) {
         EXPECT_EQ(reader->header().byteOrder, order);
-        EXPECT_EQ(reader->ReadPrivateHeader()->table2, CalibratedBlock().table2);
+        BlockReadError error;
+        EXPECT_EQ(reader->ReadPrivateHeader(error)->table2, CalibratedBlock().table2);
         EXPECT_EQ(ReadPlanes(*reader, grey_), grey_.Planes(ShapeOf(grey_).pitch));
       }
     }

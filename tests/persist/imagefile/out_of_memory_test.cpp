@@ -25,20 +25,44 @@ class ShortOfMemory : public TiffTest {
   rlimit earlierLimit_ = {};
 };
 
-TEST_F(ShortOfMemory, BothReadersGiveAStatusForAHugePrivateBlock) {
-  test::WriteWithLibTiff(path_, Samples::Random(4, 4, 1, 8), {.moreTags = [](TIFF* tiff) {
-                           TIFFSetField(tiff, TIFFTAG_SOFTWARE, "placeholder");
-                         }});
+// The block's lack of memory is reported beside it, and leaves the reader fit to read the pixels.
+TEST_F(ShortOfMemory, BothReadersReportAHugePrivateBlockInTheirErrorOutputs) {
+  const Samples image = Samples::Random(4, 4, 1, 8);
+  test::WriteWithLibTiff(
+      path_, image, {.moreTags = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SOFTWARE, "placeholder"); }});
   QLibTiffHandler adapter(path_);
   ASSERT_EQ(adapter.ReadImageHeader(), Status::Ok);
   PatchEntry(Tag::Software, Part::Count, kGibibyte);
   std::filesystem::resize_file(path_, 2 * kGibibyte);  // It takes no room on the disk.
 
-  EXPECT_FALSE(adapter.ReadPrivateHeader());
-  EXPECT_EQ(adapter.status(), Status::OutOfMemory);
+  BlockReadError error;
+  EXPECT_FALSE(adapter.ReadPrivateHeader(error));
+  EXPECT_EQ(error, kNoMemoryForBlock);
+  EXPECT_EQ(adapter.InquireImageFile(Inquiry::Parameter1, error), -1);
+  EXPECT_EQ(error, kNoMemoryForBlock);
+  EXPECT_EQ(adapter.InquireImageFile(Inquiry::HasCalibration, error), 0);
+  EXPECT_EQ(error, kNoMemoryForBlock);
+  EXPECT_EQ(adapter.InquireImageFile(Inquiry::Width, error), 4);
+  EXPECT_EQ(error, BlockReadError());
+  EXPECT_EQ(adapter.status(), Status::Ok);
+  ByteTable pixels(4 * 4);
+  EXPECT_EQ(adapter.ReadMonochrome(pixels.data(), {4, 4, 4}), ReadStart::Begun);
+  EXPECT_EQ(adapter.status(), Status::Ok);
+  EXPECT_EQ(pixels, image.Planes(4));
+
+  // Loading the directory takes the value in; only a skipped one waits for the block to be read.
+  CQVLImageFile loading(path_);
+  EXPECT_FALSE(loading.ReadImageDirectory());
+  EXPECT_EQ(loading.status(), Status::OutOfMemory);
   CQVLImageFile file(path_);
-  EXPECT_FALSE(file.ReadImageDirectory());
-  EXPECT_EQ(file.status(), Status::OutOfMemory);
+  ASSERT_TRUE(file.AddSkippedTagRange(Tag::Software, Tag::Software) && file.ReadImageDirectory());
+  EXPECT_FALSE(file.ReadImageFilePrivateHeader(error));
+  EXPECT_EQ(error, kNoMemoryForBlock);
+  EXPECT_EQ(file.InquireImageFileValue(Inquiry::Parameter1, error), -1);
+  EXPECT_EQ(error, kNoMemoryForBlock);
+  EXPECT_EQ(file.InquireImageFileValue(Inquiry::Width, error), 4);
+  EXPECT_EQ(error, BlockReadError());
+  EXPECT_EQ(file.status(), Status::Ok);
 }
 
 TEST_F(ShortOfMemory, BothWritersGiveAStatusAndLeaveNoFile) {
