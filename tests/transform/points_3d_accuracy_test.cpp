@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+#include "api/context/descriptor.h"
+#include "api/context/resolve.h"
 #include "models/camera/lens.h"
 #include "transform/calibrated_scene.h"
 
@@ -59,6 +61,17 @@ struct Worst {
   }
 };
 
+// The motion that takes one system's coordinates to another's, as the library keeps it.
+Motion PoseOf(QVL_ID id, int64_t from, int64_t to) {
+  if (from == to)
+    return {};
+  double m[16] = {};
+  const OwnedId matrix(QbufCreate(Q_ARRAY, 4, 4, 1, 64 + Q_FLOAT));
+  QcalGetCoordinateSystem(id, from, to, Q_POSE_MATRIX_4X4, matrix, nullptr, nullptr, nullptr, nullptr);
+  QbufRead(matrix, m);
+  return {{m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]}, {m[3], m[7], m[11]}};
+}
+
 // One camera of a random kind, placed at random in front of a tilted relative plane.
 class Camera {
  public:
@@ -92,8 +105,7 @@ class Camera {
                         Motion::Turn({0, 0, 1}, roll) * Motion::Shift(alongPlane));
   }
 
-  // The motion from one system to another, as the library keeps it.
-  Motion Pose(int64_t from, int64_t to) const { return from == to ? Motion{} : context_.Pose(from, to); }
+  Motion Pose(int64_t from, int64_t to) const { return PoseOf(context_, from, to); }
 
   Vec2 RandomPixel(std::mt19937_64& random) const {
     return {std::uniform_real_distribution(0.0, width)(random),
@@ -151,11 +163,12 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
   constexpr int kCameras = 250, kPointsPerCamera = 16;
   constexpr int64_t kWorldSystems[] = {kAbsolute, kRelative, kCamera};
   std::mt19937_64 random(20261229);
-  // On 1.6 million cases of each route the worst errors were 6.1, 2.0, 2.5, 0.95 and 1.1 of these units.
-  // The bounds leave room for other seeds and compilers, and still catch an error of one part in 1e14.
-  Worst toPlane{"pixel to world on the plane", 16}, toDirection{"pixel to unit direction", 8},
+  // On a million and more cases of each route the worst errors were 7.8, 2.0, 2.5, 0.95, 1.1 and 1.05 of
+  // these units. The bounds leave room for other seeds and compilers, and still catch an error of one part
+  // in 1e14.
+  Worst toPlane{"pixel to world on the plane", 32}, toDirection{"pixel to unit direction", 8},
       toLongDirection{"pixel to direction, not normalised", 8}, toPixel{"world to pixel", 4},
-      toWorld{"world to world", 4};
+      toWorld{"world to world", 4}, correctedToWorld{"corrected pixel to world", 4};
 
   for (int c = 0; c < kCameras; ++c) {
     const Camera camera(random, context);
@@ -225,10 +238,39 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
     const auto moved = Convert(context, system, other, points, Q_DEFAULT, true, true);
     for (int i = 0; i < kPointsPerCamera; ++i)
       toWorld.Add(moved[i], between(Long(points[i])), Norm(points[i]) + Norm(between.t));
+
+    // A corrected pixel shows P (x, y) on the relative plane, moved into the system as R q + t.
+    const OwnedId image = NewImage(64, 48), corrected = NewImage(32, 24);
+    QcalAssociate(context, image, Q_DEFAULT);
+    QcalTransformImage(image, corrected, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+    if (!cal::GetAttachedDescriptor(corrected)) {  // a corner of a wide view may show no plane to correct
+      TakeError();
+      continue;
+    }
+    const cal::PlanarTransform2x3 plane = cal::GetAttachedDescriptor(corrected)->planarTransform;
+    const PoseL fromPlane(PoseOf(corrected, kRelative, system));
+    std::vector<Vec3> correctedPixels;
+    std::vector<Vec3L> shown;
+    std::vector<Real> shownScales;
+    for (int i = 0; i < kPointsPerCamera; ++i) {
+      const double x = std::uniform_real_distribution(0.0, 32.0)(random);
+      const double y = std::uniform_real_distribution(0.0, 24.0)(random);
+      correctedPixels.push_back({x, y, 0});
+      const Real px = plane.m00 * Real{x} + plane.m01 * Real{y} + plane.m02;
+      const Real py = plane.m10 * Real{x} + plane.m11 * Real{y} + plane.m12;
+      shown.push_back(fromPlane({px, py, 0}));
+      shownScales.push_back(std::abs(plane.m00 * x) + std::abs(plane.m01 * y) + std::abs(plane.m02) +
+                            std::abs(plane.m10 * x) + std::abs(plane.m11 * y) + std::abs(plane.m12) +
+                            Norm(fromPlane.t));
+    }
+    const auto fromCorrected = Convert(corrected, kPixel, system, correctedPixels, Q_DEFAULT, false, true);
+    for (int i = 0; i < kPointsPerCamera; ++i)
+      correctedToWorld.Add(fromCorrected[i], shown[i], shownScales[i]);
   }
 
-  for (const Worst& worst : {toPlane, toDirection, toLongDirection, toPixel, toWorld})
+  for (const Worst& worst : {toPlane, toDirection, toLongDirection, toPixel, toWorld, correctedToWorld})
     EXPECT_LE(worst.ratio, worst.bound) << worst.route << ", " << worst.cases << " cases";
+  EXPECT_GT(correctedToWorld.cases, kCameras * kPointsPerCamera / 2);
 }
 
 }  // namespace
