@@ -153,6 +153,49 @@ class VectorResampler {
     return true;
   }
 
+  // The rows and columns of the source that a vector of pixels and their neighbours below read, and the
+  // pixels' places in it. Rows are counted from `top`, columns from `left`.
+  struct Window {
+    int32_t left, top, rows;
+    Ints x, y, column, row;
+  };
+
+  // False when the window, `reach` columns wide, leaves the image or grows too tall, or when a pixel's column
+  // lies beyond `lastColumn`. A window has at least three rows: most vectors need two or three, in an order
+  // that defeats branch prediction.
+  HWY_INLINE bool FindWindow(const int32_t* xs, const int32_t* ys, int32_t reach, int32_t lastColumn,
+                             Window& window) const {
+    const IntTag d;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+    const int32_t left = std::min(xs[0], xs[lanes - 1]) >> kPositionBits;
+    const int32_t top = std::min(ys[0], ys[lanes - 1]) >> kPositionBits;
+    const int32_t rows = std::max((std::max(ys[0], ys[lanes - 1]) >> kPositionBits) - top + 2, 3);
+    if (left < 0 || left + reach > width_ || top < 0 || top + rows > height_ || rows > kMaximumWindowRows)
+      return false;
+
+    const Ints x = hn::LoadU(d, xs);
+    const Ints y = hn::LoadU(d, ys);
+    const Ints column = hn::Sub(hn::ShiftRight<kPositionBits>(x), Splat(left));
+    const Ints row = hn::Sub(hn::ShiftRight<kPositionBits>(y), Splat(top));
+    if (!hn::AllFalse(d, hn::Or(IsOutside(column, Splat(0), Splat(lastColumn)),
+                                IsOutside(row, Splat(0), Splat(rows - 2)))))
+      return false;
+    window = {left, top, rows, x, y, column, row};
+    return true;
+  }
+
+  // Reads the window's rows in turn, and keeps for each lane what `read` gave for its row and the row below.
+  template <class ReadRow>
+  HWY_INLINE static void ReadRowPairs(const Window& window, ReadRow read, Ints& upper, Ints& lower) {
+    upper = read(0);
+    lower = read(1);
+    for (int32_t next = 2; next < window.rows; ++next) {
+      const auto liesFurtherDown = hn::Gt(window.row, Splat(next - 2));
+      upper = hn::IfThenElse(liesFurtherDown, lower, upper);
+      lower = hn::IfThenElse(liesFurtherDown, read(next), lower);
+    }
+  }
+
   // Neighbouring pixels of a smooth warp read a small window of the source. Loading its rows whole and
   // permuting them is several times faster than gathering.
   HWY_INLINE bool BilinearFromWindow(const int32_t* xs, const int32_t* ys, Sample* out) const {
@@ -160,23 +203,11 @@ class VectorResampler {
       return false;
     } else {
       const IntTag d;
-      const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
-      const int32_t columns = lanes * kSamplesPerWord;
-      const int32_t left = std::min(xs[0], xs[lanes - 1]) >> kPositionBits;
-      const int32_t top = std::min(ys[0], ys[lanes - 1]) >> kPositionBits;
-      // At least three rows: most vectors need two or three, in an order that defeats branch prediction.
-      const int32_t rows = std::max((std::max(ys[0], ys[lanes - 1]) >> kPositionBits) - top + 2, 3);
-      if (left < 0 || left + columns + kSamplesPerWord > width_ || top < 0 || top + rows > height_ ||
-          rows > kMaximumWindowRows)
+      const int32_t columns = static_cast<int32_t>(hn::Lanes(d)) * kSamplesPerWord;
+      Window window;
+      if (!FindWindow(xs, ys, columns + kSamplesPerWord, columns - 1, window))
         return false;
-
-      const Ints x = hn::LoadU(d, xs);
-      const Ints y = hn::LoadU(d, ys);
-      const Ints column = hn::Sub(hn::ShiftRight<kPositionBits>(x), Splat(left));
-      const Ints row = hn::Sub(hn::ShiftRight<kPositionBits>(y), Splat(top));
-      if (!hn::AllFalse(d, hn::Or(IsOutside(column, Splat(0), Splat(columns - 1)),
-                                  IsOutside(row, Splat(0), Splat(rows - 2)))))
-        return false;
+      const auto [left, top, rows, x, y, column, row] = window;
 
       // A pair of samples may straddle two words, but then not in a load that starts half a word later.
       const Ints byte = hn::ShiftLeft<kSampleBytes - 1>(column);
@@ -188,13 +219,8 @@ class VectorResampler {
                               hn::TableLookupLanes(LoadWords(d, start), word));
       };
 
-      Ints upper = pairsOf(0);
-      Ints lower = pairsOf(1);
-      for (int32_t next = 2; next < rows; ++next) {
-        const auto liesFurtherDown = hn::Gt(row, Splat(next - 2));
-        upper = hn::IfThenElse(liesFurtherDown, lower, upper);
-        lower = hn::IfThenElse(liesFurtherDown, pairsOf(next), lower);
-      }
+      Ints upper, lower;
+      ReadRowPairs(window, pairsOf, upper, lower);
 
       if constexpr (kSampleBytes == 1) {
         const Ints laneInBlock = hn::And(hn::Iota(d, 0), Splat(3));
@@ -220,21 +246,10 @@ class VectorResampler {
     } else {
       constexpr int32_t kColumns = 16;
       const IntTag d;
-      const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
-      const int32_t left = std::min(xs[0], xs[lanes - 1]) >> kPositionBits;
-      const int32_t top = std::min(ys[0], ys[lanes - 1]) >> kPositionBits;
-      const int32_t rows = std::max((std::max(ys[0], ys[lanes - 1]) >> kPositionBits) - top + 2, 3);
-      if (left < 0 || left + kColumns > width_ || top < 0 || top + rows > height_ ||
-          rows > kMaximumWindowRows)
+      Window window;
+      if (!FindWindow(xs, ys, kColumns, kColumns - 2, window))
         return false;
-
-      const Ints x = hn::LoadU(d, xs);
-      const Ints y = hn::LoadU(d, ys);
-      const Ints column = hn::Sub(hn::ShiftRight<kPositionBits>(x), Splat(left));
-      const Ints row = hn::Sub(hn::ShiftRight<kPositionBits>(y), Splat(top));
-      if (!hn::AllFalse(d, hn::Or(IsOutside(column, Splat(0), Splat(kColumns - 2)),
-                                  IsOutside(row, Splat(0), Splat(rows - 2)))))
-        return false;
+      const auto [left, top, rows, x, y, column, row] = window;
 
       const PairWeights weights(column, x);
       const hn::Repartition<Sample, IntTag> samples;
@@ -242,13 +257,8 @@ class VectorResampler {
         const uint8_t* start = origin_ + ptrdiff_t{top + windowRow} * rowBytes_ + left;
         return weights.Weigh(hn::BitCast(d, hn::LoadDup128(samples, reinterpret_cast<const Sample*>(start))));
       };
-      Ints upper = weighed(0);
-      Ints lower = weighed(1);
-      for (int32_t next = 2; next < rows; ++next) {
-        const auto liesFurtherDown = hn::Gt(row, Splat(next - 2));
-        upper = hn::IfThenElse(liesFurtherDown, lower, upper);
-        lower = hn::IfThenElse(liesFurtherDown, weighed(next), lower);
-      }
+      Ints upper, lower;
+      ReadRowPairs(window, weighed, upper, lower);
       Store(Linear(PairWeights::ToFloat(upper), PairWeights::ToFloat(lower), FractionOf(y)), out);
       return true;
     }

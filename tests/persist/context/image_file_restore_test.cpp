@@ -38,6 +38,39 @@ class CalibratedImageFile : public ApiTest, public testing::WithParamInterface<c
     QbufExport(path_.c_str(), image, kCalibrated);
   }
 
+  // Where the region of a camera's image that `RestoredRegionOfACamera` saves lies in that image.
+  static constexpr int64_t kRegionX = 40, kRegionY = 30;
+
+  // A context restored from a region of an image of a calibrated camera: it converts with image offsets.
+  OwnedId RestoredRegionOfACamera() const {
+    const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
+    const SceneContext context(Q_PINHOLE_CAMERA, scene);
+    EXPECT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+    const OwnedId image = NewImage();
+    QcalAssociate(context, image, Q_DEFAULT);
+    const OwnedId region(QbufRegion(image, kRegionX, kRegionY, 20, 10));
+    QbufExport(path_.c_str(), region, kCalibrated);
+    return RestoreFromFile(path_);
+  }
+
+  // The scene's grid points, with their pixels in those of the region.
+  static PointPairs InRegion(const Scene& scene) {
+    PointPairs points = scene.GridPoints();
+    for (int64_t i = 0; i < points.size(); ++i) {
+      points.pixelX[i] -= kRegionX;
+      points.pixelY[i] -= kRegionY;
+    }
+    return points;
+  }
+
+  // Where the region's pixel of a point of the scene's plane converts to.
+  static Vec2 ConvertedInRegion(QVL_ID restored, const Scene& scene, Vec2 world) {
+    const Vec2 pixel = scene.Project({world.x, world.y, 0});
+    double x = pixel.x - kRegionX, y = pixel.y - kRegionY;
+    QcalTransformCoordinateList(restored, Q_FROM_PIXELS, 1, &x, &y, &x, &y);
+    return {x, y};
+  }
+
   OwnedId Import(int64_t flags = kCalibrated) const { return OwnedId(QbufImport(path_.c_str(), flags)); }
 
   // At an offset within the private block.
@@ -240,21 +273,9 @@ TEST_P(CalibratedImageFile, KeepsTheImagesCameraOnItsToolWhenTheToolMoves) {
 
 // The restored context converts the region's pixels, and a displacement measures in them too.
 TEST_P(CalibratedImageFile, DisplacesTheCameraOfARegionInTheRegionsPixels) {
-  const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
-  const SceneContext context(Q_PINHOLE_CAMERA, scene);
-  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
-  const OwnedId image = NewImage();
-  QcalAssociate(context, image, Q_DEFAULT);
-  const OwnedId region(QbufRegion(image, 40, 30, 20, 10));
-  QbufExport(path_.c_str(), region, kCalibrated);
-  const OwnedId restored = RestoreFromFile(path_);
-
+  const OwnedId restored = RestoredRegionOfACamera();
   const Scene moved({.distortion = 0.1, .distance = 560, .tiltDegrees = -22, .rollDegrees = 130});
-  PointPairs inRegion = moved.GridPoints();
-  for (int64_t i = 0; i < inRegion.size(); ++i) {
-    inRegion.pixelX[i] -= 40;
-    inRegion.pixelY[i] -= 30;
-  }
+  PointPairs inRegion = InRegion(moved);
   QcalControlInt64(restored, Q_POSE_THRESHOLD_TYPE, Q_PIXEL_DISTANCE);
   QcalControlDouble(restored, Q_POSE_THRESHOLD, 2);
   for (const int64_t outliers : {0, 5}) {
@@ -262,31 +283,17 @@ TEST_P(CalibratedImageFile, DisplacesTheCameraOfARegionInTheRegionsPixels) {
     QcalList(restored, inRegion.pixelX.data(), inRegion.pixelY.data(), inRegion.worldX.data(),
              inRegion.worldY.data(), nullptr, inRegion.size(), Q_DISPLACE_CAMERA_COORD, Q_DEFAULT);
     ASSERT_EQ(QcalInquire(restored, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED);
-    const Vec2 pixel = moved.Project({33, 71, 0});
-    double x = pixel.x - 40, y = pixel.y - 30;
-    QcalTransformCoordinateList(restored, Q_FROM_PIXELS, 1, &x, &y, &x, &y);
-    EXPECT_NEAR(x, 33, 1e-6) << outliers;
-    EXPECT_NEAR(y, 71, 1e-6) << outliers;
+    const Vec2 world = ConvertedInRegion(restored, moved, {33, 71});
+    EXPECT_NEAR(world.x, 33, 1e-6) << outliers;
+    EXPECT_NEAR(world.y, 71, 1e-6) << outliers;
   }
 }
 
 // The principal point that such a context reports, and takes, is one of the calibrated image.
 TEST_P(CalibratedImageFile, CalibratesARegionAboutAPrincipalPointOfTheCalibratedImage) {
-  const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
-  const SceneContext context(Q_PINHOLE_CAMERA, scene);
-  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
-  const OwnedId image = NewImage();
-  QcalAssociate(context, image, Q_DEFAULT);
-  const OwnedId region(QbufRegion(image, 40, 30, 20, 10));
-  QbufExport(path_.c_str(), region, kCalibrated);
-  const OwnedId restored = RestoreFromFile(path_);
-
+  const OwnedId restored = RestoredRegionOfACamera();
   const Scene moved({.distortion = 0.05, .distance = 560, .tiltDegrees = -22, .rollDegrees = 130});
-  PointPairs inRegion = moved.GridPoints();
-  for (int64_t i = 0; i < inRegion.size(); ++i) {
-    inRegion.pixelX[i] -= 40;
-    inRegion.pixelY[i] -= 30;
-  }
+  PointPairs inRegion = InRegion(moved);
   Vec2 principal;
   QcalInquire(restored, Q_CAMERA_PRINCIPAL_X, &principal.x);
   QcalInquire(restored, Q_CAMERA_PRINCIPAL_Y, &principal.y);
@@ -303,23 +310,14 @@ TEST_P(CalibratedImageFile, CalibratesARegionAboutAPrincipalPointOfTheCalibrated
   QcalInquire(restored, Q_OVERALL_MEAN_PIXEL_ERROR, &meanError);
   EXPECT_NEAR(focalScale, 1500, 1e-6);
   EXPECT_LT(meanError, 1e-6);
-  const Vec2 pixel = moved.Project({33, 71, 0});
-  double x = pixel.x - 40, y = pixel.y - 30;
-  QcalTransformCoordinateList(restored, Q_FROM_PIXELS, 1, &x, &y, &x, &y);
-  EXPECT_NEAR(x, 33, 1e-6);
-  EXPECT_NEAR(y, 71, 1e-6);
+  const Vec2 world = ConvertedInRegion(restored, moved, {33, 71});
+  EXPECT_NEAR(world.x, 33, 1e-6);
+  EXPECT_NEAR(world.y, 71, 1e-6);
 }
 
 // Without a principal point of its own, such a context finds the centre of a grid's image in its pixels.
 TEST_P(CalibratedImageFile, CalibratesARegionAboutTheCentreOfItsGridImage) {
-  const Scene scene({.distortion = 0.1, .tiltDegrees = 30});
-  const SceneContext context(Q_PINHOLE_CAMERA, scene);
-  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
-  const OwnedId image = NewImage();
-  QcalAssociate(context, image, Q_DEFAULT);
-  const OwnedId region(QbufRegion(image, 40, 30, 20, 10));
-  QbufExport(path_.c_str(), region, kCalibrated);
-  const OwnedId restored = RestoreFromFile(path_);
+  const OwnedId restored = RestoredRegionOfACamera();
   QcalControlDouble(restored, Q_CAMERA_PRINCIPAL_X, Q_DEFAULT);
   QcalControlDouble(restored, Q_CAMERA_PRINCIPAL_Y, Q_DEFAULT);
 

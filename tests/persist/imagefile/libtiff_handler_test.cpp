@@ -189,8 +189,7 @@ TEST_F(LibTiffAdapter, ADamagedChunkEndsTheReadOnlyWhereItsPlaneSharesTheChunksW
         {1, 0, 0, 64, 40, true},
         {2, 0, 0, 64, 40, true}}},
       // The third tile of the first row is damaged: the rest of that row of tiles is not read when its
-      // samples
-      // are interleaved.
+      // samples are interleaved.
       {1, {.tileSize = 16}, {{0, 0, 0, 32, 16, true}, {0, 32, 0, 64, 16, false}, {0, 0, 16, 64, 40, true}}},
       {3,
        {.tileSize = 16},
