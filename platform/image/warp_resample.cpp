@@ -177,11 +177,9 @@ class VectorResampler {
     const Ints y = hn::LoadU(d, ys);
     const Ints column = hn::Sub(hn::ShiftRight<kPositionBits>(x), Splat(left));
     const Ints row = hn::Sub(hn::ShiftRight<kPositionBits>(y), Splat(top));
-    if (!hn::AllFalse(d, hn::Or(IsOutside(column, Splat(0), Splat(lastColumn)),
-                                IsOutside(row, Splat(0), Splat(rows - 2)))))
-      return false;
     window = {left, top, rows, x, y, column, row};
-    return true;
+    return hn::AllFalse(
+        d, hn::Or(IsOutside(column, Splat(0), Splat(lastColumn)), IsOutside(row, Splat(0), Splat(rows - 2))));
   }
 
   // Reads the window's rows in turn, and keeps for each lane what `read` gave for its row and the row below.
@@ -207,14 +205,15 @@ class VectorResampler {
       Window window;
       if (!FindWindow(xs, ys, columns + kSamplesPerWord, columns - 1, window))
         return false;
-      const auto [left, top, rows, x, y, column, row] = window;
+      const Ints x = window.x, y = window.y, column = window.column;
 
       // A pair of samples may straddle two words, but then not in a load that starts half a word later.
       const Ints byte = hn::ShiftLeft<kSampleBytes - 1>(column);
       const auto word = hn::IndicesFromVec(d, hn::ShiftRight<2>(byte));
       const auto inSecondHalf = hn::TestBit(byte, Splat(2));
       const auto pairsOf = [&](int32_t windowRow) HWY_ATTR {
-        const uint8_t* start = origin_ + ptrdiff_t{top + windowRow} * rowBytes_ + left * kSampleBytes;
+        const uint8_t* start =
+            origin_ + ptrdiff_t{window.top + windowRow} * rowBytes_ + window.left * kSampleBytes;
         return hn::IfThenElse(inSecondHalf, hn::TableLookupLanes(LoadWords(d, start + 2), word),
                               hn::TableLookupLanes(LoadWords(d, start), word));
       };
@@ -249,12 +248,12 @@ class VectorResampler {
       Window window;
       if (!FindWindow(xs, ys, kColumns, kColumns - 2, window))
         return false;
-      const auto [left, top, rows, x, y, column, row] = window;
+      const Ints x = window.x, y = window.y;
 
-      const PairWeights weights(column, x);
+      const PairWeights weights(window.column, x);
       const hn::Repartition<Sample, IntTag> samples;
       const auto weighed = [&](int32_t windowRow) HWY_ATTR {
-        const uint8_t* start = origin_ + ptrdiff_t{top + windowRow} * rowBytes_ + left;
+        const uint8_t* start = origin_ + ptrdiff_t{window.top + windowRow} * rowBytes_ + window.left;
         return weights.Weigh(hn::BitCast(d, hn::LoadDup128(samples, reinterpret_cast<const Sample*>(start))));
       };
       Ints upper, lower;
