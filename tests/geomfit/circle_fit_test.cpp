@@ -180,8 +180,8 @@ TEST(CircleFit, ItsErrorIsTheResidualOfItsNormalEquations) {
     ASSERT_TRUE(circle.valid);
     EXPECT_NEAR(std::ssize(points) * error * error, expected.residual, expected.rounding);
     if (constraints.maximumRadius > circle.radius) {
-      EXPECT_NEAR(circle.radius, expected.radius, 1e-9);
-      EXPECT_THAT(circle.centre, IsNearPoint(expected.centre, 1e-9));
+      EXPECT_NEAR(circle.radius, expected.radius, 1e-12);
+      EXPECT_THAT(circle.centre, IsNearPoint(expected.centre, 1e-9));  // 2 ulp at 2e6
     }
   }
 }
