@@ -128,7 +128,8 @@ double Fit(CircleFitResult& circle, const std::optional<PointSample>& sample, do
     return kFailedFit;
   circle.radius = std::sqrt(squaredRadius) / scale;
   circle.centre = (sample->centroid + centreOffset) / scale;
-  if (!BoundRadius(circle, sample->centroid, scale, constraints) || !IsFinite(circle.centre))
+  if (!BoundRadius(circle, sample->centroid, scale, constraints) || !IsFinite(circle.centre) ||
+      !std::isfinite(circle.radius))
     return kFailedFit;
   FindArc(circle, *sample, scale);
 

@@ -19,7 +19,7 @@ struct CircleConstraints {
 
 // The algebraic fit, which minimises the sum of (|p - centre|^2 - radius^2)^2. The error is the RMS of that
 // residual, in the points' units squared and before any bound on the radius, divided by the scale. It is not
-// a distance.
+// a distance. A circle too large to hold in doubles fails the fit.
 struct CircleFitResult : FitResult {
   double radius = 0;
   Point2d centre;
