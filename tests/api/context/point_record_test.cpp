@@ -131,7 +131,7 @@ TEST(PointRecord, IsDamagedWhenItsItemsDisagree) {
   const std::function<void(CalibrationPointRecord&)> damages[] = {
       [](auto& record) { record.pointCount = int64_t{1} << 60; },
       [](auto& record) { record.pointCount = -1; },
-      [](auto& record) { record.source = RecordSource::Empty; },
+      [](auto& record) { record.source = RecordSource::Empty; },  // a count, but no points to go with it
       [](auto& record) { record.worldPoints.ShrinkTableBy(1); },
       [](auto& record) {
         record.hasWorldZ = true, record.worldZ = {1, 2, 3};
