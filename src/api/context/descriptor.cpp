@@ -77,6 +77,8 @@ bool IsDefaultDescriptor(const ImageCalibrationDescriptor& descriptor) {
 void SetDescriptorToDefaultUniform(ImageCalibrationDescriptor& descriptor, bool keep) {
   if (!keep)
     ResetDescriptor(descriptor);
+  // Also when it keeps its systems, the stamp goes: each context counts its own, and under the default
+  // uniform calibration two kept ones could be equal with different systems.
   SetDescriptorContextId(descriptor, Q_DEFAULT_UNIFORM_CALIBRATION);
   descriptor.constantPixelSize = true;
   UpdateDescriptorTransform(descriptor);
@@ -168,17 +170,21 @@ void DeriveDescriptor(ImageCalibrationDescriptor& region, const ImageCalibration
     return;
 
   // A region whose relative system was moved on its own keeps its place in the parent's.
+  const bool followsParent = PosesEqual(region.InversePose(Relative), move->oldInversePose);
   RigidPose pose = move->newPose;
-  if (!PosesEqual(region.InversePose(Relative), move->oldInversePose)) {
+  if (!followsParent)
     pose = ComposePoses(region.Pose(Relative), ComposePoses(move->oldInversePose, pose));
-    StampDescriptorVersion(region);
-  } else {
-    region.changeStamp = parent.changeStamp;
-  }
   if (!move->keepsPlanarTransform)
     ApplyPoseToDescriptor(region, pose, false);
   region.SetPose(Relative, pose);
   region.Define(Relative);
+
+  // A shared stamp says that the systems are the same. A region that was associated again after its parent
+  // holds the context's tool and camera of that time, and must not take its parent's.
+  if (followsParent && SystemsNearlyEqual(region, parent))
+    region.changeStamp = parent.changeStamp;
+  else
+    StampDescriptorVersion(region);
 }
 
 }  // namespace qvl::cal

@@ -29,6 +29,13 @@ constexpr std::array<WorldUnit, 9> kWorldUnits = {{
     {Q_UNIT_MIL, u"mils"},
 }};
 
+// The tables keep what they held; the count and the source say that there is nothing.
+void StoreNoPoints(CalibrationPointRecord& record, int64_t count) {
+  record.pointCount = count;
+  record.imageSizeX = record.imageSizeY = Q_DEFAULT;
+  record.source = RecordSource::Empty;
+}
+
 PixelExtent WholePixelExtent(std::span<const Point2d> pixels) {
   const auto [low, high] = BoundingBoxOf(pixels);
   return {{std::floor(low.x), std::floor(low.y)}, {std::ceil(high.x), std::ceil(high.y)}};
@@ -61,17 +68,13 @@ void RemoveRecords(CalibrationPointRecordTable& records, int64_t first, int64_t 
 
 void StorePointList(CalibrationPointRecord& record, std::span<const Point2d> pixels,
                     std::span<const Point2d> world, std::span<const double> worldZ) {
+  if (pixels.empty())
+    return StoreNoPoints(record, 0);
   record.pointCount = std::ssize(pixels);
   record.pixelPoints.Assign(pixels);
   record.worldPoints.Assign(world);
   record.hasWorldZ = !worldZ.empty();
   record.worldZ = record.hasWorldZ ? CTable1D<double>(worldZ) : CTable1D<double>(record.pointCount, 0.0);
-
-  if (pixels.empty()) {
-    record.imageSizeX = record.imageSizeY = Q_DEFAULT;
-    record.source = RecordSource::Empty;
-    return;
-  }
   record.pixelExtent = WholePixelExtent(pixels);
   if (record.source == RecordSource::Empty)
     record.source = RecordSource::PointList;
@@ -79,7 +82,9 @@ void StorePointList(CalibrationPointRecord& record, std::span<const Point2d> pix
 
 void StorePointList(CalibrationPointRecord& record, int64_t count, const double* pixelX, const double* pixelY,
                     const double* worldX, const double* worldY, const double* worldZ) {
-  const size_t size = std::max<int64_t>(count, 0);
+  if (count < 1)
+    return StoreNoPoints(record, count);
+  const auto size = static_cast<size_t>(count);
   std::vector<Point2d> pixels(size);
   std::vector<Point2d> world(size);
   for (size_t i = 0; i < size; ++i) {

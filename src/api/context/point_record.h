@@ -47,7 +47,7 @@ struct GridParameters {
 
 // The input of one calibration call.
 struct CalibrationPointRecord : GridParameters {
-  // StorePointList keeps these in step: each table has pointCount elements.
+  // StorePointList keeps these in step: each table has pointCount elements, if that is positive.
   int64_t pointCount = 0;
   CTable1D<Point2d> pixelPoints;
   CTable1D<Point2d> worldPoints;
@@ -67,7 +67,8 @@ using CalibrationPointRecordTable = std::vector<CalibrationPointRecord>;
 void RemoveRecords(CalibrationPointRecordTable& records, int64_t first, int64_t count);
 
 // The lists are equally long, except that worldZ may be empty. An empty record becomes a point list; set the
-// source to Grid beforehand to keep it one.
+// source to Grid beforehand to keep it one. Without points, the record is only marked empty, and its tables
+// stay as they were: store into a new record.
 void StorePointList(CalibrationPointRecord& record, std::span<const Point2d> pixels,
                     std::span<const Point2d> world, std::span<const double> worldZ = {});
 

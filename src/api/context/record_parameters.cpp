@@ -51,8 +51,8 @@ ParameterResult DispatchGrid(GridParameters& grid, const ParameterRequest& reque
     case Q_RECORD_OFFSET_X: return ControlDoubleParameter(grid.gridOffsetX, request, true, 0);
     case Q_RECORD_OFFSET_Y: return ControlDoubleParameter(grid.gridOffsetY, request, true, 0);
     case Q_RECORD_OFFSET_Z: return ControlDoubleParameter(grid.gridOffsetZ, request, true, 0);
-    case Q_RECORD_ROWS: return ControlIntegerParameter(grid.rowCount, request, value >= 1, kCount);
-    case Q_RECORD_COLUMNS: return ControlIntegerParameter(grid.columnCount, request, value >= 1, kCount);
+    case Q_RECORD_ROWS: return ControlIntegerParameter(grid.rowCount, request, value > 0, kCount);
+    case Q_RECORD_COLUMNS: return ControlIntegerParameter(grid.columnCount, request, value > 0, kCount);
     case Q_RECORD_ROW_SPACING: return ControlRowSpacing(grid.rowSpacing, request, kSpacing);
     case Q_RECORD_COLUMN_SPACING:
       return ControlDoubleParameter(grid.columnSpacing, request, value > 0, kSpacing);

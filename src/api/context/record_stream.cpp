@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 
 #include "numeric/vector.h"
 #include "persist/stream/stream_items.h"
@@ -107,8 +106,9 @@ class RecordItems {
     const std::optional<int64_t> count = Integer(RecordItem::PointCount);
     if (!count)
       return stream_.failed() ? RecordRestoreStatus::Damaged : RecordRestoreStatus::Absent;
+    RestoreSourceAndSize(record, *count);
     const bool whole =
-        RestoreSourceAndSize(record, *count) && RestoreGrid(record) && RestorePoints(record, *count) &&
+        RestoreGrid(record) && RestorePoints(record, *count) &&
         LoadCoordinateSystems(record.coordinateSystems, stream_, tagBase_ + kRecordSystemsTagBase,
                               kRecordOldSystemsTagBase, false);
     return whole && !stream_.failed() ? RecordRestoreStatus::Restored : RecordRestoreStatus::Damaged;
@@ -152,56 +152,57 @@ class RecordItems {
       WriteDoubleArray(stream_, record.worldZ, Tag(RecordItem::WorldZ));
   }
 
-  // Streams from before there were point lists don't say where the points came from.
-  bool RestoreSourceAndSize(CalibrationPointRecord& record, int64_t count) {
+  // Streams from before there were point lists don't say where the points came from. The source is kept in
+  // 32 bits, as it always was.
+  void RestoreSourceAndSize(CalibrationPointRecord& record, int64_t count) {
     const RecordSource implied = count != 0 ? RecordSource::Grid : RecordSource::Empty;
     const int64_t source = Integer(RecordItem::Source).value_or(static_cast<int64_t>(implied));
-    record.source = static_cast<RecordSource>(source);
+    record.source = static_cast<RecordSource>(static_cast<int32_t>(source));
     record.imageSizeX = Integer(RecordItem::ImageSizeX).value_or(Q_DEFAULT);
     record.imageSizeY = Integer(RecordItem::ImageSizeY).value_or(Q_DEFAULT);
-    return std::in_range<int32_t>(source);
   }
 
-  // The values pass the checks of a control; one that fails them leaves the default.
+  // The values pass the checks of a control; one that fails them, or is missing, leaves the default. Every
+  // item is read, though a missing one makes the record incomplete.
   bool RestoreGrid(CalibrationPointRecord& record) {
     ResetGridParameters(record);
     if (record.source != RecordSource::Grid)
       return true;
+    bool complete = true;
     const auto set = [&](int64_t type, auto stored) {
       if (stored)
         DispatchPointRecordParameter(record, ParameterRequest::Setting(type, static_cast<double>(*stored)));
-      return stored.has_value();
+      complete = complete && stored.has_value();
     };
-    return set(Q_RECORD_OFFSET_X, ReadDouble(stream_, Tag(RecordItem::OffsetX))) &&
-           set(Q_RECORD_OFFSET_Y, ReadDouble(stream_, Tag(RecordItem::OffsetY))) &&
-           set(Q_RECORD_OFFSET_Z, ReadDouble(stream_, Tag(RecordItem::OffsetZ))) &&
-           set(Q_RECORD_ROWS, Integer(RecordItem::RowCount)) &&
-           set(Q_RECORD_COLUMNS, Integer(RecordItem::ColumnCount)) &&
-           set(Q_RECORD_ROW_SPACING, ReadDouble(stream_, Tag(RecordItem::RowSpacing))) &&
-           set(Q_RECORD_COLUMN_SPACING, ReadDouble(stream_, Tag(RecordItem::ColumnSpacing))) &&
-           set(Q_RECORD_GRID_TYPE, Integer(RecordItem::GridType)) && RestoreFiducial(record);
+    set(Q_RECORD_OFFSET_X, ReadDouble(stream_, Tag(RecordItem::OffsetX)));
+    set(Q_RECORD_OFFSET_Y, ReadDouble(stream_, Tag(RecordItem::OffsetY)));
+    set(Q_RECORD_OFFSET_Z, ReadDouble(stream_, Tag(RecordItem::OffsetZ)));
+    set(Q_RECORD_ROWS, Integer(RecordItem::RowCount));
+    set(Q_RECORD_COLUMNS, Integer(RecordItem::ColumnCount));
+    set(Q_RECORD_ROW_SPACING, ReadDouble(stream_, Tag(RecordItem::RowSpacing)));
+    set(Q_RECORD_COLUMN_SPACING, ReadDouble(stream_, Tag(RecordItem::ColumnSpacing)));
+    set(Q_RECORD_GRID_TYPE, Integer(RecordItem::GridType));
+    RestoreFiducial(record);
+    return complete;
   }
 
-  bool RestoreFiducial(CalibrationPointRecord& record) {
+  void RestoreFiducial(CalibrationPointRecord& record) {
     record.unitCode = Integer(RecordItem::Unit).value_or(Q_UNKNOWN);
     record.fiducialType = static_cast<FiducialType>(Integer(RecordItem::FiducialType).value_or(Q_NONE));
     ClearFiducial(record);
     if (record.fiducialType == FiducialType::None)
-      return true;
+      return;
     StreamInteger(stream_, record.fiducialValue, Tag(RecordItem::FiducialFlag));
     StreamDoubleTable(stream_, record.fiducialValues, Tag(RecordItem::FiducialOutline));
     StreamString(stream_, record.fiducialText, Tag(RecordItem::FiducialText));
-    return record.fiducialValues.empty() ||
-           record.fiducialValues.count() == GridParameters::kFiducialValueCount;
   }
 
+  // A record without a source has no points, and must not claim any.
   bool RestorePoints(CalibrationPointRecord& record, int64_t count) {
     if (record.source == RecordSource::Empty)
       return count == 0;
     record.worldPointSystem = static_cast<CoordinateSystemValue>(
         Integer(RecordItem::WorldPointSystem).value_or(Q_ABSOLUTE_COORDINATE_SYSTEM));
-    if (record.worldPointSystem != Absolute && !IsStoredSystem(record.worldPointSystem))
-      return false;
 
     const std::array lists = {Array(RecordItem::PixelX), Array(RecordItem::PixelY), Array(RecordItem::WorldX),
                               Array(RecordItem::WorldY)};

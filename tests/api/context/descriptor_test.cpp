@@ -154,6 +154,43 @@ TEST_F(Descriptors, AreDefaultOnlyWhenResetAndEqualByStampOrByPoses) {
   EXPECT_FALSE(DescriptorsEqual(descriptor, other, false));
 }
 
+// Stamps are counted per context, so two contexts can hand out the same one.
+TEST_F(Descriptors, MadeTheDefaultUniformCalibrationCompareByTheirSystemsWhateverTheyKept) {
+  ImageCalibrationDescriptor first = Example(), second = Example();
+  second.contextId = 78;
+  second.SetPose(Relative, {});
+  for (const bool keep : {true, false}) {
+    ImageCalibrationDescriptor a = first, b = second;
+    Services().setToDefaultUniform(a, keep);
+    Services().setToDefaultUniform(b, keep);
+    EXPECT_EQ(a.changeStamp, kNoStamp);
+    EXPECT_EQ(a.contextId, Q_DEFAULT_UNIFORM_CALIBRATION);
+    EXPECT_EQ(Services().descriptorsEqual(a, b, true), !keep);
+    EXPECT_EQ(PosesEqual(a.Pose(Relative), first.Pose(Relative)), keep);
+    EXPECT_EQ(a.scaleX, keep ? 0.5 : 1);
+    EXPECT_EQ(a.planarTransform, BuildPlanarSimilarity({{a.offsetX, a.offsetY}, a.scaleX, a.scaleY, a.angle},
+                                                       a.imageOffsetX, a.imageOffsetY)
+                                     .forward);
+  }
+}
+
+TEST_F(Descriptors, OfRegionsShareTheStampOfAParentWhoseMoveTheyFollowOnlyWithItsSystems) {
+  const test::OwnedId context = test::NewContext(Q_UNIFORM_TRANSFORMATION), image = test::NewImage();
+  QcalUniform(context, 0, 0, 1, 1, 0, Q_DEFAULT);
+  QcalAssociate(context, image, Q_DEFAULT);
+  const test::OwnedId follower(QbufRegion(image, 1, 1, 8, 8)), mover(QbufRegion(image, 2, 2, 8, 8)),
+      associatedAgain(QbufRegion(image, 3, 3, 8, 8));
+  QcalRelativeOrigin(mover, 1, 0, 0, 0, Q_DEFAULT);
+  QcalControlDouble(context, Q_TOOL_POSITION_X, 5);
+  QcalAssociate(context, associatedAgain, Q_DEFAULT);
+  QcalRelativeOrigin(image, 0, 1, 0, 0, Q_DEFAULT);
+
+  const auto stampOf = [](QVL_ID id) { return GetAttachedDescriptor(id)->changeStamp; };
+  EXPECT_EQ(stampOf(follower), stampOf(image));
+  EXPECT_NE(stampOf(mover), stampOf(image));
+  EXPECT_NE(stampOf(associatedAgain), stampOf(image));
+}
+
 TEST_F(Descriptors, OfImagesOnSeveralThreadsNeverShareAStamp) {
   constexpr int kThreads = 4, kMoves = 200;
   const test::OwnedId context = test::NewContext(Q_UNIFORM_TRANSFORMATION);

@@ -67,6 +67,13 @@ TEST(PointRecord, AnswersForItsGridAndItsFiducial) {
   DispatchPointRecordParameter(record, ParameterRequest::Setting(Q_RECORD_ROW_SPACING, 2.5));
   EXPECT_EQ(record.rowSpacing, -2.5);
   EXPECT_THAT(Numbers(record, Q_RECORD_ROW_SPACING), ElementsAre(2.5));
+  // Counts take any positive value, truncated.
+  const auto set = [&](int64_t type, double value) {
+    return DispatchPointRecordParameter(record, ParameterRequest::Setting(type, value));
+  };
+  EXPECT_EQ(set(Q_RECORD_ROWS, 0), ParameterResult::InvalidValue);
+  EXPECT_EQ(set(Q_RECORD_COLUMNS, 0.5), ParameterResult::Changed);
+  EXPECT_EQ(record.columnCount, 0);
 
   std::vector<char> narrow(kFiducialTextCapacity, '#');
   std::vector<char16_t> wide(kUnitNameCapacity, u'#');
@@ -124,13 +131,11 @@ TEST(PointRecord, IsDamagedWhenItsItemsDisagree) {
   const std::function<void(CalibrationPointRecord&)> damages[] = {
       [](auto& record) { record.pointCount = int64_t{1} << 60; },
       [](auto& record) { record.pointCount = -1; },
-      [](auto& record) { record.source = RecordSource::Empty; },
+      [](auto& record) { record.source = RecordSource::Empty; },  // a count, but no points to go with it
       [](auto& record) { record.worldPoints.ShrinkTableBy(1); },
       [](auto& record) {
         record.hasWorldZ = true, record.worldZ = {1, 2, 3};
       },
-      [](auto& record) { record.worldPointSystem = static_cast<CoordinateSystemValue>(9); },
-      [](auto& record) { record.fiducialValues.AppendToTable(9); },
       [](auto& record) {
         record.coordinateSystems.SetPose(Tool, {kIdentityRotation, {INFINITY, 0, 0}});
       },
@@ -143,6 +148,48 @@ TEST(PointRecord, IsDamagedWhenItsItemsDisagree) {
         RecordRestoreStatus::Damaged)
         << &damage - damages;
   }
+}
+
+// No writer stores these, but they are taken as they stand: a source in its 32 bits, any world system and
+// any outline.
+TEST(PointRecord, TakesItsItemsAsTheyStand) {
+  CalibrationPointRecord record = GridRecord(), restored;
+  record.worldPointSystem = static_cast<CoordinateSystemValue>(9);
+  record.fiducialValues.AppendToTable(9);
+  ASSERT_EQ(
+      Restore(Saved([&](CExchangeStream& stream) { SavePointRecord(record, stream, kBase); }), restored),
+      RecordRestoreStatus::Restored);
+  EXPECT_EQ(restored.worldPointSystem, record.worldPointSystem);
+  EXPECT_EQ(restored.fiducialValues, record.fiducialValues);
+
+  CalibrationPointRecord list;
+  const test::Bytes bytes = Saved([](CExchangeStream& stream) {
+    WriteInteger(stream, 1, kBase + 40);
+    WriteInteger(stream, (int64_t{1} << 32) + 2, kBase + 60);
+    for (int32_t tag = 41; tag <= 44; ++tag)
+      WriteDoubleArray(stream, std::vector<double>{static_cast<double>(tag)}, kBase + tag);
+  });
+  ASSERT_EQ(Restore(bytes, list), RecordRestoreStatus::Restored);
+  EXPECT_EQ(list.source, RecordSource::PointList);
+  EXPECT_THAT(list.worldPoints, ElementsAre(Point2d{43, 44}));
+}
+
+TEST(PointRecord, ReadsEveryGridItemThoughOneIsMissing) {
+  const test::Bytes bytes = Saved([](CExchangeStream& stream) {
+    WriteInteger(stream, 0, kBase + 40);
+    WriteInteger(stream, 1, kBase + 60);
+    WriteDouble(stream, 2, kBase + 4);  // the first, 3, is missing
+    WriteInteger(stream, 7, kBase + 7);
+    WriteInteger(stream, Q_CHESSBOARD_GRID, kBase + 33);
+    WriteInteger(stream, Q_UNIT_MM, kBase + 91);
+  });
+  CalibrationPointRecord record;
+  EXPECT_EQ(Restore(bytes, record), RecordRestoreStatus::Damaged);
+  EXPECT_EQ(record.gridOffsetY, 2);
+  EXPECT_EQ(record.rowCount, GridParameters::kDefaultCount);
+  EXPECT_EQ(record.columnCount, 7);
+  EXPECT_EQ(record.gridType, GridKind::Chessboard);
+  EXPECT_EQ(record.unitCode, Q_UNIT_MM);
 }
 
 TEST(CoordinateSystemItems, BeforeVersion9AreTranslationsAndOneAngle) {

@@ -98,6 +98,19 @@ TEST_P(RelativeOrigin, CanLeaveAnImagesPlanarTransformAlone) {
   EXPECT_THAT(WorldOf(region, 5, 9), Near(12, 20));
 }
 
+TEST_P(RelativeOrigin, MovesARegionWithAnotherToolThanItsParentsAndKeepsTheirConversionsApart) {
+  const OwnedId context = DoublingContext(Q_PLANAR_PERSPECTIVE), image = ImageOf(context);
+  const OwnedId region(QbufRegion(image, 1, 1, 8, 8));
+  // The region takes the tool where it is now, the image keeps the one at its association.
+  QcalControlDouble(context, Q_TOOL_POSITION_X, 5);
+  QcalAssociate(context, region, Q_DEFAULT);
+  EXPECT_THAT(WorldOf(region, 5, 9), Near(15, 18));
+  QcalRelativeOrigin(image, 1, 0, 0, 0, Q_DEFAULT);
+  EXPECT_THAT(WorldOf(image, 6, 10), Near(11, 20));
+  EXPECT_THAT(WorldOf(region, 5, 9), Near(16, 20));
+  EXPECT_THAT(WorldOf(image, 6, 10), Near(11, 20));
+}
+
 TEST_P(CoordinateSystems, CombineAPoseWithTheReferenceAndTheTarget) {
   const struct {
     int64_t reference, combination;
