@@ -163,12 +163,14 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
   constexpr int kCameras = 250, kPointsPerCamera = 16;
   constexpr int64_t kWorldSystems[] = {kAbsolute, kRelative, kCamera};
   std::mt19937_64 random(20261229);
-  // On a million and more cases of each route the worst errors were 7.8, 2.0, 2.5, 0.95, 1.1 and 1.05 of
-  // these units. The bounds leave room for other seeds and compilers, and still catch an error of one part
-  // in 1e14.
+  // On a million and more cases of each of the first six routes the worst errors were 7.8, 2.0, 2.5, 0.95,
+  // 1.1 and 1.05 of these units, and on 400,000 of each of the last three 0.93, 0.42 and 2.8. The bounds
+  // leave room for other seeds and compilers, and still catch an error of one part in 1e14.
   Worst toPlane{"pixel to world on the plane", 32}, toDirection{"pixel to unit direction", 8},
       toLongDirection{"pixel to direction, not normalised", 8}, toPixel{"world to pixel", 4},
-      toWorld{"world to world", 4}, correctedToWorld{"corrected pixel to world", 4};
+      toWorld{"world to world", 4}, correctedToWorld{"corrected pixel to world", 4},
+      rayToPixel{"direction to pixel", 4}, toCorrected{"world to corrected pixel", 4},
+      rayToCorrected{"direction to corrected pixel", 16};
 
   for (int c = 0; c < kCameras; ++c) {
     const Camera camera(random, context);
@@ -233,6 +235,22 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
     for (int i = 0; i < kPointsPerCamera; ++i)
       toPixel.Add(projected[i], seen[i], pixelScales[i]);
 
+    // Directions are only turned into the camera system, then go through the lens as points do.
+    std::vector<Vec3> rays;
+    std::vector<Vec3L> raysSeen;
+    std::vector<Real> rayScales;
+    for (const Vec3L& direction : directions) {
+      rays.push_back({static_cast<double>(direction.x), static_cast<double>(direction.y),
+                      static_cast<double>(direction.z)});
+      const Vec3L q = toCamera.Rotate(Long(rays.back()));
+      raysSeen.push_back(camera.Pixel(q));
+      rayScales.push_back(camera.focal * Norm(q) / q.z * (1 + Norm(q) / q.z) +
+                          Norm(Long({camera.principal.x, camera.principal.y, 0})));
+    }
+    const auto rayPixels = Convert(context, system, kPixel, rays, Q_UNIT_DIRECTION_VECTOR, true, false);
+    for (int i = 0; i < kPointsPerCamera; ++i)
+      rayToPixel.Add(rayPixels[i], raysSeen[i], rayScales[i]);
+
     // The same points in another system.
     const PoseL between(camera.Pose(system, other));
     const auto moved = Convert(context, system, other, points, Q_DEFAULT, true, true);
@@ -266,11 +284,55 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
     const auto fromCorrected = Convert(corrected, kPixel, system, correctedPixels, Q_DEFAULT, false, true);
     for (int i = 0; i < kPointsPerCamera; ++i)
       correctedToWorld.Add(fromCorrected[i], shown[i], shownScales[i]);
+
+    // Back to corrected pixels: W (r00 x + r01 y + t0, r10 x + r11 y + t1) with the pose into the relative
+    // system, and W of where a direction from the centre of projection meets the plane,
+    // t_T - h (G v) / (g3 . v) with G = R_T R_s.
+    const cal::PlanarTransform2x3 w = cal::GetAttachedDescriptor(corrected)->inversePlanarTransform;
+    const auto applyW = [&](Real x, Real y) -> Vec3L {
+      return {w.m00 * x + w.m01 * y + w.m02, w.m10 * x + w.m11 * y + w.m12, 0};
+    };
+    const Real wSize = std::abs(w.m00) + std::abs(w.m01) + std::abs(w.m10) + std::abs(w.m11);
+    const Real wShift = std::abs(w.m02) + std::abs(w.m12);
+    const PoseL intoPlane(PoseOf(corrected, system, kRelative)),
+        centre(PoseOf(corrected, kCamera, kRelative));
+    const PoseL raysToCamera(PoseOf(corrected, system, kCamera));
+    std::vector<Vec3> onPlaneInSystem;
+    std::vector<Vec3L> pixelsOfPoints, pixelsOfRays;
+    std::vector<Real> pointScales, rayPlaneScales;
+    for (int i = 0; i < kPointsPerCamera; ++i) {
+      const Vec3L& s = shown[i];
+      onPlaneInSystem.push_back(
+          {static_cast<double>(s.x), static_cast<double>(s.y), static_cast<double>(s.z)});
+      const Vec3 given = onPlaneInSystem.back();
+      const Vec3L q = intoPlane({given.x, given.y, 0});  // the Z of a point is not read
+      pixelsOfPoints.push_back(applyW(q.x, q.y));
+      pointScales.push_back(wSize * (Norm(onPlaneInSystem.back()) + Norm(intoPlane.t)) + wShift);
+
+      const Vec3L g = centre.Rotate(raysToCamera.Rotate(Long(rays[i])));
+      const Real height = centre.t.z, condition = Norm(g) / std::abs(g.z);
+      pixelsOfRays.push_back(applyW(centre.t.x - height * g.x / g.z, centre.t.y - height * g.y / g.z));
+      rayPlaneScales.push_back(wSize * (Norm(centre.t) + std::abs(height) * condition * condition) + wShift);
+    }
+    // The plane test of world points would refuse another system than the relative one.
+    QvlSetParameterChecking(0);
+    const auto pointPixels = Convert(corrected, system, kPixel, onPlaneInSystem, Q_DEFAULT, false, false);
+    QvlSetParameterChecking(1);
+    const auto rayPlanePixels =
+        Convert(corrected, system, kPixel, rays, Q_UNIT_DIRECTION_VECTOR, true, false);
+    for (int i = 0; i < kPointsPerCamera; ++i) {
+      toCorrected.Add(pointPixels[i], pixelsOfPoints[i], pointScales[i]);
+      if (rayPlanePixels[i].x != DBL_MAX)
+        rayToCorrected.Add(rayPlanePixels[i], pixelsOfRays[i], rayPlaneScales[i]);
+    }
   }
 
-  for (const Worst& worst : {toPlane, toDirection, toLongDirection, toPixel, toWorld, correctedToWorld})
+  for (const Worst& worst : {toPlane, toDirection, toLongDirection, toPixel, toWorld, correctedToWorld,
+                             rayToPixel, toCorrected, rayToCorrected}) {
     EXPECT_LE(worst.ratio, worst.bound) << worst.route << ", " << worst.cases << " cases";
+  }
   EXPECT_GT(correctedToWorld.cases, kCameras * kPointsPerCamera / 2);
+  EXPECT_GT(rayToCorrected.cases, kCameras * kPointsPerCamera / 2);
 }
 
 }  // namespace

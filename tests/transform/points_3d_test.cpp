@@ -62,6 +62,19 @@ TEST_P(Points3d, ConvertsPixelsOfBothKindsToAndFromEveryWorldSystem) {
               IsNear(scene.worldToCamera()(relative(raised)), 1e-5));
 }
 
+// A pose composed with its own inverse is the identity only up to rounding; the points must come back as
+// they were. The checked road refuses the pair before converting anything.
+TEST_P(Points3d, LeavesPointsAloneBetweenASystemAndItself) {
+  const Vec3 point{0.1, -73.3, 917.7};
+  for (const int64_t system : {kRelative, kCamera, kAbsolute}) {
+    const Vec3 same = Convert3d(image, system, system, point);
+    if (IsChecking())
+      EXPECT_TRUE(Refused("does not support")) << system;
+    else
+      EXPECT_TRUE(same.x == point.x && same.y == point.y && same.z == point.z) << system;
+  }
+}
+
 TEST_P(Points3d, MarksPointsAndRaysThatMissTheImageOrThePlane) {
   const Vec3 behind{10, 20, -300};
   EXPECT_THAT(Convert3d(image, kCamera, kPixel, behind),
@@ -144,13 +157,15 @@ TEST_P(Points3d, NeedsTheSystemsThatAnImageWasNeverGiven) {
   QcalRelativeOrigin(uniform, 0, 0, 0, 0, Q_DEFAULT);
   EXPECT_THAT(Convert3d(uniform, kPixel, kAbsolute, {1, 1}), IsNear(Vec3{12, 23, 0}, 1e-12));
 
-  // Without its pose, the camera would seem to stand at the absolute origin.
+  // Without its pose, the camera would seem to stand at the absolute origin, and its rays would start there.
   const SceneContext late(Q_PINHOLE_CAMERA, scene);
   QcalAssociate(late, image, Q_DEFAULT);
   late.Calibrate(scene.GridPoints());
   for (const auto& [from, to] : {std::pair{kAbsolute, kPixel}, {kPixel, kAbsolute}}) {
     Convert3d(image, from, to, {10, 20, 30});
     EXPECT_TRUE(Refused("An undefined coordinate system is used."));
+    Convert3d(image, from, to, {0.1, 0.2, 1}, kRays);
+    EXPECT_TRUE(Refused("a 3D calibration context is required.", Q_ERROR_PARAMETER));
   }
 }
 

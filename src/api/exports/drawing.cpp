@@ -50,8 +50,11 @@ struct DrawCall {
   }
 
   void Run(core::Call* call) const {
-    if (CheckObjects(call, *this))
-      DrawCalibration(graphicsId, destination, request);
+    if (!CheckObjects(call, *this))
+      return;
+    DrawRequest checked = request;
+    checked.parameterChecking = core::IsChecking(call);
+    DrawCalibration(graphicsId, destination, checked);
   }
 };
 

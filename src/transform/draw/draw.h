@@ -34,6 +34,7 @@ struct DrawRequest {
   DrawOperation operation{};
   int64_t combinationFlags = 0;
   int64_t index = Q_DEFAULT;
+  bool parameterChecking = false;  // of the call; a list keeps it for its renderings
 };
 
 // Whether the source stands for a calibration context, as all but the coordinate systems and the pose vector

@@ -19,25 +19,34 @@ using graphics::Units;
 constexpr double kPointMarkerSize = 2;  // pixels
 constexpr double kPoseArrowSize = 20;
 
-std::optional<CoordinateArrays> ConvertWorldPoints(const CalibrationPointRecord& record, QVL_ID sourceId,
-                                                   QVL_ID image) {
-  CCalibrationContext& source = *ResolveCalibrationContext(sourceId).context;
+// The world points were given in the relative system as it lay at that time, or else in the absolute one.
+const RigidPose& PoseOfWorldPoints(const CalibrationPointRecord& record) {
+  static constexpr RigidPose kIdentity;
+  return record.worldPointSystem == CoordinateSystemValue::Relative
+             ? record.coordinateSystems.Pose(CoordinateSystemValue::Relative)
+             : kIdentity;
+}
+
+std::optional<CoordinateArrays> ConvertWorldPoints(const CalibrationPointRecord& record,
+                                                   const DrawRequest& request, QVL_ID image) {
+  CCalibrationContext& source = *ResolveCalibrationContext(request.source).context;
   ResolvedCalibration destination = ResolveCalibrationContext(image);
   if (destination.context == nullptr)
     destination = {.context = &source};
   const CCalibrationContext& context = *destination.context;
+  // Made also without parameter checking: a model that was never fitted has nothing to convert with.
   if (!CheckCalibratedForDrawing(context))
     return std::nullopt;
-  if (source.model->Supports3d() && record.hasWorldZ && !context.model->Supports3d()) {
+  if (request.parameterChecking && source.model->Supports3d() && record.hasWorldZ &&
+      !context.model->Supports3d()) {
     return RefuseValue(
         nullptr, ErrorCode::ParameterError,
         u"Since calibration context is in 3D mode, destination image must either not be calibrated or be calibrated in 3D mode.");
   }
 
-  // The world points were given in the absolute system, or in the relative system as it lay at that time.
   ImageCalibrationDescriptor descriptor = DrawingDescriptorOf(destination);
   CoordinateArrays points(record.worldPoints);
-  if (!PoseDrawingDescriptor(context, descriptor, record.coordinateSystems.Pose(record.worldPointSystem)) ||
+  if (!PoseDrawingDescriptor(context, descriptor, PoseOfWorldPoints(record)) ||
       !ProjectToPixels(context, descriptor, points, record.worldZ))
     return std::nullopt;
   return points;
@@ -52,6 +61,7 @@ CoordinateArrays GetFiducialCorners(const CalibrationPointRecord& record) {
 
 }  // namespace
 
+// Checked also without parameter checking, since a record that is not there cannot be read.
 const CalibrationPointRecord* SelectRecord(const DrawRequest& request) {
   if (!CheckDrawingSource(request.source))
     return nullptr;
@@ -75,7 +85,7 @@ bool DrawCalibrationPoints(QVL_ID graphicsId, QVL_ID image, const DrawRequest& r
     return false;
   const std::optional<CoordinateArrays> pixels = request.operation == DrawOperation::MeasuredPoints
                                                      ? CoordinateArrays(record->pixelPoints)
-                                                     : ConvertWorldPoints(*record, request.source, image);
+                                                     : ConvertWorldPoints(*record, request, image);
   if (pixels)
     graphics::DrawCrosses(graphicsId, image, *pixels, kPointMarkerSize, Units::Pixel);
   return pixels.has_value();
@@ -85,8 +95,9 @@ bool DrawValidRegion(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& r
   if (!CheckDrawingSource(request.source))
     return false;
   const CCalibrationContext& context = *ResolveCalibrationContext(request.source).context;
-  if (!CheckCalibratedForDrawing(context))
+  if (request.parameterChecking && !CheckCalibratedForDrawing(context))
     return false;
+  // Made also without parameter checking: only the linear interpolation has a mesh to walk.
   if (context.model->GetMode() != CalibrationMode::LinearInterpolation) {
     return Refuse(
         nullptr, ErrorCode::InvalidParameter,
@@ -117,17 +128,14 @@ bool DrawGridFiducial(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& 
   return true;
 }
 
-// The core takes world units for pixels in an image without a calibration.
+// QcalDraw has made sure that the source is a fixturing offset. In an image without a calibration the core
+// takes world units for pixels, as a unit calibration of the image would have them.
 bool DrawPoseVector(QVL_ID graphicsId, QVL_ID destination, const DrawRequest& request) {
-  const CFixturingOffset* const offset = GetFixturingOffsetById(request.source);
-  if (offset == nullptr) {
-    return Refuse(nullptr, ErrorCode::InvalidParameter,
-                  u"ContextCalOrImageBufId must be a fixturing offset for this draw operation.");
-  }
+  const CFixturingOffset& offset = *GetFixturingOffsetById(request.source);
   SegmentArrays vector;
-  vector.Add({0, 0}, {offset->positionX, offset->positionY});
+  vector.Add({0, 0}, {offset.positionX, offset.positionY});
   graphics::DrawSegments(graphicsId, destination, vector.starts, vector.ends, Units::World);
-  graphics::DrawArrows(graphicsId, destination, vector.ends, {&offset->positionAngle, 1}, kPoseArrowSize,
+  graphics::DrawArrows(graphicsId, destination, vector.ends, {&offset.positionAngle, 1}, kPoseArrowSize,
                        Units::World);
   return true;
 }

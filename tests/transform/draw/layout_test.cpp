@@ -75,5 +75,21 @@ TEST_F(StoredFiducial, WithTooFewCornersCountsAsNone) {
   EXPECT_TRUE(test::Refused("Q_GRID_FIDUCIAL must be used during calibration.", Q_ERROR_PARAMETER));
 }
 
+using StoredRecord = test::ApiTest;
+
+// A stored record may name any system for its world points; only the relative one moves them.
+TEST_F(StoredRecord, DrawsItsWorldPointsAsAbsoluteUnlessTheyAreRelative) {
+  const test::SceneContext context = test::Calibrated(Q_PINHOLE_CAMERA, test::TiltedScene());
+  const test::Picture absolute = test::Draw(context, test::Blank(), Q_DRAW_CONVERTED_POINTS);
+  CalibrationPointRecord& record = *GetCalibrationContextById(context)->LastRecord();
+  record.coordinateSystems.SetPose(CoordinateSystemValue::Tool, {RotationAboutZ(0.3), {40, -20, 0}});
+  record.coordinateSystems.SetPose(CoordinateSystemValue::Relative, {RotationAboutZ(-0.2), {10, 5, 0}});
+  record.worldPointSystem = CoordinateSystemValue::Tool;
+  EXPECT_TRUE(test::Draw(context, test::Blank(), Q_DRAW_CONVERTED_POINTS) == absolute);
+  record.worldPointSystem = CoordinateSystemValue::Relative;
+  EXPECT_FALSE(test::Draw(context, test::Blank(), Q_DRAW_CONVERTED_POINTS) == absolute);
+  EXPECT_TRUE(test::NoError());
+}
+
 }  // namespace
 }  // namespace qvl::cal

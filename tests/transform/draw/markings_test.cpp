@@ -79,8 +79,10 @@ TEST_P(Markings, ConvertedPointsKeepTheirHeightAndTheSystemTheyWereGivenIn) {
   QcalRelativeOrigin(context, 0, 0, 0, 0, Q_DEFAULT);
   EXPECT_TRUE(ShowsCrossesAt(Draw(context, Blank(), Q_DRAW_CONVERTED_POINTS), PixelsOf(pairs)));
 
+  // Unchecked, the tilted relative system that the points were given in is what a planar image cannot take.
   EXPECT_THAT(Draw(context, UniformImage({}, {1, 1}), Q_DRAW_CONVERTED_POINTS).marks(), testing::IsEmpty());
-  EXPECT_TRUE(Refused("Since calibration context is in 3D mode", Q_ERROR_PARAMETER));
+  EXPECT_TRUE(Refused(IsChecking() ? "Since calibration context is in 3D mode" : "Cannot perform this draw",
+                      Q_ERROR_PARAMETER));
 }
 
 TEST_P(Markings, TheValidRegionIsWhereTheGridLies) {
@@ -132,6 +134,9 @@ TEST_P(Markings, ThePoseVectorPointsAlongTheFixturedXAxis) {
     const OwnedId image = Blank(calibrated ? QVL_ID{context} : Q_NULL);
     EXPECT_TRUE(Shows(Draw(offset, image, Q_DRAW_POSE_VECTOR), expected, 1, kBarbReach)) << calibrated;
   }
+  // Into an image without a calibration it is drawn as through a unit calibration of the image.
+  EXPECT_TRUE(Draw(offset, Blank(), Q_DRAW_POSE_VECTOR) ==
+              Draw(offset, UniformImage({}, {1, 1}), Q_DRAW_POSE_VECTOR));
 }
 
 TEST_P(Markings, AGraphicsListRendersWhatWouldHaveBeenDrawn) {
@@ -163,16 +168,27 @@ TEST_P(Markings, AGraphicsListRendersWhatWouldHaveBeenDrawn) {
   EXPECT_TRUE(Refused("must be a calibration context"));
 }
 
+// What would read beyond a table, or ask a model for what it cannot do, is refused on both roads; the rest
+// only when parameters are checked.
 TEST_P(Markings, WhatCannotBeDrawnIsRefusedOnBothRoads) {
   const SceneContext camera = Calibrated(Q_PINHOLE_CAMERA, scene_);
   const OwnedId fresh = NewContext(Q_LINEAR_INTERPOLATION), image = Blank();
-  const std::tuple<QVL_ID, int64_t, int64_t, int64_t, const char*> cases[] = {
+  const OwnedId imageOfFresh = Blank(fresh);
+  const struct {
+    QVL_ID source;
+    int64_t operation, index, code;
+    const char* message;
+    bool onBothRoads = true;
+    QVL_ID destination = Q_NULL;  // a blank image without a calibration
+  } cases[] = {
       {fresh, Q_DRAW_MEASURED_POINTS, Q_DEFAULT, Q_ERROR_PARAMETER,
        "No calibration information is available"},
       {camera, Q_DRAW_CONVERTED_POINTS, 1, Q_ERROR_INVALID_PARAMETER, "Invalid index."},
       {camera, Q_DRAW_GRID_FIDUCIAL, -1, Q_ERROR_INVALID_PARAMETER, "Invalid index."},
       {camera, Q_DRAW_GRID_FIDUCIAL, 0, Q_ERROR_PARAMETER, "Q_GRID_FIDUCIAL must be used"},
-      {fresh, Q_DRAW_VALID_REGION, 0, Q_ERROR_PARAMETER, "Calibration must be done"},
+      {fresh, Q_DRAW_VALID_REGION, 0, Q_ERROR_PARAMETER, "Calibration must be done", false},
+      {camera, Q_DRAW_CONVERTED_POINTS, Q_DEFAULT, Q_ERROR_PARAMETER, "Calibration must be done", true,
+       imageOfFresh},
       {fresh, Q_DRAW_RELATIVE_COORDINATE_SYSTEM, 0, Q_ERROR_PARAMETER, "Calibration must be done"},
       {camera, Q_DRAW_VALID_REGION_FILLED, 0, Q_ERROR_INVALID_PARAMETER,
        "only supported in Q_LINEAR_INTERPOLATION"},
@@ -180,9 +196,10 @@ TEST_P(Markings, WhatCannotBeDrawnIsRefusedOnBothRoads) {
       {Q_NULL, Q_DRAW_ABSOLUTE_COORDINATE_SYSTEM, 0, Q_ERROR_INVALID_PARAMETER, "No calibration available."},
       {camera, Q_DRAW_POSE_VECTOR, 0, Q_ERROR_INVALID_PARAMETER, "wrong kind of object"},
       {camera, 5, 0, Q_ERROR_INVALID_PARAMETER, "Invalid operation type."}};
-  for (const auto& [source, operation, index, code, message] : cases) {
-    QcalDraw(Q_DEFAULT, source, image, operation, index, Q_DEFAULT);
-    EXPECT_TRUE(Refused(message, code));
+  for (const auto& c : cases) {
+    QcalDraw(Q_DEFAULT, c.source, c.destination != Q_NULL ? c.destination : QVL_ID{image}, c.operation,
+             c.index, Q_DEFAULT);
+    EXPECT_TRUE(IsChecking() || c.onBothRoads ? Refused(c.message, c.code) : NoError()) << c.message;
   }
   QcalDraw(image, camera, image, Q_DRAW_MEASURED_POINTS, Q_DEFAULT, Q_DEFAULT);
   EXPECT_TRUE(Refused("wrong kind of object"));
