@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
+#include <hwy/targets.h>
 
+#include <bit>
+#include <cfloat>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "models/camera/camera_fit.h"
@@ -9,6 +14,7 @@
 #include "models/camera/lens.h"
 #include "models/camera/map_row.h"
 #include "models/camera/robust_search.h"
+#include "models/point_vectors.h"
 #include "models/robot_cell.h"
 
 namespace qvl::cal {
@@ -128,6 +134,72 @@ TEST(Lens, DistortionIsUndoneByUndistortionUpToTheFold) {
   }
 }
 
+// The distortion as Cardano's formula gives it for rd + k rd^3 = ru, written out plainly in extended
+// precision: rd / ru, and a bound on the rounding of the formula itself, which cancels for small and for
+// large lens terms.
+struct CardanoScale {
+  long double scale = 1;
+  long double rounding = 0;
+};
+
+long double RealCubeRoot(long double v) {
+  return v > 0 ? std::pow(v, 1.0L / 3) : v == 0 ? 0 : -std::pow(-v, 1.0L / 3);
+}
+
+CardanoScale CardanoDistortion(double k, Point2d ideal) {
+  if ((std::abs(ideal.x) < 1e-5 && std::abs(ideal.y) < 1e-5) || k == 0)
+    return {};
+  const long double ru = std::hypot(static_cast<long double>(ideal.x), static_cast<long double>(ideal.y));
+  const long double p = (1 / static_cast<long double>(k)) / 3, q = (1 / static_cast<long double>(k)) * ru / 2;
+  const long double discriminant = p * p * p + q * q, w = std::sqrt(std::abs(discriminant));
+  const long double epsilon = 4 * std::numeric_limits<long double>::epsilon();
+  if (discriminant >= 0) {
+    const long double a = RealCubeRoot(q - w), b = RealCubeRoot(w + q);
+    if (a + b >= 0) {
+      const long double size = std::abs(q) + w;
+      return {(a + b) / ru, epsilon *
+                                (std::abs(a) * size / std::abs(q - w) + std::abs(b) * size / (w + q) +
+                                 std::abs(a) + std::abs(b)) /
+                                ru};
+    }
+    const long double fold = std::sqrt(std::abs(-1 / (3 * static_cast<long double>(k))));
+    return {fold / ru, epsilon * fold / ru};
+  }
+  const long double m = RealCubeRoot(std::hypot(q, w)), theta = std::atan2(w, q) / 3;
+  return {(std::sin(theta) * m * std::sqrt(3.0L) - std::cos(theta) * m) / ru, 2 * epsilon * m / ru};
+}
+
+// How far the lens's solution may be from the root s, relative to it: its steps end at a residual of 1e-14,
+// and a residual r leaves s within r / (1 + 3 c s^2) of the root; the rounding of c moves the root by
+// c ds/dc times a few ulp. Below |c| = 1e-12 the point stays where it is, within |c| of the root.
+double DistortionBound(double k, Point2d ideal, const CardanoScale& reference) {
+  const double c = k * SquaredLength(ideal), s = static_cast<double>(reference.scale);
+  constexpr double kUlp = std::numeric_limits<double>::epsilon();
+  const double slope = std::abs(1 + 3 * c * s * s);
+  return (1.1e-14 / s + 4 * kUlp * std::abs(c) * s * s) / slope + 4 * kUlp +
+         (std::abs(c) < kNegligibleDistortion ? std::abs(c) : 0) +
+         static_cast<double>(reference.rounding / reference.scale);
+}
+
+TEST(Lens, DistortsAsCardanosFormulaDoesWithinItsBound) {
+  std::vector<std::pair<double, double>> cases;  // k and the ideal radius
+  for (const double k : {-0.5, -0.15, -1e-9, -1e-20, 0.0, 1e-20, 1e-9, 0.15, 3.0, 500.0})
+    for (double radius = 1e-7; radius < 1e4; radius *= 1.02)
+      cases.emplace_back(k, radius);
+  // Each side of where the point is left alone, of the range of the steps, and of the fold.
+  for (const double c : {1e-12, -1e-12, -0.14, 100.0, kFoldDistortion})
+    for (const double nearby : {1 - 1e-3, 1 - 1e-9, 1 + 1e-9, 1 + 1e-3})
+      cases.emplace_back(c * nearby / 0.64, 0.8);
+  for (const auto& [k, radius] : cases) {
+    const Point2d ideal{0.6 * radius, -0.8 * radius};
+    const CardanoScale reference = CardanoDistortion(k, ideal);
+    const Point2d expected = static_cast<double>(reference.scale) * ideal;
+    EXPECT_LE(Length(DistortPoint(k, ideal) - expected),
+              DistortionBound(k, ideal, reference) * Length(expected))
+        << "k " << k << ", radius " << radius;
+  }
+}
+
 template <typename Element>
 void ExpectRowOfSinglePoints(double distortion, double scale) {
   // The row starts behind the camera and crosses the whole field of view.
@@ -154,6 +226,75 @@ TEST(CameraMaps, ARowHoldsWhatSinglePointsGive) {
     ExpectRowOfSinglePoints<int32_t>(distortion, 1024);
     ExpectRowOfSinglePoints<int16_t>(distortion, 32);
   }
+}
+
+// Positions of up to 2^30 map units, so that an error of 1e-9 in the distortion shows.
+TEST(CameraMaps, ARowHoldsWhatCardanosFormulaGivesOnEveryInstructionSet) {
+  constexpr double kFocal = 1 << 27, kCentreX = 1000 * 1024.0, kCentreY = 800 * 1024.0;
+  constexpr double kStep = 1.0 / 256;
+  const CameraMapRow row{.start = {-8, 0.3, 1}, .step = {kStep, 0, 0}, .width = 16 * 256};
+  std::vector<int32_t> x(row.width), y(row.width);
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const double k : {-0.3, -1e-13, 0.0, 1e-13, 0.15, 2.0, 40.0}) {
+      CameraMapRow lens = row;
+      lens.intrinsics = {{kFocal, kFocal}, {kCentreX, kCentreY}, k};
+      FillCameraMapRow(lens, x.data(), y.data());
+      for (int64_t i = 0; i < row.width; ++i) {
+        const Point2d ideal{-8 + static_cast<double>(i) * kStep, 0.3};
+        const CardanoScale reference = CardanoDistortion(k, ideal);
+        const double bound = DistortionBound(k, ideal, reference);
+        const auto expectTruncated = [&](int32_t stored, double coordinate, double centre) {
+          const long double position = kFocal * coordinate * reference.scale + centre;
+          const long double slack =
+              std::abs(position - centre) * bound + 8 * DBL_EPSILON * std::abs(position);
+          const long double truncated = std::trunc(position);
+          const bool nearAnInteger = position - truncated <= slack || truncated + 1 - position <= slack;
+          const std::string where = hwy::TargetName(target) + std::string(", k ") + std::to_string(k) +
+                                    ", column " + std::to_string(i);
+          if (nearAnInteger)
+            EXPECT_LE(std::abs(stored - position), 1 + slack) << where;
+          else
+            EXPECT_EQ(stored, truncated) << where;
+        };
+        expectTruncated(x[i], ideal.x, kCentreX);
+        expectTruncated(y[i], ideal.y, kCentreY);
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// The vector road of point lists repeats the single-point kernel's steps, so it shares its bound.
+TEST(CameraPoints, AListGivesTheBitsOfSinglePointsOnEveryInstructionSet) {
+  // World point (i, 0) is seen at (-8 + i / 256, 0.3, 1): lens terms from beyond the fold to far outside.
+  const RigidPose worldToCamera{{1.0 / 256, 0, 0, 0, 0, 0, 0, 0, 0}, {-8, 0.3, 1}};
+  std::vector<double> world;
+  for (int i = 0; i < 4096; ++i)
+    world.insert(world.end(), {static_cast<double>(i), 0});
+  std::vector<double> pixels(world.size());
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const double k : {-0.3, -1e-13, 0.15, 2.0, 40.0}) {
+      const CameraIntrinsics intrinsics{{1500, 1480}, {640, 512}, k};
+      const WorldToPixelKernel kernel(intrinsics, worldToCamera);
+      const PointListJob job{.count = std::ssize(world) / 2,
+                             .sourceStride = 2,
+                             .destinationStride = 2,
+                             .sourceX = world.data(),
+                             .sourceY = world.data() + 1,
+                             .destinationX = pixels.data(),
+                             .destinationY = pixels.data() + 1};
+      ASSERT_EQ(ProjectCameraList(job, intrinsics, worldToCamera, true), 0);
+      for (int64_t i = 0; i < job.count; ++i) {
+        const std::optional<Point2d> single = kernel.WorldToPixelPointInFront({world[2 * i], 0});
+        ASSERT_EQ(std::bit_cast<uint64_t>(pixels[2 * i]), std::bit_cast<uint64_t>(single->x))
+            << hwy::TargetName(target) << ", k " << k << ", point " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(pixels[2 * i + 1]), std::bit_cast<uint64_t>(single->y));
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(RobustSearch, PlansWithinItsBudget) {
