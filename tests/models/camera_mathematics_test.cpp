@@ -200,6 +200,49 @@ TEST(Lens, DistortsAsCardanosFormulaDoesWithinItsBound) {
   }
 }
 
+// The kernels keep the principal point in the pixels of the image at hand and the reciprocal of each focal
+// length; the plain formulas add the image offset and take the y focal length's reciprocal from the x one's.
+// Both agree to 8 ulp of the depth on the plane (1.2 measured) and of the focal length in pixels (0.9).
+TEST(CameraKernels, AgreeWithThePlainFormulas) {
+  using Extended = long double;
+  const test::Scene scene({.distortion = 0.15, .tiltDegrees = 30, .rollDegrees = 20});
+  const RigidPose cameraToWorld = ToPose(scene.cameraToWorld());
+  const RigidPose worldToCamera = InvertedPoseCopy(cameraToWorld);
+  constexpr double kFocal = 1500, kAspect = 1.1, kDistortion = 0.15;
+  constexpr Point2d kCentre{640.3, 511.7}, kOffset{37, -12};
+  const CameraIntrinsics intrinsics{{kFocal, kFocal * kAspect}, kCentre - kOffset, kDistortion};
+  const PixelToWorldKernel toWorld(intrinsics, cameraToWorld);
+  const WorldToPixelKernel toPixels(intrinsics, worldToCamera);
+  const auto& [r, t] = cameraToWorld;
+  const auto& [q, u] = worldToCamera;
+  constexpr double kUlp = std::numeric_limits<double>::epsilon();
+  for (double px = 0; px <= 1280; px += 64) {
+    for (double py = 0; py <= 1024; py += 64) {
+      const Extended inverseFocalX = 1 / Extended{kFocal}, inverseFocalY = inverseFocalX / kAspect;
+      const Extended xn = (px + kOffset.x - kCentre.x) * inverseFocalX,
+                     yn = (py + kOffset.y - kCentre.y) * inverseFocalY;
+      const Extended lens = (xn * xn + yn * yn) * kDistortion + 1, xu = lens * xn, yu = lens * yn;
+      const Extended lambda = -t.z / (r[6] * xu + r[7] * yu + r[8]);
+      const Extended worldX = r[0] * lambda * xu + r[1] * lambda * yu + r[2] * lambda + t.x;
+      const Extended worldY = r[3] * lambda * xu + r[4] * lambda * yu + r[5] * lambda + t.y;
+      const std::optional<Point2d> world = toWorld.PixelToWorldPoint({px, py});
+      ASSERT_TRUE(world);
+      EXPECT_LE(std::hypot(world->x - worldX, world->y - worldY), 8 * kUlp * lambda) << px << ", " << py;
+
+      const Extended cx = q[0] * world->x + q[1] * world->y + u.x,
+                     cy = q[3] * world->x + q[4] * world->y + u.y;
+      const Extended cz = q[6] * world->x + q[7] * world->y + u.z;
+      const Point2d ideal{static_cast<double>(cx / cz), static_cast<double>(cy / cz)};
+      const Extended s = CardanoDistortion(kDistortion, ideal).scale;
+      const Extended pixelX = s * (cx / cz) * kFocal + kCentre.x - kOffset.x;
+      const Extended pixelY = s * (cy / cz) * (kFocal * Extended{kAspect}) + kCentre.y - kOffset.y;
+      const std::optional<Point2d> pixel = toPixels.WorldToPixelPoint(*world);
+      ASSERT_TRUE(pixel);
+      EXPECT_LE(std::hypot(pixel->x - pixelX, pixel->y - pixelY), 8 * kUlp * kFocal) << px << ", " << py;
+    }
+  }
+}
+
 template <typename Element>
 void ExpectRowOfSinglePoints(double distortion, double scale) {
   // The row starts behind the camera and crosses the whole field of view.
