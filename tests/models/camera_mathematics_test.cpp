@@ -9,6 +9,7 @@
 
 #include "models/camera/camera_fit.h"
 #include "models/camera/camera_problem.h"
+#include "models/camera/euler_rotation.h"
 #include "models/camera/hand_eye_closed_form.h"
 #include "models/camera/hand_eye_problem.h"
 #include "models/camera/lens.h"
@@ -16,6 +17,8 @@
 #include "models/camera/robust_search.h"
 #include "models/point_vectors.h"
 #include "models/robot_cell.h"
+#include "numeric/angle.h"
+#include "numeric/rotation.h"
 
 namespace qvl::cal {
 namespace {
@@ -63,6 +66,28 @@ TEST(CameraProblem, JacobianAgreesWithFiniteDifferences) {
       {{1, 2}, {0.3, -0.8, 0.1}}, {{-3, 0.5}, {-0.9, 0.2, -0.4}}, {{2, -2}, {0.5, 0.6, 0}}};
   CCameraLeastSquaresProblem problem(points);
   ExpectJacobianOfResiduals(problem, {0.4, -0.7, 2.1, 0.2, -0.3, 4, 15, 0.002});
+}
+
+// The angles are kept in radians; the plain route sends them through degrees and back on the way out, which
+// moves each by at most an ulp (measured over a million angles), and each element of the rotation by a few.
+TEST(CameraProblem, GivesBackItsPoseToWithinTheRoundingOfTheRouteThroughDegrees) {
+  const FitPoint points[] = {{{1, 2}, {0.3, -0.8, 4}}};
+  const std::pair<test::Vec3, double> turns[] = {
+      {{1, 0, 0}, -1e-9}, {{0.3, -1, 2}, 25}, {{1, 1, -0.5}, 170}, {{0, 0, 1}, 359.9}};
+  for (const auto& [axis, degrees] : turns) {
+    const RigidPose pose = ToPose(test::Motion::Shift({1, -2, 30}) * test::Motion::Turn(axis, degrees));
+    CCameraLeastSquaresProblem problem(points);
+    problem.SetPoseParameters({pose, 1500, 0.1});
+    CEulerAnglesZYX euler;
+    euler.EulerAnglesFromMatrix(pose.rotation);
+    const Point3d angles = kRadiansPerDegree * euler.WrapEulerAnglesDegrees();
+    const auto throughDegrees = [](double radians) { return DegreesToRadians(RadiansToDegrees(radians)); };
+    const EulerRotation plain(throughDegrees(angles.x), throughDegrees(angles.y), throughDegrees(angles.z));
+    EXPECT_THAT(
+        problem.GetPoseParameters().worldToCamera.rotation,
+        testing::Pointwise(testing::DoubleNear(4 * std::numeric_limits<double>::epsilon()), plain.matrix))
+        << degrees;
+  }
 }
 
 // Tool and camera poses that disagree can ask for a mirror image, which is no placement of the base.
