@@ -1,15 +1,24 @@
 #include <gmock/gmock.h>
+#include <hwy/targets.h>
 
+#include <bit>
+#include <cfloat>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "models/camera/camera_fit.h"
 #include "models/camera/camera_problem.h"
+#include "models/camera/euler_rotation.h"
 #include "models/camera/hand_eye_closed_form.h"
 #include "models/camera/hand_eye_problem.h"
 #include "models/camera/lens.h"
 #include "models/camera/map_row.h"
 #include "models/camera/robust_search.h"
+#include "models/point_vectors.h"
 #include "models/robot_cell.h"
+#include "numeric/angle.h"
+#include "numeric/rotation.h"
 
 namespace qvl::cal {
 namespace {
@@ -57,6 +66,28 @@ TEST(CameraProblem, JacobianAgreesWithFiniteDifferences) {
       {{1, 2}, {0.3, -0.8, 0.1}}, {{-3, 0.5}, {-0.9, 0.2, -0.4}}, {{2, -2}, {0.5, 0.6, 0}}};
   CCameraLeastSquaresProblem problem(points);
   ExpectJacobianOfResiduals(problem, {0.4, -0.7, 2.1, 0.2, -0.3, 4, 15, 0.002});
+}
+
+// The angles are kept in radians; the plain route sends them through degrees and back on the way out, which
+// moves each by at most an ulp (measured over a million angles), and each element of the rotation by a few.
+TEST(CameraProblem, GivesBackItsPoseToWithinTheRoundingOfTheRouteThroughDegrees) {
+  const FitPoint points[] = {{{1, 2}, {0.3, -0.8, 4}}};
+  const std::pair<test::Vec3, double> turns[] = {
+      {{1, 0, 0}, -1e-9}, {{0.3, -1, 2}, 25}, {{1, 1, -0.5}, 170}, {{0, 0, 1}, 359.9}};
+  for (const auto& [axis, degrees] : turns) {
+    const RigidPose pose = ToPose(test::Motion::Shift({1, -2, 30}) * test::Motion::Turn(axis, degrees));
+    CCameraLeastSquaresProblem problem(points);
+    problem.SetPoseParameters({pose, 1500, 0.1});
+    CEulerAnglesZYX euler;
+    euler.EulerAnglesFromMatrix(pose.rotation);
+    const Point3d angles = kRadiansPerDegree * euler.WrapEulerAnglesDegrees();
+    const auto throughDegrees = [](double radians) { return DegreesToRadians(RadiansToDegrees(radians)); };
+    const EulerRotation plain(throughDegrees(angles.x), throughDegrees(angles.y), throughDegrees(angles.z));
+    EXPECT_THAT(
+        problem.GetPoseParameters().worldToCamera.rotation,
+        testing::Pointwise(testing::DoubleNear(4 * std::numeric_limits<double>::epsilon()), plain.matrix))
+        << degrees;
+  }
 }
 
 // Tool and camera poses that disagree can ask for a mirror image, which is no placement of the base.
@@ -128,6 +159,115 @@ TEST(Lens, DistortionIsUndoneByUndistortionUpToTheFold) {
   }
 }
 
+// The distortion as Cardano's formula gives it for rd + k rd^3 = ru, written out plainly in extended
+// precision: rd / ru, and a bound on the rounding of the formula itself, which cancels for small and for
+// large lens terms.
+struct CardanoScale {
+  long double scale = 1;
+  long double rounding = 0;
+};
+
+long double RealCubeRoot(long double v) {
+  return v > 0 ? std::pow(v, 1.0L / 3) : v == 0 ? 0 : -std::pow(-v, 1.0L / 3);
+}
+
+CardanoScale CardanoDistortion(double k, Point2d ideal) {
+  if ((std::abs(ideal.x) < 1e-5 && std::abs(ideal.y) < 1e-5) || k == 0)
+    return {};
+  const long double ru = std::hypot(static_cast<long double>(ideal.x), static_cast<long double>(ideal.y));
+  const long double p = (1 / static_cast<long double>(k)) / 3, q = (1 / static_cast<long double>(k)) * ru / 2;
+  const long double discriminant = p * p * p + q * q, w = std::sqrt(std::abs(discriminant));
+  const long double epsilon = 4 * std::numeric_limits<long double>::epsilon();
+  if (discriminant >= 0) {
+    const long double a = RealCubeRoot(q - w), b = RealCubeRoot(w + q);
+    if (a + b >= 0) {
+      const long double size = std::abs(q) + w;
+      return {(a + b) / ru, epsilon *
+                                (std::abs(a) * size / std::abs(q - w) + std::abs(b) * size / (w + q) +
+                                 std::abs(a) + std::abs(b)) /
+                                ru};
+    }
+    const long double fold = std::sqrt(std::abs(-1 / (3 * static_cast<long double>(k))));
+    return {fold / ru, epsilon * fold / ru};
+  }
+  const long double m = RealCubeRoot(std::hypot(q, w)), theta = std::atan2(w, q) / 3;
+  return {(std::sin(theta) * m * std::sqrt(3.0L) - std::cos(theta) * m) / ru, 2 * epsilon * m / ru};
+}
+
+// How far the lens's solution may be from the root s, relative to it: its steps end at a residual of 1e-14,
+// and a residual r leaves s within r / (1 + 3 c s^2) of the root; the rounding of c moves the root by
+// c ds/dc times a few ulp. Below |c| = 1e-12 the point stays where it is, within |c| of the root.
+double DistortionBound(double k, Point2d ideal, const CardanoScale& reference) {
+  const double c = k * SquaredLength(ideal), s = static_cast<double>(reference.scale);
+  constexpr double kUlp = std::numeric_limits<double>::epsilon();
+  const double slope = std::abs(1 + 3 * c * s * s);
+  return (1.1e-14 / s + 4 * kUlp * std::abs(c) * s * s) / slope + 4 * kUlp +
+         (std::abs(c) < kNegligibleDistortion ? std::abs(c) : 0) +
+         static_cast<double>(reference.rounding / reference.scale);
+}
+
+TEST(Lens, DistortsAsCardanosFormulaDoesWithinItsBound) {
+  std::vector<std::pair<double, double>> cases;  // k and the ideal radius
+  for (const double k : {-0.5, -0.15, -1e-9, -1e-20, 0.0, 1e-20, 1e-9, 0.15, 3.0, 500.0})
+    for (double radius = 1e-7; radius < 1e4; radius *= 1.02)
+      cases.emplace_back(k, radius);
+  // Each side of where the point is left alone, of the range of the steps, and of the fold.
+  for (const double c : {1e-12, -1e-12, -0.14, 100.0, kFoldDistortion})
+    for (const double nearby : {1 - 1e-3, 1 - 1e-9, 1 + 1e-9, 1 + 1e-3})
+      cases.emplace_back(c * nearby / 0.64, 0.8);
+  for (const auto& [k, radius] : cases) {
+    const Point2d ideal{0.6 * radius, -0.8 * radius};
+    const CardanoScale reference = CardanoDistortion(k, ideal);
+    const Point2d expected = static_cast<double>(reference.scale) * ideal;
+    EXPECT_LE(Length(DistortPoint(k, ideal) - expected),
+              DistortionBound(k, ideal, reference) * Length(expected))
+        << "k " << k << ", radius " << radius;
+  }
+}
+
+// The kernels keep the principal point in the pixels of the image at hand and the reciprocal of each focal
+// length; the plain formulas add the image offset and take the y focal length's reciprocal from the x one's.
+// Both agree to 8 ulp of the depth on the plane (1.2 measured) and of the focal length in pixels (0.9).
+TEST(CameraKernels, AgreeWithThePlainFormulas) {
+  using Extended = long double;
+  const test::Scene scene({.distortion = 0.15, .tiltDegrees = 30, .rollDegrees = 20});
+  const RigidPose cameraToWorld = ToPose(scene.cameraToWorld());
+  const RigidPose worldToCamera = InvertedPoseCopy(cameraToWorld);
+  constexpr double kFocal = 1500, kAspect = 1.1, kDistortion = 0.15;
+  constexpr Point2d kCentre{640.3, 511.7}, kOffset{37, -12};
+  const CameraIntrinsics intrinsics{{kFocal, kFocal * kAspect}, kCentre - kOffset, kDistortion};
+  const PixelToWorldKernel toWorld(intrinsics, cameraToWorld);
+  const WorldToPixelKernel toPixels(intrinsics, worldToCamera);
+  const auto& [r, t] = cameraToWorld;
+  const auto& [q, u] = worldToCamera;
+  constexpr double kUlp = std::numeric_limits<double>::epsilon();
+  for (double px = 0; px <= 1280; px += 64) {
+    for (double py = 0; py <= 1024; py += 64) {
+      const Extended inverseFocalX = 1 / Extended{kFocal}, inverseFocalY = inverseFocalX / kAspect;
+      const Extended xn = (px + kOffset.x - kCentre.x) * inverseFocalX,
+                     yn = (py + kOffset.y - kCentre.y) * inverseFocalY;
+      const Extended lens = (xn * xn + yn * yn) * kDistortion + 1, xu = lens * xn, yu = lens * yn;
+      const Extended lambda = -t.z / (r[6] * xu + r[7] * yu + r[8]);
+      const Extended worldX = r[0] * lambda * xu + r[1] * lambda * yu + r[2] * lambda + t.x;
+      const Extended worldY = r[3] * lambda * xu + r[4] * lambda * yu + r[5] * lambda + t.y;
+      const std::optional<Point2d> world = toWorld.PixelToWorldPoint({px, py});
+      ASSERT_TRUE(world);
+      EXPECT_LE(std::hypot(world->x - worldX, world->y - worldY), 8 * kUlp * lambda) << px << ", " << py;
+
+      const Extended cx = q[0] * world->x + q[1] * world->y + u.x,
+                     cy = q[3] * world->x + q[4] * world->y + u.y;
+      const Extended cz = q[6] * world->x + q[7] * world->y + u.z;
+      const Point2d ideal{static_cast<double>(cx / cz), static_cast<double>(cy / cz)};
+      const Extended s = CardanoDistortion(kDistortion, ideal).scale;
+      const Extended pixelX = s * (cx / cz) * kFocal + kCentre.x - kOffset.x;
+      const Extended pixelY = s * (cy / cz) * (kFocal * Extended{kAspect}) + kCentre.y - kOffset.y;
+      const std::optional<Point2d> pixel = toPixels.WorldToPixelPoint(*world);
+      ASSERT_TRUE(pixel);
+      EXPECT_LE(std::hypot(pixel->x - pixelX, pixel->y - pixelY), 8 * kUlp * kFocal) << px << ", " << py;
+    }
+  }
+}
+
 template <typename Element>
 void ExpectRowOfSinglePoints(double distortion, double scale) {
   // The row starts behind the camera and crosses the whole field of view.
@@ -154,6 +294,75 @@ TEST(CameraMaps, ARowHoldsWhatSinglePointsGive) {
     ExpectRowOfSinglePoints<int32_t>(distortion, 1024);
     ExpectRowOfSinglePoints<int16_t>(distortion, 32);
   }
+}
+
+// Positions of up to 2^30 map units, so that an error of 1e-9 in the distortion shows.
+TEST(CameraMaps, ARowHoldsWhatCardanosFormulaGivesOnEveryInstructionSet) {
+  constexpr double kFocal = 1 << 27, kCentreX = 1000 * 1024.0, kCentreY = 800 * 1024.0;
+  constexpr double kStep = 1.0 / 256;
+  const CameraMapRow row{.start = {-8, 0.3, 1}, .step = {kStep, 0, 0}, .width = 16 * 256};
+  std::vector<int32_t> x(row.width), y(row.width);
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const double k : {-0.3, -1e-13, 0.0, 1e-13, 0.15, 2.0, 40.0}) {
+      CameraMapRow lens = row;
+      lens.intrinsics = {{kFocal, kFocal}, {kCentreX, kCentreY}, k};
+      FillCameraMapRow(lens, x.data(), y.data());
+      for (int64_t i = 0; i < row.width; ++i) {
+        const Point2d ideal{-8 + static_cast<double>(i) * kStep, 0.3};
+        const CardanoScale reference = CardanoDistortion(k, ideal);
+        const double bound = DistortionBound(k, ideal, reference);
+        const auto expectTruncated = [&](int32_t stored, double coordinate, double centre) {
+          const long double position = kFocal * coordinate * reference.scale + centre;
+          const long double slack =
+              std::abs(position - centre) * bound + 8 * DBL_EPSILON * std::abs(position);
+          const long double truncated = std::trunc(position);
+          const bool nearAnInteger = position - truncated <= slack || truncated + 1 - position <= slack;
+          const std::string where = hwy::TargetName(target) + std::string(", k ") + std::to_string(k) +
+                                    ", column " + std::to_string(i);
+          if (nearAnInteger)
+            EXPECT_LE(std::abs(stored - position), 1 + slack) << where;
+          else
+            EXPECT_EQ(stored, truncated) << where;
+        };
+        expectTruncated(x[i], ideal.x, kCentreX);
+        expectTruncated(y[i], ideal.y, kCentreY);
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// The vector road of point lists repeats the single-point kernel's steps, so it shares its bound.
+TEST(CameraPoints, AListGivesTheBitsOfSinglePointsOnEveryInstructionSet) {
+  // World point (i, 0) is seen at (-8 + i / 256, 0.3, 1): lens terms from beyond the fold to far outside.
+  const RigidPose worldToCamera{{1.0 / 256, 0, 0, 0, 0, 0, 0, 0, 0}, {-8, 0.3, 1}};
+  std::vector<double> world;
+  for (int i = 0; i < 4096; ++i)
+    world.insert(world.end(), {static_cast<double>(i), 0});
+  std::vector<double> pixels(world.size());
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const double k : {-0.3, -1e-13, 0.15, 2.0, 40.0}) {
+      const CameraIntrinsics intrinsics{{1500, 1480}, {640, 512}, k};
+      const WorldToPixelKernel kernel(intrinsics, worldToCamera);
+      const PointListJob job{.count = std::ssize(world) / 2,
+                             .sourceStride = 2,
+                             .destinationStride = 2,
+                             .sourceX = world.data(),
+                             .sourceY = world.data() + 1,
+                             .destinationX = pixels.data(),
+                             .destinationY = pixels.data() + 1};
+      ASSERT_EQ(ProjectCameraList(job, intrinsics, worldToCamera, true), 0);
+      for (int64_t i = 0; i < job.count; ++i) {
+        const std::optional<Point2d> single = kernel.WorldToPixelPointInFront({world[2 * i], 0});
+        ASSERT_EQ(std::bit_cast<uint64_t>(pixels[2 * i]), std::bit_cast<uint64_t>(single->x))
+            << hwy::TargetName(target) << ", k " << k << ", point " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(pixels[2 * i + 1]), std::bit_cast<uint64_t>(single->y));
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(RobustSearch, PlansWithinItsBudget) {

@@ -65,6 +65,26 @@ TEST_P(PointList, AnImageAssociatedBeforeTheCalibrationUsesTheContextsCamera) {
   EXPECT_THAT(ToWorld(region, {1, 2}), IsNear(scene.Unproject({11, 22}), 1e-6));
 }
 
+// A NaN, or a square too large to hold, cannot be placed against the horizon: the point is refused, where it
+// would convert to NaN.
+TEST_P(PointList, ACameraRefusesPointsThatItCannotPlaceAgainstItsHorizon) {
+  const Scene scene = SceneFor(Q_PINHOLE_CAMERA);
+  const SceneContext context = Calibrated(Q_PINHOLE_CAMERA, scene);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::pair<int64_t, std::vector<double>> cases[] = {
+      {Q_FROM_PIXELS, {nan, 100, 1e160, 100, inf, 5}},
+      {Q_TO_PIXELS, {nan, 100, 100, inf}},
+  };
+  for (const auto& [direction, refused] : cases) {
+    std::vector<double> points = refused;
+    points.insert(points.end(), {100, 100});
+    QcalTransformCoordinateList(context, direction + Q_POINT_PAIRS, std::ssize(points) / 2, points.data(),
+                                nullptr, points.data(), nullptr);
+    EXPECT_THAT(std::vector(points.begin(), points.end() - 2), testing::Each(DBL_MAX)) << direction;
+    EXPECT_LT(std::abs(points.end()[-2]) + std::abs(points.end()[-1]), 1e4) << direction;
+  }
+}
+
 TEST_P(PointList, RefusesWhatWouldTouchMemoryThatItWasNotGiven) {
   const OwnedId context = NewContext(Q_DEFAULT);
   double v[3] = {5, 5, 5};

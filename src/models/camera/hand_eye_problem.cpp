@@ -5,15 +5,12 @@
 
 #include "models/camera/euler_rotation.h"
 #include "models/camera/hand_eye_closed_form.h"
-#include "numeric/point_set.h"
 #include "numeric/scalar.h"
 
 namespace qvl::cal {
 namespace {
 
 using System = CoordinateSystemValue;
-
-constexpr double kUnitsPerGrid = 1000;  // along its diagonal
 
 // Where each group of parameters begins.
 enum Parameter {
@@ -36,10 +33,6 @@ RigidPose CameraCorrection(ConstVectorView p) {
 
 RigidPose CorrectedCameraPose(ConstVectorView parameters, const RigidPose& recordPose) {
   return ComposePoses(ComposePoses(CameraCorrection(parameters), recordPose), RobotCorrection(parameters));
-}
-
-RigidPose Rescaled(const RigidPose& pose, double factor) {
-  return {pose.rotation, factor * pose.translation};
 }
 
 Point3d ViewingRay(ConstVectorView parameters, Point2d centred) {
@@ -65,14 +58,16 @@ struct PlaneHit {
 };
 
 RigidPose MeanCameraOnTool(std::span<const CalibrationPointRecord> records) {
-  const double weight = 1 / static_cast<double>(records.size());
   RigidPose mean{.rotation = {}};
   for (const CalibrationPointRecord& record : records) {
     const CoordinateSystemBlock& systems = record.coordinateSystems;
     const RigidPose onTool = ComposePoses(systems.Pose(System::Camera), systems.InversePose(System::Tool));
-    AddScaledVector(onTool.rotation, weight, mean.rotation);
-    mean.translation += weight * onTool.translation;
+    AddVectors(mean.rotation, onTool.rotation, mean.rotation);
+    mean.translation += onTool.translation;
   }
+  const double weight = 1 / static_cast<double>(records.size());
+  ScaleVector(mean.rotation, weight, mean.rotation);
+  mean.translation = weight * mean.translation;
   OrthonormalizeIfNeeded(mean);
   return mean;
 }
@@ -81,9 +76,7 @@ RigidPose MeanCameraOnTool(std::span<const CalibrationPointRecord> records) {
 
 CRoboticsLeastSquaresProblem::CRoboticsLeastSquaresProblem(std::span<CalibrationPointRecord> records,
                                                            CameraParameterRecord& intrinsics)
-    : records_(records),
-      intrinsics_(intrinsics),
-      lengthUnit_(Length(BoundingBoxOf(records.front().worldPoints).Size()) / kUnitsPerGrid) {
+    : records_(records), intrinsics_(intrinsics) {
   limits.maximumIterations = 40;
   limits.maximumStalls = 8;
   limits.relativeTolerance = 1e-8;
@@ -91,8 +84,7 @@ CRoboticsLeastSquaresProblem::CRoboticsLeastSquaresProblem(std::span<Calibration
   const RigidPose cameraOnTool = MeanCameraOnTool(records);
   for (const CalibrationPointRecord& record : records) {
     pointCount_ += record.pointCount;
-    recordPoses_.push_back(
-        Rescaled(ComposePoses(cameraOnTool, record.coordinateSystems.Pose(System::Tool)), 1 / lengthUnit_));
+    recordPoses_.push_back(ComposePoses(cameraOnTool, record.coordinateSystems.Pose(System::Tool)));
   }
 }
 
@@ -103,21 +95,17 @@ auto CRoboticsLeastSquaresProblem::StartingParameters() const -> std::array<doub
   return start;
 }
 
-bool CRoboticsLeastSquaresProblem::RunHandEyeProblem() {
+void CRoboticsLeastSquaresProblem::RunHandEyeProblem() {
   MinimizeLeastSquares(StartingParameters());
   const ConstVectorView result = solution();
-  if (!std::isfinite(cost()) || !(result[kFocalScale] > 0))
-    return false;
-
   intrinsics_.focalScale = result[kFocalScale];
   intrinsics_.distortion = result[kDistortion] * Square(result[kFocalScale]);
-  const RigidPose robotCorrection = Rescaled(RobotCorrection(result), lengthUnit_);
+  const RigidPose robotCorrection = RobotCorrection(result);
   for (size_t i = 0; i < records_.size(); ++i) {
     CoordinateSystemBlock& systems = records_[i].coordinateSystems;
     ApplyRobotBasePlacement(systems, ComposePoses(systems.Pose(System::RobotBase), robotCorrection));
-    systems.SetPose(System::Camera, Rescaled(CorrectedCameraPose(result, recordPoses_[i]), lengthUnit_));
+    systems.SetPose(System::Camera, CorrectedCameraPose(result, recordPoses_[i]));
   }
-  return true;
 }
 
 Point2d CRoboticsLeastSquaresProblem::Centred(Point2d pixel) const {
@@ -133,8 +121,8 @@ void CRoboticsLeastSquaresProblem::Residuals(ConstVectorView parameters, CTable1
     const RigidPose cameraToGrid = CorrectedCameraPose(parameters, recordPoses_[j]);
     for (int64_t i = 0; i < record.pointCount; ++i) {
       const PlaneHit hit(cameraToGrid, ViewingRay(parameters, Centred(record.pixelPoints[i])));
-      *residual++ = hit.point.x - record.worldPoints[i].x / lengthUnit_;
-      *residual++ = hit.point.y - record.worldPoints[i].y / lengthUnit_;
+      *residual++ = hit.point.x - record.worldPoints[i].x;
+      *residual++ = hit.point.y - record.worldPoints[i].y;
     }
   }
 }

@@ -16,7 +16,7 @@ namespace qvl::cal {
 // tool. The problem corrects that to A N_j B, where A moves the robot as a whole and B the camera on the
 // tool. Each point has two residuals: where its viewing ray meets the grid's plane, less its world position.
 // The parameters are the angles and the translation of A, those of B, the focal scale, and the distortion per
-// square pixel. Lengths are in thousandths of the grid's size, so that the caller's unit does not matter.
+// square pixel. Lengths are in the unit of the world points.
 class CRoboticsLeastSquaresProblem final : public LevenbergMarquardtSolver {
  public:
   static constexpr size_t kParameterCount = 14;
@@ -24,9 +24,8 @@ class CRoboticsLeastSquaresProblem final : public LevenbergMarquardtSolver {
   // Both must outlive the problem. There is at least one record, and each has its three poses.
   CRoboticsLeastSquaresProblem(std::span<CalibrationPointRecord> records, CameraParameterRecord& intrinsics);
 
-  // Updates the intrinsics and the records' base, tool and camera. False, with nothing changed, when the
-  // result is not finite or has no positive focal scale.
-  bool RunHandEyeProblem();
+  // Updates the intrinsics and the records' base, tool and camera.
+  void RunHandEyeProblem();
 
   std::array<double, kParameterCount> StartingParameters() const;
   void Residuals(ConstVectorView parameters, CTable1D<double>& residuals) override;
@@ -38,7 +37,6 @@ class CRoboticsLeastSquaresProblem final : public LevenbergMarquardtSolver {
 
   std::span<CalibrationPointRecord> records_;
   CameraParameterRecord& intrinsics_;
-  double lengthUnit_ = 1;
   int64_t pointCount_ = 0;
   std::vector<RigidPose> recordPoses_;  // N_j
 };

@@ -26,7 +26,8 @@ double SolveDistortionInClosedForm(double c);
 inline constexpr double kLowestIteratedDistortion = -0.14;
 inline constexpr double kHighestIteratedDistortion = 100;
 
-// SolveDistortion's steps: those taken as a fraction after the first, and the residual that ends them.
+// SolveDistortion's steps: those taken as a fraction after the first, and the residual that ends them. A
+// residual r leaves s within r / (1 + 3 c s^2) of the root.
 inline constexpr int kFractionSteps = 3;
 inline constexpr double kDistortionTolerance = 1e-14;
 
@@ -48,7 +49,8 @@ inline double SolveDistortion(double c) {
   return s;
 }
 
-// A point this near the axis, or a lens term this small, leaves the point where it is.
+// A point this near the axis, or a lens term this small, leaves the point where it is. The root would move
+// it by about |c| times its radius.
 inline constexpr double kNearAxis = 1e-5;
 inline constexpr double kNegligibleDistortion = 1e-12;
 

@@ -16,7 +16,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // The row is taken in blocks, each in three short loops: one long one would wait on its own divisions.
 constexpr int kBlock = 128;
-using Doubles = hn::CappedTag<double, 8>;
+constexpr size_t kMostLanes = 8;
+using Doubles = hn::CappedTag<double, kMostLanes>;
 
 struct Block {
   HWY_ALIGN double x[kBlock];  // ideal normalised coordinates; x is NaN where the camera does not see
@@ -47,11 +48,13 @@ void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
   }
 }
 
-// SolveDistortion for a block, to a small fraction of a map unit.
+// SolveDistortion for a block, to its tolerance: Newton's steps within its range, the radius of the fold
+// beyond the fold, and the closed form for the lanes between those and beyond the range.
 void SolveDistortions(Block& block) {
-  constexpr int kMaximumSteps = 16;
+  constexpr int kMostSteps = 64;
   const Doubles d;
-  const auto one = hn::Set(d, 1), two = hn::Set(d, 2), three = hn::Set(d, 3), tolerance = hn::Set(d, 1e-8);
+  const auto one = hn::Set(d, 1), two = hn::Set(d, 2), three = hn::Set(d, 3);
+  const auto tolerance = hn::Set(d, kDistortionTolerance);
   for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
     const auto c = hn::Load(d, block.c + i);
     auto numerator = hn::MulAdd(two, c, one), denominator = hn::MulAdd(three, c, one);
@@ -63,18 +66,29 @@ void SolveDistortions(Block& block) {
     }
     auto s = hn::Div(numerator, denominator);
 
-    // Far outside the picture the iteration takes longer, and beyond the fold it has nothing to find.
-    const auto folded = hn::Le(c, hn::Set(d, kFoldDistortion));
-    for (int step = 0; step < kMaximumSteps; ++step) {
+    const auto iterated = hn::And(hn::Gt(c, hn::Set(d, kLowestIteratedDistortion)),
+                                  hn::Lt(c, hn::Set(d, kHighestIteratedDistortion)));
+    auto open = iterated;
+    for (int step = 0; step < kMostSteps && !hn::AllFalse(d, open); ++step) {
       const auto curvature = hn::Mul(c, hn::Mul(s, s));
       const auto residual = hn::MulAdd(curvature, s, hn::Sub(s, one));
-      if (hn::AllTrue(d, hn::Or(folded, hn::Lt(hn::Abs(residual), tolerance))))
-        break;
-      s = hn::Sub(s, hn::Div(residual, hn::MulAdd(three, curvature, one)));
+      open = hn::And(open, hn::Gt(hn::Abs(residual), tolerance));
+      s = hn::IfThenElse(open, hn::Sub(s, hn::Div(residual, hn::MulAdd(three, curvature, one))), s);
     }
+    const auto folded = hn::Le(c, hn::Set(d, kFoldDistortion));
     if (!hn::AllFalse(d, folded))
       s = hn::IfThenElse(folded, hn::Sqrt(hn::Div(hn::Set(d, -1.0 / 3), c)), s);
     hn::Store(s, d, block.s + i);
+
+    // Rare: a lens term between the fold and the range of the steps, or far outside the picture.
+    const auto closedForm = hn::Or(open, hn::AndNot(hn::Or(iterated, folded), hn::Eq(c, c)));
+    if (HWY_UNLIKELY(!hn::AllFalse(d, closedForm))) {
+      HWY_ALIGN double needed[kMostLanes];
+      hn::Store(hn::VecFromMask(d, closedForm), d, needed);
+      for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
+        if (needed[lane] != 0)
+          block.s[i + lane] = SolveDistortionInClosedForm(block.c[i + lane]);
+    }
   }
 }
 
