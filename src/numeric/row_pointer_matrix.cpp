@@ -91,10 +91,10 @@ NumericStatus SolveBySvd(const RowPointerMatrix& a, ConstVectorView b, VectorVie
   const ConstVectorView rightSide = reduced[unknowns];
   CDenseMatrix vTransposed(unknowns, unknowns);
   std::vector<double> w(unknowns);
-  if (!std::isfinite(SumOfMagnitudes(rightSide)) ||
-      GolubReinschSvd(reduced.Elements().first(unknowns * unknowns), w, vTransposed.Elements()) !=
-          NumericStatus::Done)
-    return NumericStatus::NoConvergence;
+  NumericStatus status =
+      GolubReinschSvd(reduced.Elements().first(unknowns * unknowns), w, vTransposed.Elements());
+  if (!std::isfinite(SumOfMagnitudes(rightSide)))
+    status = NumericStatus::NoConvergence;  // A decomposes, but there is no solution to give.
 
   if (condition != nullptr) {
     const auto [smallest, largest] = std::ranges::minmax(w);
@@ -105,7 +105,7 @@ NumericStatus SolveBySvd(const RowPointerMatrix& a, ConstVectorView b, VectorVie
     if (w[i] >= kSmallestInvertedValue)
       AddScaledVector(vTransposed[i], DotProduct(reduced[i], rightSide) / w[i], x);
   }
-  return NumericStatus::Done;
+  return status;
 }
 
 }  // namespace qvl::cal

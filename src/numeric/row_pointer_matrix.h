@@ -25,8 +25,10 @@ NumericStatus SingularValueDecomposition(RowPointerMatrix& a, VectorView w, RowP
 // The x of least norm that minimises |A x - b|, with singular values below 1e-12 taken as zero. `condition`
 // receives the largest singular value over the smallest, or the largest double when that is zero.
 //
-// Anything but Done is a failure that writes nothing: Refused for fewer rows than columns, NoConvergence for
-// a system that is not finite. It reads A once, and its memory does not grow with the number of rows.
+// Anything but Done is a failure: Refused, with nothing written, for fewer rows than columns or no columns;
+// NoConvergence for a system that is not finite or a decomposition that does not settle, with x and the
+// condition written from what it left, which means nothing. It reads A once, and its memory does not grow
+// with the number of rows.
 NumericStatus SolveBySvd(const RowPointerMatrix& a, ConstVectorView b, VectorView x,
                          double* condition = nullptr);
 

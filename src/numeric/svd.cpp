@@ -41,10 +41,14 @@ NumericStatus DecomposeTranspose(CDenseMatrix& a, CDenseMatrix& left, SvdWorkspa
   return GolubReinschSvd(a.Elements(), work.values, left.Elements(), work.superdiagonal);
 }
 
+// A W of at least n x n keeps its shape and its other elements; a smaller one becomes n x n, zero but for
+// the diagonal.
 void SetDiagonal(std::span<const double> values, CDenseMatrix& w) {
   const auto order = std::ssize(values);
-  w.SetMatrixSize(order, order);
-  FillMatrix(w, 0);
+  if (w.rows() < order || w.cols() < order) {
+    w.SetMatrixSize(order, order);
+    FillMatrix(w, 0);
+  }
   for (int64_t i = 0; i < order; ++i)
     w[i][i] = values[i];
 }
@@ -129,6 +133,7 @@ NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v) {
 NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v, SvdWorkspace& work) {
   TransposeMatrix(a, work.transposed);
   const NumericStatus status = DecomposeTranspose(work.transposed, work.vectors, work);
+  TransposeMatrix(work.transposed, a);
   if (status == NumericStatus::Done)
     GetMatrixRow(work.vectors, SmallestIndex(work.values), v);
   return status;

@@ -7,7 +7,9 @@
 
 // The singular value decomposition A = U W V^T of an m x n matrix, and what follows from it. U is m x n with
 // orthonormal columns, V is orthogonal, and W is diagonal, n x n, with values that are not negative and not
-// sorted. Output matrices are given their shape. On NoConvergence they hold nothing of use.
+// sorted. The values go onto W's diagonal: a W of at least n x n keeps its shape and its other elements, and
+// a smaller one becomes n x n with zeros elsewhere. The other outputs are given their shape. On NoConvergence
+// they hold nothing of use.
 
 namespace qvl::cal {
 
@@ -44,8 +46,8 @@ NumericStatus ComputeConditionNumber(const CDenseMatrix& a, double& condition, S
 NumericStatus ComputeDiagonalConditionNumber(const CDenseMatrix& a, double& condition,
                                              SvdFactors* factors = nullptr);
 
-// The unit vector that minimises |A v|, or |v^T A| for the left one; written only when Done. A is
-// overwritten.
+// The unit vector that minimises |A v|, or |v^T A| for the left one; written only when Done. A becomes U, as
+// in the decompositions above.
 NumericStatus ComputeNullVector(CDenseMatrix& a, VectorView v);
 NumericStatus ComputeLeftNullVector(CDenseMatrix& a, VectorView v);
 

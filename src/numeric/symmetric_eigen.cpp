@@ -21,8 +21,7 @@ double ReflectRow(CDenseMatrix& a, int64_t row, VectorView work, double& h) {
   if (row == 1 || scale == 0)
     return u.back();
 
-  for (double& element : u)
-    element /= scale;
+  ScaleVector(u, 1 / scale, u);
   const double squaredLength = VectorSquaredNorm(u);
   const double image = u.back() >= 0 ? -std::sqrt(squaredLength) : std::sqrt(squaredLength);
   h = squaredLength - u.back() * image;
@@ -30,8 +29,9 @@ double ReflectRow(CDenseMatrix& a, int64_t row, VectorView work, double& h) {
 
   // With p = A u / h and q = p - (u . p / 2h) u, the reflected block is A - u q^T - q u^T.
   const VectorView q = work.first(row);
+  const double inverse = 1 / h;
   for (int64_t j = 0; j < row; ++j) {
-    a[j][row] = u[j] / h;
+    a[j][row] = u[j] * inverse;
     double sum = DotProduct(a[j].first(j + 1), u);
     for (int64_t k = j + 1; k < row; ++k)
       sum += a[k][j] * u[k];
@@ -84,8 +84,9 @@ void QlStep(VectorView d, VectorView e, int64_t first, int64_t last, CDenseMatri
       e[last] = 0;
       return;
     }
-    sine = bulge / length;
-    cosine = pivot / length;
+    const double inverse = 1 / length;
+    sine = bulge * inverse;
+    cosine = pivot * inverse;
     const double change = (d[i] - d[i + 1]) * sine + 2 * cosine * coupling;
     correction = sine * change;
     d[i + 1] += correction;

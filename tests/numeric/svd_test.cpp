@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "matrix_testing.h"
 #include "numeric/row_pointer_matrix.h"
+#include "numeric/scalar.h"
 #include "numeric/symmetric_eigen.h"
 
 namespace qvl::cal {
@@ -51,6 +53,60 @@ TEST(Svd, ReproducesAwkwardMatricesWithOrthonormalFactors) {
   }
 }
 
+// ComputeSvd decomposes a transposed copy, whose columns lie in rows, with the kernel that decomposes a
+// transpose in place; a transposition does no arithmetic, so the bits are those of the in-place road.
+TEST(Svd, GivesTheBitsOfTheDecompositionInPlace) {
+  const auto same = [](const CDenseMatrix& a, const CDenseMatrix& b) {
+    return a.rows() == b.rows() && a.cols() == b.cols() && std::ranges::equal(a.Elements(), b.Elements());
+  };
+  for (const CDenseMatrix& a : AwkwardMatrices()) {
+    SCOPED_TRACE(testing::PrintToString(a));
+    CDenseMatrix u = a, w, v, inPlace = Transposed(a), inPlaceW, inPlaceV;
+    ASSERT_EQ(ComputeSvd(u, w, v), ComputeSvdOfTranspose(inPlace, inPlaceW, inPlaceV));
+    EXPECT_TRUE(same(u, Transposed(inPlace)));
+    EXPECT_TRUE(same(w, inPlaceW));
+    EXPECT_TRUE(same(v, Transposed(inPlaceV)));
+  }
+}
+
+TEST(Svd, PutsTheValuesOnTheDiagonalOfWAndLeavesItsOtherElements) {
+  const CDenseMatrix a = Matrix({{3, 0}, {0, -2}, {0, 0}});
+  CDenseMatrix u = a, w(2, 2, 7), v;
+  ASSERT_EQ(ComputeSvd(u, w, v), NumericStatus::Done);
+  EXPECT_THAT(w, IsNearMatrix(Matrix({{3, 7}, {7, 2}}), 1e-15));
+
+  CDenseMatrix transposed = Transposed(a), larger(3, 3, 7), left;
+  ASSERT_EQ(ComputeSvdOfTranspose(transposed, larger, left), NumericStatus::Done);
+  EXPECT_THAT(larger, IsNearMatrix(Matrix({{3, 7, 7}, {7, 2, 7}, {7, 7, 7}}), 1e-15));
+
+  // A W too small for the values is given their shape.
+  CDenseMatrix none;
+  u = a;
+  ASSERT_EQ(ComputeSvd(u, none, v), NumericStatus::Done);
+  EXPECT_THAT(none, IsNearMatrix(Matrix({{3, 0}, {0, 2}}), 1e-15));
+}
+
+// The rotations take their hypotenuses without squaring the data's own magnitude. Where the squares stay in
+// range, that is the plain root of the sum of squares to within 2 ulp.
+TEST(Svd, TakesHypotenusesWithinTwoUlpOfThePlainRoot) {
+  std::mt19937_64 engine(7);
+  std::uniform_real_distribution<double> mantissa(-1, 1);
+  std::uniform_int_distribution exponent(-60, 60);
+  std::uniform_real_distribution<double> ratio(0.5, 2);
+  for (int i = 0; i < 200000; ++i) {
+    const double a = std::ldexp(mantissa(engine), exponent(engine));
+    const double b = i % 3 == 0 ? a * ratio(engine) : std::ldexp(mantissa(engine), exponent(engine));
+    const double plain = std::sqrt(a * a + b * b);
+    ASSERT_LE(std::abs(SafeHypot(a, b) - plain),
+              2 * (std::nextafter(plain, std::numeric_limits<double>::infinity()) - plain))
+        << a << ", " << b;
+  }
+  EXPECT_DOUBLE_EQ(SafeHypot(3e200, -4e200), 5e200);
+  EXPECT_DOUBLE_EQ(SafeHypot(-3e-200, 4e-200), 5e-200);
+  EXPECT_EQ(SafeHypot(0, -2), 2);
+  EXPECT_EQ(SafeHypot(-2, 0), 2);
+}
+
 // A zero on the diagonal is cancelled by rotations that chase its row's element to the right. Once what
 // they push on is negligible the chase ends; rotating on past that point would mix in elements that are
 // not there.
@@ -93,11 +149,23 @@ TEST(Svd, ValuesThatAreNotFiniteFailEveryDecomposition) {
   }
 }
 
+// A failed solve still gives what the decomposition left, of no use but the condition's.
+TEST(SolveBySvd, WritesWhatAFailedSolveGives) {
+  std::array<double, 2> x = {7, 7};
+  double condition = 0;
+  EXPECT_EQ(SolveBySvd(CDenseMatrix::Identity(2), std::array{kNan, 1.0}, x, &condition),
+            NumericStatus::NoConvergence);
+  EXPECT_THAT(x, testing::Each(testing::IsNan()));
+  EXPECT_EQ(condition, 1);
+}
+
 TEST(Svd, FindsNullVectorsOnBothSides) {
   std::array<double, 2> right{};
-  CDenseMatrix a = Matrix({{1, 2}, {3, 6}, {-2, -4}});
+  CDenseMatrix a = Matrix({{1, 2}, {3, 6}, {-2, -4}}), u = a, w, v;
   ASSERT_EQ(ComputeNullVector(a, right), NumericStatus::Done);
   EXPECT_NEAR(std::abs(2 * right[0] - right[1]), std::sqrt(5), 1e-14);
+  ASSERT_EQ(ComputeSvd(u, w, v), NumericStatus::Done);
+  EXPECT_THAT(a, IsMatrix(u));
 
   std::array<double, 3> left{};
   a = Matrix({{1, 2, 3}, {1, 2, 3}, {0, 1, 5}});
@@ -139,6 +207,8 @@ TEST(Svd, GivesAConditionNumberOnlyForARegularMatrix) {
   EXPECT_EQ(ComputeConditionNumber(Matrix({{1, 0}, {2, 0}}), condition), NumericStatus::Singular);
   EXPECT_EQ(ComputeDiagonalConditionNumber(Matrix({{1, 0}, {0, -1}}), condition),
             NumericStatus::NoConvergence);
+  // A failed decomposition leaves values that could pass for a well-conditioned matrix's.
+  EXPECT_EQ(ComputeConditionNumber(Matrix({{-1, kNan}, {0, 1}}), condition), NumericStatus::Singular);
   EXPECT_DOUBLE_EQ(condition, 2);
 }
 
@@ -155,6 +225,56 @@ TEST(SolveBySvd, LeavesAResidualOrthogonalToTheColumns) {
   }
 }
 
+// The solver folds [A b] into a square triangle by reflections, a block of rows at a time, before it
+// decomposes. The pseudo-inverse of the decomposition of A itself gives the same solution to within the
+// rounding that the problem's condition allows: 4 eps k (|x| + k |r| / w_max), with k the ratio of the
+// extreme singular values that are kept.
+TEST(SolveBySvd, AgreesWithThePseudoInverseOfTheDecompositionOfTheSystem) {
+  std::vector<CDenseMatrix> systems;
+  for (const int64_t rows : {3, 7, 255, 256, 257, 600}) {
+    for (unsigned seed = 0; seed < 20; ++seed) {
+      CDenseMatrix& a = systems.emplace_back(RandomMatrix(rows, 3, seed));
+      for (int64_t i = 0; i < rows; ++i) {
+        const std::array<double, 3> row = {a[i][0], a[i][1], a[i][2]};
+        const std::array<std::array<double, 3>, 4> variants = {{
+            row,
+            {row[0], row[1], 1e-6 * row[2]},                        // graded
+            {row[0], 0, row[2]},                                    // of rank 2
+            {row[0], row[1], row[0] - 2 * row[1] + 1e-9 * row[2]},  // nearly so
+        }};
+        SetMatrixRow(a, variants[seed % 4], i);
+      }
+    }
+  }
+  unsigned seed = 1000;
+  for (const CDenseMatrix& a : systems) {
+    SCOPED_TRACE(testing::PrintToString(a));
+    const CDenseMatrix b = RandomMatrix(a.rows(), 1, ++seed);
+    CDenseMatrix x(a.cols(), 1);
+    ASSERT_EQ(SolveBySvd(a, b.Elements(), x.Elements()), NumericStatus::Done);
+
+    CDenseMatrix u = a, w, v, projected(a.cols(), 1), expected(a.cols(), 1);
+    ASSERT_EQ(ComputeSvd(u, w, v), NumericStatus::Done);
+    MultiplyTransposedVector(b.Elements(), u, projected.Elements());
+    double largest = 0, smallest = std::numeric_limits<double>::infinity();
+    for (int64_t i = 0; i < a.cols(); ++i) {
+      const bool kept = w[i][i] >= 1e-12;
+      projected[i][0] = kept ? projected[i][0] / w[i][i] : 0;
+      largest = std::max(largest, w[i][i]);
+      smallest = kept ? std::min(smallest, w[i][i]) : smallest;
+    }
+    MultiplyMatrixVector(v, projected.Elements(), expected.Elements());
+
+    const double condition = largest / smallest;
+    CDenseMatrix misfit = a * expected;
+    AddScaledVector(b.Elements(), -1, misfit.Elements());
+    const double residual = std::sqrt(VectorSquaredNorm(misfit.Elements()));
+    const double bound = 4 * std::numeric_limits<double>::epsilon() * condition *
+                         (std::sqrt(VectorSquaredNorm(expected.Elements())) + condition * residual / largest);
+    EXPECT_THAT(x, IsNearMatrix(expected, bound));
+  }
+}
+
 TEST(SolveBySvd, DropsTinySingularValues) {
   std::array<double, 3> x{};
   double condition = 0;
@@ -164,10 +284,12 @@ TEST(SolveBySvd, DropsTinySingularValues) {
   EXPECT_EQ(condition, std::numeric_limits<double>::max());
 }
 
-TEST(SolveBySvd, RefusesFewerEquationsThanUnknowns) {
+TEST(SolveBySvd, RefusesFewerEquationsThanUnknownsOrNoUnknowns) {
   CDenseMatrix wide = Matrix({{1, 2}}), v;
   std::array<double, 2> x = {7, 7};
   EXPECT_EQ(SolveBySvd(wide, std::array{1.0}, x), NumericStatus::Refused);
+  double condition = 0;
+  EXPECT_EQ(SolveBySvd(CDenseMatrix(3, 0), std::array{1.0, 2.0, 3.0}, x, &condition), NumericStatus::Refused);
   EXPECT_EQ(SingularValueDecomposition(wide, x, v), NumericStatus::Refused);
   EXPECT_THAT(x, testing::Each(7));
 }
