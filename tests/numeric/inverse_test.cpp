@@ -67,7 +67,7 @@ TEST(Inverse, ItsLimitsAreAbsoluteAndExclusive) {
 
 // A square matrix's inverse is left alone without a result; a rectangular one's pseudo-inverse is formed all
 // the same, with values that mean nothing.
-TEST(Inverse, ANanColumnGivesNoResult) {
+TEST(Inverse, ANanColumnGivesAFailureStatus) {
   for (const int64_t rows : {4, 6}) {
     CDenseMatrix a = RandomMatrix(rows, 4, 1), inverse;
     SetMatrixColumn(a, std::vector(rows, kNan), 0);
