@@ -3,10 +3,15 @@
 namespace qvl::cal {
 namespace {
 
+// The output's shape places the diagonal, and the operands are read at the same places of their storage:
+// `element` gets the index into it.
 template <typename Element>
 void WriteDiagonal(CDenseMatrix& m, Element element) {
-  for (int64_t i = 0; i < m.DiagonalLength(); ++i)
-    m[i][i] = element(i);
+  const VectorView elements = m.Elements();
+  for (int64_t i = 0; i < m.DiagonalLength(); ++i) {
+    const int64_t index = i * (m.cols() + 1);
+    elements[index] = element(index);
+  }
 }
 
 void ClearOffDiagonal(CDenseMatrix& m) {
@@ -21,35 +26,36 @@ void ClearOffDiagonal(CDenseMatrix& m) {
 }  // namespace
 
 void AddDiagonals(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
-  WriteDiagonal(c, [&](int64_t i) { return a[i][i] + b[i][i]; });
+  WriteDiagonal(c, [&](int64_t i) { return a.Elements()[i] + b.Elements()[i]; });
 }
 
 void SubtractDiagonals(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
-  WriteDiagonal(c, [&](int64_t i) { return a[i][i] - b[i][i]; });
+  WriteDiagonal(c, [&](int64_t i) { return a.Elements()[i] - b.Elements()[i]; });
 }
 
 void MultiplyDiagonals(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
-  WriteDiagonal(c, [&](int64_t i) { return a[i][i] * b[i][i]; });
+  WriteDiagonal(c, [&](int64_t i) { return a.Elements()[i] * b.Elements()[i]; });
 }
 
 void ScaleDiagonal(const CDenseMatrix& a, double factor, CDenseMatrix& c) {
-  WriteDiagonal(c, [&](int64_t i) { return factor * a[i][i]; });
+  WriteDiagonal(c, [&](int64_t i) { return factor * a.Elements()[i]; });
 }
 
 void ProductDiagonal(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& c) {
-  WriteDiagonal(c, [&](int64_t i) {
+  for (int64_t i = 0; i < c.DiagonalLength(); ++i) {
     double sum = 0;
     for (int64_t k = 0; k < a.cols(); ++k)
       sum += a[i][k] * b[k][i];
-    return sum;
-  });
+    c[i][i] = sum;
+  }
 }
 
 NumericStatus InvertDiagonal(const CDenseMatrix& d, CDenseMatrix& inverse) {
   bool singular = false;
   WriteDiagonal(inverse, [&](int64_t i) {
-    singular |= d[i][i] == 0;
-    return d[i][i] == 0 ? 0 : 1 / d[i][i];
+    const double value = d.Elements()[i];
+    singular |= value == 0;
+    return value == 0 ? 0 : 1 / value;
   });
   return singular ? NumericStatus::Singular : NumericStatus::Done;
 }
@@ -82,14 +88,14 @@ void SubtractDiagonalFromCopy(const CDenseMatrix& a, const CDenseMatrix& d, CDen
 void ScaleColumnsByDiagonal(const CDenseMatrix& a, const CDenseMatrix& d, CDenseMatrix& c) {
   for (int64_t column = 0; column < c.cols(); ++column) {
     const double factor = d[column][column];
-    for (int64_t row = 0; row < c.rows(); ++row)
-      c[row][column] = factor * a[row][column];
+    for (int64_t index = column; index < std::ssize(c.Elements()); index += c.cols())
+      c.Elements()[index] = factor * a.Elements()[index];
   }
 }
 
 void ScaleRowsByDiagonal(const CDenseMatrix& d, const CDenseMatrix& b, CDenseMatrix& c) {
   for (int64_t row = 0; row < c.rows(); ++row)
-    ScaleVector(b[row], d[row][row], c[row]);
+    ScaleVector(b.Elements().subspan(row * c.cols(), c.cols()), d[row][row], c[row]);
 }
 
 void MultiplyDiagonalVector(const CDenseMatrix& d, ConstVectorView x, VectorView y) {

@@ -4,7 +4,8 @@
 #include "numeric/status.h"
 
 // Kernels on the elements (i, i) of dense matrices. An operand called `d` is taken to be diagonal: its other
-// elements are not read. Outputs must already have their shape, and may be operands unless noted.
+// elements are not read. Outputs must already have their shape, and may be operands unless noted. The other
+// operands are read at the output's places in storage, so they should have its shape.
 
 namespace qvl::cal {
 

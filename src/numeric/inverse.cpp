@@ -36,13 +36,15 @@ NumericStatus InvertMatrix(const CDenseMatrix& a, CDenseMatrix& inverse, SvdFall
   InversionDetails ownDetails;
   InversionDetails& work = details != nullptr ? *details : ownDetails;
   const bool closedForm = a.rows() >= 1 && a.rows() <= kLargestClosedFormOrder;
-  work.determinant = ComputeDeterminant(a, closedForm && details == nullptr ? nullptr : &work.factors);
+  work.determinant = ComputeDeterminant(a, closedForm ? nullptr : &work.factors);
   if (!(std::abs(work.determinant) > std::numeric_limits<double>::epsilon()))
     return fallback == SvdFallback::Allowed ? InvertSingular(a, inverse, work) : NumericStatus::Singular;
 
   work.w = {};
   work.v = {};
   if (closedForm) {
+    if (details != nullptr)
+      LuDecompose(a, details->factors);
     inverse = Adjugate(a);
     ScaleVector(inverse.Elements(), 1 / work.determinant, inverse.Elements());
   } else {
@@ -57,9 +59,9 @@ NumericStatus ComputePseudoInverse(const CDenseMatrix& a, CDenseMatrix& pseudoIn
   CDenseMatrix transposed, normal;
   TransposeMatrix(a, transposed);
   MultiplySymmetricProduct(transposed, a, normal);
-  const NumericStatus status = InvertMatrix(normal, normal, fallback);
-  if (HasResult(status, fallback))
-    MultiplyMatrices(normal, transposed, pseudoInverse);
+  CDenseMatrix inverseNormal(normal.rows(), normal.cols());
+  const NumericStatus status = InvertMatrix(normal, inverseNormal, fallback);
+  MultiplyMatrices(inverseNormal, transposed, pseudoInverse);
   return status;
 }
 

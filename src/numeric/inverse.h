@@ -24,7 +24,7 @@ constexpr bool HasResult(NumericStatus status, SvdFallback fallback) {
 // The by-products of an inversion.
 struct InversionDetails {
   double determinant = 0;
-  LuFactors factors;  // after the fall-back, lu holds U and there are no pivots
+  LuFactors factors;  // up to order 3 only with a result; after the fall-back, lu holds U and no pivots
   CDenseMatrix w;     // the inverted singular values; empty without the fall-back
   CDenseMatrix v;     // likewise empty
 };
@@ -36,7 +36,9 @@ NumericStatus InvertMatrix(const CDenseMatrix& a, CDenseMatrix& inverse,
 
 inline void InvertOrthogonal(const CDenseMatrix& a, CDenseMatrix& inverse) { TransposeMatrix(a, inverse); }
 
-// (A^T A)^-1 A^T, or the plain inverse of a square matrix. The status is that of the inversion.
+// (A^T A)^-1 A^T, or the plain inverse of a square matrix. The status is that of the inversion. A rectangular
+// A gets a result of the pseudo-inverse's shape whatever the status, but without a result its values mean
+// nothing.
 NumericStatus ComputePseudoInverse(const CDenseMatrix& a, CDenseMatrix& pseudoInverse,
                                    SvdFallback fallback = SvdFallback::Forbidden);
 

@@ -48,15 +48,12 @@ int64_t FindPivotRow(const CDenseMatrix& lu, ConstVectorView weights, int64_t co
   return pivotRow;
 }
 
-bool Factorize(LuFactors& factors) {
+bool Factorize(LuFactors& factors, std::vector<double>& weights) {
   CDenseMatrix& lu = factors.lu;
   const int64_t order = lu.rows();
   if (order == 1)
     return std::abs(lu[0][0]) >= kTinyPivot;
 
-  std::vector<double> weights(order);
-  if (!WeighRows(lu, weights))
-    return false;
   for (int64_t column = 0; column < order; ++column) {
     ReduceColumn(lu, column);
     const int64_t pivotRow = factors.pivots[column] = FindPivotRow(lu, weights, column);
@@ -80,12 +77,17 @@ bool Factorize(LuFactors& factors) {
 
 }  // namespace
 
+// A zero row is found before anything is written but the parity.
 NumericStatus LuDecompose(const CDenseMatrix& a, LuFactors& factors) {
+  factors.parity = 1;
+  std::vector<double> weights(a.rows());
+  factors.singular = a.rows() > 1 && !WeighRows(a, weights);
+  if (factors.singular)
+    return NumericStatus::Singular;
   factors.lu = a;
   factors.pivots.SetTableCount(a.rows(), Contents::Discard);
   std::iota(factors.pivots.begin(), factors.pivots.end(), 0);
-  factors.parity = 1;
-  factors.singular = !Factorize(factors);
+  factors.singular = !Factorize(factors, weights);
   return factors.singular ? NumericStatus::Singular : NumericStatus::Done;
 }
 
@@ -93,9 +95,14 @@ void LuBackSubstituteVector(const LuFactors& factors, ConstVectorView b, VectorV
   const CDenseMatrix& lu = factors.lu;
   if (x.data() != b.data())
     std::ranges::copy(b.first(lu.rows()), x.begin());
+  // The sums start at the first value that is not zero, which skips most of each column of an identity.
+  int64_t first = -1;
   for (int64_t i = 0; i < lu.rows(); ++i) {
     std::swap(x[i], x[factors.pivots[i]]);
-    x[i] -= DotProduct(lu[i].first(i), x);
+    if (first >= 0)
+      x[i] -= DotProduct(lu[i].subspan(first, i - first), x.subspan(first));
+    else if (x[i] != 0)
+      first = i;
   }
   for (int64_t i = lu.rows() - 1; i >= 0; --i)
     x[i] = (x[i] - DotProduct(lu[i].subspan(i + 1), x.subspan(i + 1))) / lu[i][i];
@@ -116,7 +123,7 @@ void InvertFromLu(const LuFactors& factors, CDenseMatrix& inverse) {
 }
 
 double DeterminantFromLu(const LuFactors& factors) {
-  return factors.singular ? 0 : static_cast<double>(factors.parity) * DiagonalDeterminant(factors.lu);
+  return static_cast<double>(factors.parity) * DiagonalDeterminant(factors.lu);
 }
 
 double ComputeDeterminant(const CDenseMatrix& a, LuFactors* factors) {
@@ -130,7 +137,7 @@ double ComputeDeterminant(const CDenseMatrix& a, LuFactors* factors) {
     default: break;
   }
   if (factors != nullptr)
-    return DeterminantFromLu(*factors);
+    return factors->singular ? 0 : DeterminantFromLu(*factors);
   LuFactors ownFactors;
   return ComputeDeterminant(a, &ownFactors);
 }
@@ -144,8 +151,10 @@ NumericStatus CholeskyDecompose(const CDenseMatrix& a, CDenseMatrix& lower) {
       return NumericStatus::NotPositiveDefinite;
     lower[i][i] = std::sqrt(square);
     for (int64_t j = i + 1; j < lower.rows(); ++j)
-      lower[j][i] = (std::exchange(lower[i][j], 0) - DotProduct(known, lower[j])) / lower[i][i];
+      lower[j][i] = (lower[i][j] - DotProduct(known, lower[j])) / lower[i][i];
   }
+  for (int64_t i = 0; i < lower.rows(); ++i)
+    std::ranges::fill(lower[i].subspan(i + 1), 0);
   return NumericStatus::Done;
 }
 

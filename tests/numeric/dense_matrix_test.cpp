@@ -1,6 +1,7 @@
 #include "numeric/dense_matrix.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -12,6 +13,11 @@
 
 namespace qvl::cal {
 namespace {
+
+constexpr double kUnitRoundoff = 0x1p-53;
+
+// The rounding bound of a sum of n terms in any order, relative to the sum of their magnitudes.
+double Gamma(int64_t n) { return n * kUnitRoundoff / (1 - n * kUnitRoundoff); }
 
 TEST(DenseMatrix, KeepsTheSharedBlockWhenReshaped) {
   CDenseMatrix m = Matrix({{1, 2}, {3, 4}});
@@ -48,8 +54,69 @@ TEST(DenseMatrix, ASymmetricProductIntoAWideOperandHasTheProductsShape) {
   EXPECT_THAT(a, IsMatrix(Matrix({{14, 32}, {32, 77}})));
 }
 
+// Every product is also given the shape that it has. An output that has it already keeps its storage, and
+// gets exactly what the plain loops give, in the order (row, inner index, column).
+TEST(DenseMatrix, AnOutputOfTheProductsShapeKeepsItsStorageAndGetsThePlainSums) {
+  const CDenseMatrix a = RandomMatrix(3, 5, 1), b = RandomMatrix(5, 4, 2), tall = RandomMatrix(5, 3, 3);
+  CDenseMatrix affine = RandomMatrix(5, 5, 4);
+  SetMatrixRow(affine, std::vector{0.0, 0.0, 0.0, 0.0, 1.0}, 4);
+  const auto plain = [](const CDenseMatrix& left, const CDenseMatrix& right, bool transposeLeft) {
+    const int64_t rows = transposeLeft ? left.cols() : left.rows();
+    const int64_t inner = transposeLeft ? left.rows() : left.cols();
+    CDenseMatrix product(rows, right.cols());
+    for (int64_t i = 0; i < rows; ++i) {
+      for (int64_t k = 0; k < inner; ++k) {
+        for (int64_t j = 0; j < right.cols(); ++j)
+          product[i][j] += (transposeLeft ? left[k][i] : left[i][k]) * right[k][j];
+      }
+    }
+    return product;
+  };
+  CDenseMatrix outer(3, 4);
+  for (int64_t i = 0; i < 3; ++i) {
+    for (int64_t j = 0; j < 4; ++j)
+      outer[i][j] = a[i][0] * b[0][j];
+  }
+  CDenseMatrix transposed(5, 3);
+  for (int64_t i = 0; i < 3; ++i) {
+    for (int64_t j = 0; j < 5; ++j)
+      transposed[j][i] = a[i][j];
+  }
+  const struct {
+    const char* name;
+    std::function<void(CDenseMatrix&)> form;
+    CDenseMatrix expected;
+  } cases[] = {
+      {"MultiplyMatrices", [&](CDenseMatrix& c) { MultiplyMatrices(a, b, c); }, plain(a, b, false)},
+      {"TransposeMultiply", [&](CDenseMatrix& c) { TransposeMultiply(tall, b, c); }, plain(tall, b, true)},
+      {"MultiplySymmetricProduct",
+       [&](CDenseMatrix& c) { MultiplySymmetricProduct(Transposed(tall), tall, c); },
+       plain(tall, tall, true)},
+      {"MultiplyAffine", [&](CDenseMatrix& c) { MultiplyAffine(affine, b, c); }, plain(affine, b, false)},
+      {"OuterProduct", [&](CDenseMatrix& c) { OuterProduct(GetColumn(a, 0), b[0], c); }, outer},
+      {"TransposeMatrix", [&](CDenseMatrix& c) { TransposeMatrix(a, c); }, transposed},
+  };
+  for (const auto& [name, form, expected] : cases) {
+    CDenseMatrix output(expected.rows(), expected.cols(), kNan);
+    const double* const storage = output.Elements().data();
+    form(output);
+    EXPECT_THAT(output, IsMatrix(expected)) << name;
+    EXPECT_EQ(output.Elements().data(), storage) << name;
+    CDenseMatrix empty;
+    form(empty);
+    EXPECT_THAT(empty, IsMatrix(expected)) << name;
+  }
+}
+
+TEST(DenseMatrixDeathTest, AnElementCountBeyondAnyMemoryEndsTheProcess) {
+  // 2^32 x 2^32 elements would wrap round to none.
+  EXPECT_EXIT(CDenseMatrix(int64_t{1} << 32, int64_t{1} << 32), testing::ExitedWithCode(1),
+              "Fatal memory error. Not enough heap memory to process.");
+}
+
 // Partial sums round differently from a plain loop. Either way a sum of n products stays within
-// gamma(n) = n u / (1 - n u) of the sum of their magnitudes, u = 2^-53.
+// gamma(n) = n u / (1 - n u) of the sum of their magnitudes, u = 2^-53, so the two sums stay within twice
+// that of each other.
 TEST(DenseMatrix, SumsOfProductsStayWithinTheRoundingBoundOfAnyOrder) {
   std::mt19937 engine(7);
   std::uniform_real_distribution spread(-1.0, 1.0);
@@ -72,13 +139,25 @@ TEST(DenseMatrix, SumsOfProductsStayWithinTheRoundingBoundOfAnyOrder) {
         exact += static_cast<long double>(a[row][i]) * x[i];
         magnitude += std::abs(static_cast<long double>(a[row][i]) * x[i]);
       }
-      const double u = std::ldexp(1.0, -53);
-      const long double bound = (n * u / (1 - n * u) + n * std::ldexp(1.0, -63)) * magnitude;
+      double plain = 0;
+      for (int64_t i = 0; i < n; ++i)
+        plain += a[row][i] * x[i];
+      const double gamma = Gamma(n);
+      const long double bound = (gamma + n * std::ldexp(1.0, -63)) * magnitude;
       EXPECT_LE(std::abs(y[row] - exact), bound) << n << " terms, row " << row;
       EXPECT_LE(std::abs(DotProduct(a[row], x) - exact), bound) << n << " terms, row " << row;
+      EXPECT_LE(std::abs(DotProduct(a[row], x) - plain), 2 * gamma * static_cast<double>(magnitude))
+          << n << " terms, row " << row;
     }
-    const long double norm = std::sqrt(static_cast<long double>(VectorSquaredNorm(a.Elements())));
-    EXPECT_NEAR(FrobeniusNorm(a), norm, 1e-15 * norm);
+    // Squares are never negative: the sum of the squares, taken row by row or otherwise, is within gamma of
+    // its exact value relative to it, and the root within half of that and one more rounding.
+    double squares = 0;
+    for (int64_t row = 0; row < a.rows(); ++row) {
+      for (const double element : a[row])
+        squares += element * element;
+    }
+    const double norm = std::sqrt(squares);
+    EXPECT_LE(std::abs(FrobeniusNorm(a) - norm), (Gamma(3 * n) + 2 * kUnitRoundoff) * norm) << n;
   }
 }
 
@@ -107,6 +186,19 @@ TEST(PlanarMatrix, ACombinedTransformActsBeforeTheOldOne) {
   SetPlanarTransform(m, PlanarTransformType::Translation, false, 5, 7);
   SetPlanarTransform(m, PlanarTransformType::Rotation, true, 90, 0);
   EXPECT_THAT(m, IsNearMatrix(Matrix({{0, 1, 5}, {-1, 0, 7}, {0, 0, 1}}), 1e-15));
+}
+
+// A matrix of another shape holds no planar transform: it starts as the identity, not as its old storage read
+// as 3 x 3.
+TEST(PlanarMatrix, AMatrixOfAnotherShapeStartsAsTheIdentity) {
+  const CDenseMatrix translation = Matrix({{1, 0, 5}, {0, 1, 7}, {0, 0, 1}});
+  for (const CDenseMatrix& start : {CDenseMatrix::Identity(4), CDenseMatrix(2, 3, 9), CDenseMatrix()}) {
+    CDenseMatrix combined = start, unknown = start;
+    SetPlanarTransform(combined, PlanarTransformType::Translation, true, 5, 7);
+    EXPECT_THAT(combined, IsMatrix(translation));
+    SetPlanarTransform(unknown, static_cast<PlanarTransformType>(6), false, 0, 0);
+    EXPECT_THAT(unknown, IsMatrix(CDenseMatrix::Identity(3)));
+  }
 }
 
 TEST(PlanarMatrix, ARotationHasNoTranslation) {

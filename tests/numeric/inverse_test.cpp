@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "matrix_testing.h"
 #include "numeric/matrix_decomposition.h"
@@ -64,13 +65,18 @@ TEST(Inverse, ItsLimitsAreAbsoluteAndExclusive) {
   }
 }
 
-TEST(Inverse, ANanColumnGivesNoResult) {
+// A square matrix's inverse is left alone without a result; a rectangular one's pseudo-inverse is formed all
+// the same, with values that mean nothing.
+TEST(Inverse, ANanColumnGivesAFailureStatus) {
   for (const int64_t rows : {4, 6}) {
     CDenseMatrix a = RandomMatrix(rows, 4, 1), inverse;
     SetMatrixColumn(a, std::vector(rows, kNan), 0);
     EXPECT_EQ(ComputePseudoInverse(a, inverse), NumericStatus::Singular);
     EXPECT_EQ(ComputePseudoInverse(a, inverse, SvdFallback::Allowed), NumericStatus::NoConvergence);
-    EXPECT_EQ(inverse.rows(), 0);
+    if (rows == 4)
+      EXPECT_EQ(inverse.rows(), 0);
+    else
+      EXPECT_EQ(std::pair(inverse.rows(), inverse.cols()), std::pair(int64_t{4}, rows));
   }
 }
 
@@ -99,12 +105,49 @@ TEST(Lu, ScalesTheLowerFactorByTheReciprocalOfThePivot) {
   EXPECT_THAT(x, testing::ElementsAre(0, 1));
 }
 
+// A zero row ends the factorisation before anything but the parity is written; a zero pivot becomes 1e-20
+// and ends it after its column. Either way the determinant is 0, though the factors' diagonal is not.
+TEST(Lu, StopsAtAZeroRowOrAZeroPivot) {
+  const CDenseMatrix zeroRow = Matrix({{1, 2, 3, 4}, {0, 0, 0, 0}, {2, 1, 0, 1}, {5, 1, 1, 1}});
+  const CDenseMatrix zeroColumn = Matrix({{1, 2, 0, 4}, {2, 1, 0, 1}, {5, 1, 0, 1}, {1, 3, 0, 2}});
+  const CDenseMatrix earlier = RandomMatrix(4, 4, 5);
+  LuFactors factors;
+  ASSERT_EQ(LuDecompose(earlier, factors), NumericStatus::Done);
+  factors.parity = -1;
+  const LuFactors before = factors;
+  EXPECT_EQ(LuDecompose(zeroRow, factors), NumericStatus::Singular);
+  EXPECT_THAT(factors.lu, IsMatrix(before.lu));
+  EXPECT_THAT(factors.pivots, testing::ElementsAreArray(before.pivots));
+  EXPECT_EQ(factors.parity, 1);
+  EXPECT_EQ(ComputeDeterminant(zeroRow, &factors), 0);
+
+  EXPECT_EQ(LuDecompose(zeroColumn, factors), NumericStatus::Singular);
+  EXPECT_EQ(factors.pivots[2], 3);  // every candidate ties at 0, and the last one wins
+  EXPECT_EQ(factors.lu[2][2], 1e-20);
+  // The fourth column is not reached: it holds A's, with the rows exchanged.
+  EXPECT_THAT(GetColumn(factors.lu, 3), testing::UnorderedElementsAre(4, 1, 1, 2));
+  EXPECT_NE(DeterminantFromLu(factors), 0);
+  EXPECT_EQ(ComputeDeterminant(zeroColumn), 0);
+}
+
+// The closed form of order 3 is the expansion along the first row, term by term.
+TEST(Lu, TheDeterminantOfOrderThreeExpandsAlongTheFirstRow) {
+  for (unsigned seed = 0; seed < 100; ++seed) {
+    const CDenseMatrix m = RandomMatrix(3, 3, seed);
+    double t = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * m[0][0];
+    t = t - (m[2][2] * m[1][0] - m[1][2] * m[2][0]) * m[0][1];
+    EXPECT_EQ(ComputeDeterminant(m), (m[2][1] * m[1][0] - m[1][1] * m[2][0]) * m[0][2] + t) << seed;
+  }
+}
+
 TEST(Cholesky, FactorsFromTheUpperTriangle) {
   CDenseMatrix lower;
   ASSERT_EQ(CholeskyDecompose(Matrix({{4, 2, 6}, {kNan, 10, 9}, {kNan, kNan, 14}}), lower),
             NumericStatus::Done);
   EXPECT_THAT(lower, IsMatrix(Matrix({{2, 0, 0}, {1, 3, 0}, {3, 2, 1}})));
-  EXPECT_EQ(CholeskyDecompose(Matrix({{1, 2}, {2, 1}}), lower), NumericStatus::NotPositiveDefinite);
+  // Stopped at the second pivot, 1 - 2^2: the first column is done and the upper triangle is still A's.
+  EXPECT_EQ(CholeskyDecompose(Matrix({{1, 2}, {kNan, 1}}), lower), NumericStatus::NotPositiveDefinite);
+  EXPECT_THAT(lower, IsMatrix(Matrix({{1, 2}, {2, 1}})));
 }
 
 TEST(MatrixDecomposition, ChoosesItsMethodAndSolvesInTheLeastSquaresSense) {

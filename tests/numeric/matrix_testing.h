@@ -38,6 +38,12 @@ inline CDenseMatrix Transposed(CDenseMatrix m) {
   return m;
 }
 
+inline std::vector<double> GetColumn(const CDenseMatrix& m, int64_t column) {
+  std::vector<double> values(m.rows());
+  GetMatrixColumn(m, column, values);
+  return values;
+}
+
 inline void PrintTo(const CDenseMatrix& m, std::ostream* out) {
   for (int64_t row = 0; row < m.rows(); ++row)
     *out << testing::PrintToString(std::vector(m[row].begin(), m[row].end()));
