@@ -12,22 +12,18 @@
 namespace qvl::cal {
 namespace {
 
-// Points moved to the middle of their bounding box and scaled to fit a unit circle. That leaves the fit's
-// solution alone, and makes its precision and its tolerances independent of the units.
-struct NormalisedPoints {
-  explicit NormalisedPoints(std::span<const Point2d> originals)
-      : centre(BoundingBoxOf(originals).Centre()), radius(Length(BoundingBoxOf(originals).Size()) / 2) {
-    for (const Point2d point : originals)
-      points.push_back((point - centre) / radius);
-  }
+Point2d MiddleOf(std::span<const Point2d> points) { return BoundingBoxOf(points).Centre(); }
 
-  Matrix3x3 FromOriginal() const { return {1, 0, -centre.x, 0, 1, -centre.y, 0, 0, radius}; }
-  Matrix3x3 ToOriginal() const { return {radius, 0, centre.x, 0, radius, centre.y, 0, 0, 1}; }
-
-  Point2d centre;
-  double radius;
-  std::vector<Point2d> points;
-};
+// Points moved to the middle of their bounding box and scaled to fit a unit circle, so that a tolerance on them
+// does not depend on the units.
+std::vector<Point2d> Normalised(std::span<const Point2d> points) {
+  const Point2d centre = MiddleOf(points);
+  const double radius = Length(BoundingBoxOf(points).Size()) / 2;
+  std::vector<Point2d> normalised;
+  for (const Point2d point : points)
+    normalised.push_back((point - centre) / radius);
+  return normalised;
+}
 
 template <typename Measure>
 Point2d Farthest(std::span<const Point2d> points, Measure measure) {
@@ -73,17 +69,22 @@ std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
 }  // namespace
 
 std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::span<const Point2d> target) {
-  const NormalisedPoints from(source), to(target);
-  if (!HasFourInGeneralPosition(from.points) || !HasFourInGeneralPosition(to.points))
+  if (!HasFourInGeneralPosition(Normalised(source)) || !HasFourInGeneralPosition(Normalised(target)))
     return std::nullopt;
-  const std::optional<Matrix3x3> normalised = SolveLinearEquations(from.points, to.points);
-  if (!normalised)
+  const Point2d c = MiddleOf(source);
+  std::vector<Point2d> centred;
+  for (const Point2d point : source)
+    centred.push_back(point - c);
+  const std::optional<Matrix3x3> x = SolveLinearEquations(centred, target);
+  if (!x)
     return std::nullopt;
 
-  Matrix3x3 matrix = MultiplyMatrix3x3(to.ToOriginal(), MultiplyMatrix3x3(*normalised, from.FromOriginal()));
-  const double last = matrix.back();
-  for (double& element : matrix)
-    element /= last;
+  // The same map of the points as they were, scaled back to a last element of 1.
+  const Matrix3x3& h = *x;
+  const double k = 1 / (1 - (c.x * h[6] + c.y * h[7]));
+  const Matrix3x3 matrix = {k * h[0], k * h[1], k * (h[2] - (c.x * h[0] + c.y * h[1])),
+                            k * h[3], k * h[4], k * (h[5] - (c.y * h[4] + c.x * h[3])),
+                            k * h[6], k * h[7], 1};
   return std::isnormal(Determinant3x3(matrix)) ? std::optional(matrix) : std::nullopt;
 }
 
