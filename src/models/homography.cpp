@@ -14,8 +14,8 @@ namespace {
 
 Point2d MiddleOf(std::span<const Point2d> points) { return BoundingBoxOf(points).Centre(); }
 
-// Points moved to the middle of their bounding box and scaled to fit a unit circle, so that a tolerance on them
-// does not depend on the units.
+// Points moved to the middle of their bounding box and scaled to fit a unit circle, so that a tolerance on
+// them does not depend on the units.
 std::vector<Point2d> Normalised(std::span<const Point2d> points) {
   const Point2d centre = MiddleOf(points);
   const double radius = Length(BoundingBoxOf(points).Size()) / 2;
@@ -71,13 +71,17 @@ std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
 std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::span<const Point2d> target) {
   if (!HasFourInGeneralPosition(Normalised(source)) || !HasFourInGeneralPosition(Normalised(target)))
     return std::nullopt;
+
+  // The source points are moved to the middle of their box, and also scaled to fit a unit circle. The scale
+  // changes the columns of the linear equations but not their least-squares solution, which it keeps within
+  // the range where the solver's absolute cut-off of small singular values does not remove part of it.
   const Point2d c = MiddleOf(source);
-  std::vector<Point2d> centred;
-  for (const Point2d point : source)
-    centred.push_back(point - c);
-  const std::optional<Matrix3x3> x = SolveLinearEquations(centred, target);
+  const double radius = Length(BoundingBoxOf(source).Size()) / 2;
+  std::optional<Matrix3x3> x = SolveLinearEquations(Normalised(source), target);
   if (!x)
     return std::nullopt;
+  for (const int i : {0, 1, 3, 4, 6, 7})
+    (*x)[i] /= radius;
 
   // The same map of the points as they were, scaled back to a last element of 1.
   const Matrix3x3& h = *x;
