@@ -61,7 +61,7 @@ std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
   }
   Matrix3x3 matrix{};
   matrix.back() = 1;
-  if (SolveBySvd(system, values, std::span(matrix).first(kUnknownCount)) != NumericStatus::Done)
+  if (SolveBySvd(system, values, std::span(matrix).first(kUnknownCount)) == NumericStatus::Refused)
     return std::nullopt;
   return matrix;
 }
@@ -89,7 +89,7 @@ std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::spa
   const Matrix3x3 matrix = {k * h[0], k * h[1], k * (h[2] - (c.x * h[0] + c.y * h[1])),
                             k * h[3], k * h[4], k * (h[5] - (c.y * h[4] + c.x * h[3])),
                             k * h[6], k * h[7], 1};
-  return std::isnormal(Determinant3x3(matrix)) ? std::optional(matrix) : std::nullopt;
+  return matrix;
 }
 
 Matrix3x3 Adjugate(const Matrix3x3& m) {

@@ -16,7 +16,7 @@ struct Homography {
 
 // The least-squares solution of the linear equations u w = M0 (x, y, 1) and v w = M1 (x, y, 1), with w = 1 in
 // the middle of the source points, scaled so that its last element is 1. Nothing unless both sets hold four
-// points of which no three are in line, the solution is found and the map is regular.
+// points of which no three are in line.
 std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::span<const Point2d> target);
 
 // The inverse, up to a factor.
