@@ -26,11 +26,9 @@ std::optional<Point2d> ReadNominalPrincipalPoint(CExchangeStream& stream) {
   return x && y ? std::optional(Point2d{*x, *y}) : std::nullopt;
 }
 
-// The image that counts is the one that the intrinsics were found with, not that of a later displacement.
-std::optional<Point2d> CentreOfCalibrationImage(const CCalibrationContext& context) {
-  const CalibrationPointRecordTable& records =
-      context.calibrationRecords.empty() ? *context.activeRecords : context.calibrationRecords;
-  return records.empty() ? std::nullopt : ImageCentre(records.back());
+std::optional<Point2d> CentreOfLastImage(const CCalibrationContext& context) {
+  const CalibrationPointRecord* const record = context.LastRecord();
+  return record ? ImageCentre(*record) : std::nullopt;
 }
 
 // Converts a direction as the difference between its point and a second one `step` away.
@@ -101,7 +99,7 @@ void CCameraModel::ApplyRecordDisplacement() {
 bool CCameraModel::SaveParameters(CExchangeStream& stream) const {
   const CameraParameterRecord& parameters = ownerContext_.cameraParameters;
   const Point2d nominal = parameters.nominalPrincipalPoint;
-  if (parameters.HasPrincipalPoint() || CentreOfCalibrationImage(ownerContext_) == nominal)
+  if (parameters.HasPrincipalPoint() || CentreOfLastImage(ownerContext_) == nominal)
     return true;
   return WriteDouble(stream, nominal.x, Item::NominalPrincipalX) &&
          WriteDouble(stream, nominal.y, Item::NominalPrincipalY);
@@ -117,7 +115,7 @@ bool CCameraModel::RestoreParameters(CExchangeStream& stream) {
 
   std::optional<Point2d> nominal = ReadNominalPrincipalPoint(stream);
   if (!nominal)
-    nominal = CentreOfCalibrationImage(ownerContext_);
+    nominal = CentreOfLastImage(ownerContext_);
   if (!nominal && parameters.HasPrincipalPoint())
     nominal = parameters.PrincipalPointInForce();
   if (nominal)
