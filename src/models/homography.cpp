@@ -73,8 +73,8 @@ std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::spa
     return std::nullopt;
 
   // The source points are moved to the middle of their box, and also scaled to fit a unit circle. The scale
-  // changes the columns of the linear equations but not their least-squares solution, which it keeps within
-  // the range where the solver's absolute cut-off of small singular values does not remove part of it.
+  // changes the columns of the linear equations, not their least-squares solution; it keeps them near 1,
+  // where the solver's absolute cut-off of small singular values removes nothing of the solution in any unit.
   const Point2d c = MiddleOf(source);
   const double radius = Length(BoundingBoxOf(source).Size()) / 2;
   std::optional<Matrix3x3> x = SolveLinearEquations(Normalised(source), target);
