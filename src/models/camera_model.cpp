@@ -26,9 +26,11 @@ std::optional<Point2d> ReadNominalPrincipalPoint(CExchangeStream& stream) {
   return x && y ? std::optional(Point2d{*x, *y}) : std::nullopt;
 }
 
-std::optional<Point2d> CentreOfLastImage(const CCalibrationContext& context) {
-  const CalibrationPointRecord* const record = context.LastRecord();
-  return record ? ImageCentre(*record) : std::nullopt;
+// The image that counts is the one that the intrinsics were found with, not that of a later displacement.
+std::optional<Point2d> CentreOfCalibrationImage(const CCalibrationContext& context) {
+  const CalibrationPointRecordTable& records =
+      context.calibrationRecords.empty() ? *context.activeRecords : context.calibrationRecords;
+  return records.empty() ? std::nullopt : ImageCentre(records.back());
 }
 
 // Converts a direction as the difference between its point and a second one `step` away.
@@ -66,7 +68,7 @@ bool CCameraModel::HasEnoughPoints(int64_t count, RunOperation operation, bool n
 
 void CCameraModel::Calibrate(RunOperation operation) {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
-  if (!record || !HasEnoughPoints(record->pointCount, operation, record->hasWorldZ)) {
+  if (!record) {
     status = CalibrationStatus::NotCalibrated;
     return;
   }
@@ -99,7 +101,7 @@ void CCameraModel::ApplyRecordDisplacement() {
 bool CCameraModel::SaveParameters(CExchangeStream& stream) const {
   const CameraParameterRecord& parameters = ownerContext_.cameraParameters;
   const Point2d nominal = parameters.nominalPrincipalPoint;
-  if (parameters.HasPrincipalPoint() || CentreOfLastImage(ownerContext_) == nominal)
+  if (parameters.HasPrincipalPoint() || CentreOfCalibrationImage(ownerContext_) == nominal)
     return true;
   return WriteDouble(stream, nominal.x, Item::NominalPrincipalX) &&
          WriteDouble(stream, nominal.y, Item::NominalPrincipalY);
@@ -115,7 +117,7 @@ bool CCameraModel::RestoreParameters(CExchangeStream& stream) {
 
   std::optional<Point2d> nominal = ReadNominalPrincipalPoint(stream);
   if (!nominal)
-    nominal = CentreOfLastImage(ownerContext_);
+    nominal = CentreOfCalibrationImage(ownerContext_);
   if (!nominal && parameters.HasPrincipalPoint())
     nominal = parameters.PrincipalPointInForce();
   if (nominal)
