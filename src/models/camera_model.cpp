@@ -68,7 +68,7 @@ bool CCameraModel::HasEnoughPoints(int64_t count, RunOperation operation, bool n
 
 void CCameraModel::Calibrate(RunOperation operation) {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
-  if (!record || !HasEnoughPoints(record->pointCount, operation, record->hasWorldZ)) {
+  if (!record) {
     status = CalibrationStatus::NotCalibrated;
     return;
   }

@@ -12,22 +12,18 @@
 namespace qvl::cal {
 namespace {
 
-// Points moved to the middle of their bounding box and scaled to fit a unit circle. That leaves the fit's
-// solution alone, and makes its precision and its tolerances independent of the units.
-struct NormalisedPoints {
-  explicit NormalisedPoints(std::span<const Point2d> originals)
-      : centre(BoundingBoxOf(originals).Centre()), radius(Length(BoundingBoxOf(originals).Size()) / 2) {
-    for (const Point2d point : originals)
-      points.push_back((point - centre) / radius);
-  }
+Point2d MiddleOf(std::span<const Point2d> points) { return BoundingBoxOf(points).Centre(); }
 
-  Matrix3x3 FromOriginal() const { return {1, 0, -centre.x, 0, 1, -centre.y, 0, 0, radius}; }
-  Matrix3x3 ToOriginal() const { return {radius, 0, centre.x, 0, radius, centre.y, 0, 0, 1}; }
-
-  Point2d centre;
-  double radius;
-  std::vector<Point2d> points;
-};
+// Points moved to the middle of their bounding box and scaled to fit a unit circle, so that a tolerance on
+// them does not depend on the units.
+std::vector<Point2d> Normalised(std::span<const Point2d> points) {
+  const Point2d centre = MiddleOf(points);
+  const double radius = Length(BoundingBoxOf(points).Size()) / 2;
+  std::vector<Point2d> normalised;
+  for (const Point2d point : points)
+    normalised.push_back((point - centre) / radius);
+  return normalised;
+}
 
 template <typename Measure>
 Point2d Farthest(std::span<const Point2d> points, Measure measure) {
@@ -65,7 +61,7 @@ std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
   }
   Matrix3x3 matrix{};
   matrix.back() = 1;
-  if (SolveBySvd(system, values, std::span(matrix).first(kUnknownCount)) != NumericStatus::Done)
+  if (SolveBySvd(system, values, std::span(matrix).first(kUnknownCount)) == NumericStatus::Refused)
     return std::nullopt;
   return matrix;
 }
@@ -73,18 +69,27 @@ std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
 }  // namespace
 
 std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::span<const Point2d> target) {
-  const NormalisedPoints from(source), to(target);
-  if (!HasFourInGeneralPosition(from.points) || !HasFourInGeneralPosition(to.points))
-    return std::nullopt;
-  const std::optional<Matrix3x3> normalised = SolveLinearEquations(from.points, to.points);
-  if (!normalised)
+  if (!HasFourInGeneralPosition(Normalised(source)) || !HasFourInGeneralPosition(Normalised(target)))
     return std::nullopt;
 
-  Matrix3x3 matrix = MultiplyMatrix3x3(to.ToOriginal(), MultiplyMatrix3x3(*normalised, from.FromOriginal()));
-  const double last = matrix.back();
-  for (double& element : matrix)
-    element /= last;
-  return std::isnormal(Determinant3x3(matrix)) ? std::optional(matrix) : std::nullopt;
+  // The source points are moved to the middle of their box, and also scaled to fit a unit circle. The scale
+  // changes the columns of the linear equations, not their least-squares solution; it keeps them near 1,
+  // where the solver's absolute cut-off of small singular values removes nothing of the solution in any unit.
+  const Point2d c = MiddleOf(source);
+  const double radius = Length(BoundingBoxOf(source).Size()) / 2;
+  std::optional<Matrix3x3> x = SolveLinearEquations(Normalised(source), target);
+  if (!x)
+    return std::nullopt;
+  for (const int i : {0, 1, 3, 4, 6, 7})
+    (*x)[i] /= radius;
+
+  // The same map of the points as they were, scaled back to a last element of 1.
+  const Matrix3x3& h = *x;
+  const double k = 1 / (1 - (c.x * h[6] + c.y * h[7]));
+  const Matrix3x3 matrix = {k * h[0], k * h[1], k * (h[2] - (c.x * h[0] + c.y * h[1])),
+                            k * h[3], k * h[4], k * (h[5] - (c.y * h[4] + c.x * h[3])),
+                            k * h[6], k * h[7], 1};
+  return matrix;
 }
 
 Matrix3x3 Adjugate(const Matrix3x3& m) {

@@ -61,7 +61,7 @@ struct PerspectiveKernel {
 void CPerspectiveModel::Calibrate(RunOperation /*operation*/) {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
   std::optional<Matrix3x3> matrix;
-  if (record && AreAllFinite(record->pixelPoints)) {
+  if (record) {
     const PointSubset subset =
         SelectSpreadPointSubset(*record, std::min(record->pointCount, kMostFittedPoints));
     matrix = FitHomography(subset.world, subset.pixels);
@@ -89,11 +89,13 @@ bool CPerspectiveModel::SaveParameters(CExchangeStream& stream) const {
 bool CPerspectiveModel::RestoreParameters(CExchangeStream& stream) {
   const std::optional<Matrix3x3> worldToPixel = ReadMatrix(stream, Item::WorldToPixel);
   const std::optional<Matrix3x3> pixelToWorld = ReadMatrix(stream, Item::PixelToWorld);
-  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
-  if (worldToPixel && pixelToWorld && record && record->pointCount > 0)
-    SetHomographies(*worldToPixel, *pixelToWorld, *record);
-  else
+  if (!worldToPixel || !pixelToWorld) {
     Calibrate(RunOperation::FullCalibration);
+    return true;
+  }
+  // Without points, no point lies far enough from the horizon to be converted.
+  const CalibrationPointRecord* const record = ownerContext_.LastRecord();
+  SetHomographies(*worldToPixel, *pixelToWorld, record ? *record : CalibrationPointRecord{});
   return true;
 }
 

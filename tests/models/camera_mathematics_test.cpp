@@ -15,16 +15,41 @@
 #include "models/camera/lens.h"
 #include "models/camera/map_row.h"
 #include "models/camera/robust_search.h"
+#include "models/homography.h"
 #include "models/point_vectors.h"
 #include "models/robot_cell.h"
 #include "numeric/angle.h"
 #include "numeric/rotation.h"
+#include "numeric/row_pointer_matrix.h"
 
 namespace qvl::cal {
 namespace {
 
 RigidPose ToPose(const test::Motion& motion) {
   return {motion.rotation, {motion.translation.x, motion.translation.y, motion.translation.z}};
+}
+
+// The homography by the plain route: the world centred on the middle of its box, nothing else.
+Matrix3x3 PlainHomography(std::span<const Point2d> world, std::span<const Point2d> pixels) {
+  double low[2] = {world[0].x, world[0].y}, high[2] = {world[0].x, world[0].y};
+  for (const Point2d p : world) {
+    low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
+    high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
+  }
+  const double cx = (low[0] + high[0]) / 2, cy = (low[1] + high[1]) / 2;
+  RowPointerMatrix a(2 * std::ssize(world), 8);
+  std::vector<double> b, x(8);
+  for (int64_t i = 0; i < std::ssize(world); ++i) {
+    const double X = world[i].x - cx, Y = world[i].y - cy, u = pixels[i].x, v = pixels[i].y;
+    SetMatrixRow(a, std::array{X, Y, 1.0, 0.0, 0.0, 0.0, -X * u, -Y * u}, 2 * i);
+    SetMatrixRow(a, std::array{0.0, 0.0, 0.0, X, Y, 1.0, -X * v, -Y * v}, 2 * i + 1);
+    b.insert(b.end(), {u, v});
+  }
+  EXPECT_EQ(SolveBySvd(a, b, x), NumericStatus::Done);
+  const double k = 1 / (1 - (cx * x[6] + cy * x[7]));
+  return {k * x[0], k * x[1], k * (x[2] - (cx * x[0] + cy * x[1])),
+          k * x[3], k * x[4], k * (x[5] - (cy * x[4] + cx * x[3])),
+          k * x[6], k * x[7], 1};
 }
 
 CalibrationPointRecord RecordOf(const test::Scene& scene) {
@@ -399,6 +424,29 @@ TEST(RobustSearch, SolvesExactSightingsOfAnySampleSize) {
     ASSERT_TRUE(pose);
     EXPECT_THAT(pose->rotation, testing::Pointwise(testing::DoubleNear(1e-8), truth.rotation));
     EXPECT_LT(Length(pose->translation - truth.translation), 1e-8);
+  }
+}
+
+TEST(Homography, IsThePlainLeastSquaresSolutionOnNoisyPoints) {
+  // A scale of the world changes the columns of the equations, not their solution. What differs is the
+  // rounding of the unscaled equations, whose columns differ by up to eight orders of magnitude.
+  for (const double unit : {1e-3, 1.0, 100.0}) {
+    const double spacing = 20 * unit;
+    const test::Scene scene({.distance = 500 * unit, .tiltDegrees = 35, .grid = {7, 9, spacing, spacing}});
+    const test::PointPairs pairs = scene.GridPoints().WithNoise(0.5);
+    std::vector<Point2d> world, pixels;
+    for (int64_t i = 0; i < pairs.size(); ++i) {
+      world.push_back({pairs.worldX[i], pairs.worldY[i]});
+      pixels.push_back({pairs.pixelX[i], pairs.pixelY[i]});
+    }
+    const std::optional<Matrix3x3> fitted = FitHomography(world, pixels);
+    ASSERT_TRUE(fitted);
+    const Matrix3x3 plain = PlainHomography(world, pixels);
+    for (const Point2d p : world) {
+      const Point3d a = ApplyMatrix3x3(*fitted, {p.x, p.y, 1}), b = ApplyMatrix3x3(plain, {p.x, p.y, 1});
+      EXPECT_NEAR(a.x / a.z, b.x / b.z, 1e-6);
+      EXPECT_NEAR(a.y / a.z, b.y / b.z, 1e-6);
+    }
   }
 }
 

@@ -15,7 +15,7 @@ PointPairs Pairs(std::initializer_list<std::array<double, 4>> pixelsAndWorld) {
 }
 
 TEST(PerspectiveCalibration, RecoversTheHomographyInAnyUnit) {
-  for (const double unit : {1e-3, 1.0, 1e6}) {
+  for (const double unit : {1e-16, 1e-3, 1.0, 1e6, 1e10}) {
     for (const int side : {2, 9, 30}) {
       const double spacing = 200 * unit / side;
       const Scene scene({.distance = 500 * unit, .tiltDegrees = 40, .grid = {side, side, spacing, spacing}});

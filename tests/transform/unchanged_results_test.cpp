@@ -67,10 +67,10 @@ class UnchangedPoints : public ApiTest, public testing::WithParamInterface<int> 
 TEST_P(UnchangedPoints, ConvertToTheSameBits) {
   QvlSetThreadLimit(GetParam());
   const PointCase cases[] = {
-      {"perspective", Q_PLANAR_PERSPECTIVE, SceneFor(Q_PLANAR_PERSPECTIVE), 16352171307310958817U,
-       369557710644896797U, 16478845823766351612U},
-      {"perspective up to the horizon", Q_PLANAR_PERSPECTIVE, HorizonScene(), 1380389986962867428U,
-       14660256553645831022U, 3473107261012204194U},
+      {"perspective", Q_PLANAR_PERSPECTIVE, SceneFor(Q_PLANAR_PERSPECTIVE), 13643370534946877217U,
+       16994119458860808380U, 4169165681082742841U},
+      {"perspective up to the horizon", Q_PLANAR_PERSPECTIVE, HorizonScene(), 1944927658785716417U,
+       3989885447853413166U, 5226003942645526768U},
       {"camera", Q_PINHOLE_CAMERA, SceneFor(Q_PINHOLE_CAMERA), 12868333476737978007U, 5929412311173059633U,
        4554157490458773149U},
       {"camera with a barrel lens", Q_PINHOLE_CAMERA,

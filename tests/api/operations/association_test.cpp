@@ -238,6 +238,16 @@ TEST_P(UniformCalibration, IsFittedFromAnyLayoutOfPoints) {
   }
 }
 
+TEST_P(UniformCalibration, TellsTheScalesOfTheAxesApartOnAGridOfTwoByTwo) {
+  // Squared, the pixels of its corners hardly differ between the axes, so the two scales come from elsewhere.
+  const std::vector<Xy> corners = {{0, 0.1}, {100.1, 0}, {0.1, 99.9}, {100, 100}};
+  const auto grid = [](Xy p) { return Xy{10 * std::round(p[0] / 100), 20 * std::round(p[1] / 100)}; };
+  const OwnedId context = NewContext(Q_UNIFORM_TRANSFORMATION);
+  CalibrateFrom(context, corners, grid);
+  EXPECT_NEAR(Inquire(context, Q_UNITS_PER_PIXEL_X), 0.1, 1e-3);
+  EXPECT_NEAR(Inquire(context, Q_UNITS_PER_PIXEL_Y), 0.2, 1e-3);
+}
+
 TEST_P(UniformCalibration, FailsForAMirroredOrCollapsedWorld) {
   const std::function<Xy(Xy)> worlds[] = {[](Xy p) {
                                             return Xy{p[0], -p[1]};

@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 #include <qvl/qvl.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <numeric>
 #include <vector>
 
 #include "platform/core/buffer_copy.h"
+#include "platform/core/sample_type.h"
 
 namespace qvl::core {
 namespace {
@@ -97,6 +100,19 @@ TEST(Buffers, CopiesSaturateAndMayOverlap) {
   EXPECT_GT(WriteCount(destination), writes);
   QvlFree(source);
   QvlFree(bytes);
+}
+
+TEST(Samples, AFloatIsTheDoubleRoundedToNearestAndTheLargestFloatBeyondTheirRange) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  for (const double value : {0.0, -0.0, 0.1, -1.0 / 3, 1e-40, 1e-50, 3.4e38, double{kLargest},
+                             -double{kLargest}, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(Saturate<float>(value)),
+              std::bit_cast<uint32_t>(static_cast<float>(value)))
+        << value;
+  }
+  EXPECT_TRUE(std::isnan(Saturate<float>(std::nan(""))));
+  EXPECT_EQ(Saturate<float>(1e39), kLargest);
+  EXPECT_EQ(Saturate<float>(-1e300), -kLargest);
 }
 
 TEST(Buffers, FillsTakePackedColoursMasksAndRamps) {
