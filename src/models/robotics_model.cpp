@@ -67,8 +67,8 @@ Status SolveHandEye(Records records, CameraParameterRecord& intrinsics) {
   if (const std::optional<RigidPose> basePose = SolveHandEyeClosedForm(records)) {
     for (CalibrationPointRecord& record : records)
       ApplyRobotBasePlacement(record.coordinateSystems, *basePose);
-    CRoboticsLeastSquaresProblem(records, intrinsics).RunHandEyeProblem();
-    return Status::Calibrated;
+    if (CRoboticsLeastSquaresProblem(records, intrinsics).RunHandEyeProblem())
+      return Status::Calibrated;
   }
   return ReportFailure(
       u"Tool poses can't generate enough information to calibrate. Add more different poses to complete calibration.");

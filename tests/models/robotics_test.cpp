@@ -135,6 +135,32 @@ TEST_F(Robotics, FailsWhenTheToolPosesDoNotDetermineTheRobot) {
   }
 }
 
+// Tool poses that are off by tens of degrees and metres can lead the fit to a negative focal scale: the lines
+// of sight of a camera turned half round its optical axis, running backwards. That is no camera.
+TEST_F(Robotics, FailsRatherThanEndOnANegativeFocalScale) {
+  const struct {
+    double degrees, millimetres;
+    uint64_t seed;
+  } cases[] = {{20, 3000, 79}, {30, 3000, 36}, {40, 3000, 122}};
+  for (const auto& [degrees, millimetres, seed] : cases) {
+    const SceneContext fresh(Q_3D_ROBOTICS, cell.views[0]);
+    RandomSource random(seed);
+    for (size_t i = 0; i < cell.views.size(); ++i) {
+      Vec3 shift, axis;
+      for (double* value : {&shift.x, &shift.y, &shift.z})
+        *value = random.Gaussian(millimetres);
+      for (double* value : {&axis.x, &axis.y, &axis.z})
+        *value = random.Gaussian(1);
+      const Motion turn = Motion::Turn(axis, random.Gaussian(degrees));
+      fresh.SetPose(Q_TOOL_COORDINATE_SYSTEM, Q_ROBOT_BASE_COORDINATE_SYSTEM,
+                    Motion::Shift(shift) * cell.ToolInBase(cell.views[i]) * turn);
+      fresh.Calibrate(cell.views[i].GridPoints().WithNoise(0.1, seed + i), Q_ACCUMULATE);
+    }
+    EXPECT_EQ(fresh.CompleteAccumulation(), Q_STATUS_NUMERICAL_FAILURE) << "seed " << seed;
+    EXPECT_THAT(TakeError().text, HasSubstr("Tool poses can't generate enough information"));
+  }
+}
+
 // The outlier settings are for displacements: the views of a full calibration are fitted without them.
 TEST_F(Robotics, KeepsItsPoseSettingsForDisplacements) {
   QcalControlInt64(context, Q_POSE_OUTLIER_COUNT, 3);

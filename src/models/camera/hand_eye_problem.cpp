@@ -95,9 +95,12 @@ auto CRoboticsLeastSquaresProblem::StartingParameters() const -> std::array<doub
   return start;
 }
 
-void CRoboticsLeastSquaresProblem::RunHandEyeProblem() {
+bool CRoboticsLeastSquaresProblem::RunHandEyeProblem() {
   MinimizeLeastSquares(StartingParameters());
   const ConstVectorView result = solution();
+  if (!(result[kFocalScale] > 0))
+    return false;
+
   intrinsics_.focalScale = result[kFocalScale];
   intrinsics_.distortion = result[kDistortion] * Square(result[kFocalScale]);
   const RigidPose robotCorrection = RobotCorrection(result);
@@ -106,6 +109,7 @@ void CRoboticsLeastSquaresProblem::RunHandEyeProblem() {
     ApplyRobotBasePlacement(systems, ComposePoses(systems.Pose(System::RobotBase), robotCorrection));
     systems.SetPose(System::Camera, CorrectedCameraPose(result, recordPoses_[i]));
   }
+  return true;
 }
 
 Point2d CRoboticsLeastSquaresProblem::Centred(Point2d pixel) const {

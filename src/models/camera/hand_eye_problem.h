@@ -24,8 +24,10 @@ class CRoboticsLeastSquaresProblem final : public LevenbergMarquardtSolver {
   // Both must outlive the problem. There is at least one record, and each has its three poses.
   CRoboticsLeastSquaresProblem(std::span<CalibrationPointRecord> records, CameraParameterRecord& intrinsics);
 
-  // Updates the intrinsics and the records' base, tool and camera.
-  void RunHandEyeProblem();
+  // Updates the intrinsics and the records' base, tool and camera. False, with nothing changed, when the
+  // result has no positive focal scale. Far-off tool poses can lead there: with the camera turned half round
+  // its optical axis, a negative focal scale gives the same lines of sight, only running backwards.
+  bool RunHandEyeProblem();
 
   std::array<double, kParameterCount> StartingParameters() const;
   void Residuals(ConstVectorView parameters, CTable1D<double>& residuals) override;
