@@ -3,6 +3,8 @@
 #include "api/context/context.h"
 #include "api/context/resolve.h"
 #include "models/calibration_test_support.h"
+#include "persist/stream/stream_sequences.h"
+#include "tests/persist/stream/stream_bytes.h"
 
 namespace qvl::test {
 namespace {
@@ -43,6 +45,43 @@ TEST(PerspectiveCalibration, RefusesPointsAtOrBeyondTheHorizon) {
   EXPECT_THAT(ToWorld(context, horizon), IsUnconvertible());
   EXPECT_THAT(ToWorld(context, beyond, Q_REJECT_BEHIND), IsUnconvertible());
   EXPECT_THAT(ToPixel(context, ToWorld(context, beyond)), IsNear(beyond, 1e-6));
+}
+
+// A stored matrix can make even the record's smallest |w| so small that its thousandth is 0. A point on the
+// horizon is still not in front of it.
+TEST(PerspectiveCalibration, RefusesAPointOnTheHorizonWhenTheMarginIsZero) {
+  const Scene scene({.tiltDegrees = 30});
+  const SceneContext context(Q_PLANAR_PERSPECTIVE, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  const double horizon[] = {1, 0, 0, 0, 1, 0, std::numeric_limits<double>::denorm_min(), 0, 0};
+  const test::Bytes saved = cal::WriteStream({}, [&](cal::CExchangeStream& stream) {
+    cal::WriteDoubleArray(stream, horizon, 48);
+    cal::WriteDoubleArray(stream, horizon, 49);
+  });
+  cal::CMemoryExchangeStream stream = cal::ReadStream(saved);
+  cal::CCalibrationModel& model = *cal::GetCalibrationContextById(context)->model;
+  ASSERT_TRUE(model.RestoreParameters(stream));
+  ASSERT_EQ(model.status, cal::CalibrationStatus::Calibrated);
+
+  // One point through the vector road, and one, with an angle, a point at a time.
+  const cal::ImageCalibrationDescriptor& descriptor = cal::GetCalibrationContextById(context)->descriptor;
+  const double world[] = {0, 5}, angle = 0;
+  double pixelAngle = 0;
+  for (double* const destinationAngle : {static_cast<double*>(nullptr), &pixelAngle}) {
+    double pixel[] = {0, 0};
+    const cal::PointListJob job{.descriptor = &descriptor,
+                                .direction = cal::Direction::WorldToPixel,
+                                .rejectBehind = true,
+                                .count = 1,
+                                .sourceX = &world[0],
+                                .sourceY = &world[1],
+                                .sourceAngle = &angle,
+                                .destinationX = &pixel[0],
+                                .destinationY = &pixel[1],
+                                .destinationAngle = destinationAngle};
+    EXPECT_EQ(model.TransformCoordinateList(job), 1);
+    EXPECT_THAT((Vec2{pixel[0], pixel[1]}), IsUnconvertible());
+  }
 }
 
 TEST(PerspectiveCalibration, FailsWithoutFourPointsInGeneralPosition) {
