@@ -37,7 +37,10 @@ std::optional<Matrix3x3> ReadMatrix(CExchangeStream& stream, Item item) {
 struct PerspectiveKernel {
   std::optional<Point2d> operator()(Point2d point) const {
     const Point3d mapped = ApplyMatrix3x3(homography.matrix, {point.x, point.y, 1});
-    if (!(mapped.z >= homography.minimumW || (acceptsBehind && mapped.z <= -homography.minimumW)))
+    // In front of the horizon means w above 0, also where the margin has come to 0.
+    const bool accepted = acceptsBehind ? std::abs(mapped.z) >= homography.minimumW
+                                        : mapped.z > 0 && mapped.z >= homography.minimumW;
+    if (!accepted)
       return std::nullopt;
     return Point2d{mapped.x, mapped.y} / mapped.z;
   }

@@ -165,9 +165,8 @@ int64_t Perspective(const PointArrays& arrays, const Homography& homography, boo
                      Splat(m[3 * r + 2]));
     };
     const Vector w = row(2);
-    Mask accepted = hn::Ge(w, minimumW);
-    if (acceptsBehind)
-      accepted = hn::Or(accepted, hn::Le(w, behindW));
+    const Mask accepted = acceptsBehind ? hn::Or(hn::Ge(w, minimumW), hn::Le(w, behindW))
+                                        : hn::And(hn::Ge(w, minimumW), hn::Gt(w, hn::Zero(Doubles())));
     outX = hn::Div(row(0), w);
     outY = hn::Div(row(1), w);
     return hn::Not(accepted);

@@ -100,10 +100,14 @@ std::optional<PlanarTransformPair> FitUniformTransform(std::span<const Point2d> 
   const auto [scaleX, scaleY] = scale * (worldFrame.extent / pixelFrame.extent);
 
   PlanarTransform2x3 forward = {c * scaleX, s * scaleY, 0, -s * scaleX, c * scaleY, 0};
-  const Point2d offset = worldFrame.mean - ApplyPlanarTransform(forward, pixelFrame.mean);
-  forward.m02 = offset.x;
-  forward.m12 = offset.y;
-  return PlanarTransformPair{forward, InvertAffine2x3(forward)};
+  const auto [tx, ty] = worldFrame.mean - ApplyPlanarTransform(forward, pixelFrame.mean);
+  forward.m02 = tx;
+  forward.m12 = ty;
+
+  // The inverse of the rotation and the scales, which takes c^2 + s^2 as exactly 1.
+  const PlanarTransform2x3 inverse = {c / scaleX, -s / scaleX, -(c / scaleX * tx - s / scaleX * ty),
+                                      s / scaleY, c / scaleY,  -(s / scaleY * tx + c / scaleY * ty)};
+  return PlanarTransformPair{forward, inverse};
 }
 
 }  // namespace qvl::cal

@@ -1,6 +1,10 @@
 #include <numbers>
 
+#include "api/context/context.h"
+#include "api/context/resolve.h"
 #include "models/calibration_test_support.h"
+#include "persist/stream/stream_sequences.h"
+#include "tests/persist/stream/stream_bytes.h"
 
 namespace qvl::test {
 namespace {
@@ -43,6 +47,43 @@ TEST(PerspectiveCalibration, RefusesPointsAtOrBeyondTheHorizon) {
   EXPECT_THAT(ToPixel(context, ToWorld(context, beyond)), IsNear(beyond, 1e-6));
 }
 
+// A stored matrix can make even the record's smallest |w| so small that its thousandth is 0. A point on the
+// horizon is still not in front of it.
+TEST(PerspectiveCalibration, RefusesAPointOnTheHorizonWhenTheMarginIsZero) {
+  const Scene scene({.tiltDegrees = 30});
+  const SceneContext context(Q_PLANAR_PERSPECTIVE, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  const double horizon[] = {1, 0, 0, 0, 1, 0, std::numeric_limits<double>::denorm_min(), 0, 0};
+  const test::Bytes saved = cal::WriteStream({}, [&](cal::CExchangeStream& stream) {
+    cal::WriteDoubleArray(stream, horizon, 48);
+    cal::WriteDoubleArray(stream, horizon, 49);
+  });
+  cal::CMemoryExchangeStream stream = cal::ReadStream(saved);
+  cal::CCalibrationModel& model = *cal::GetCalibrationContextById(context)->model;
+  ASSERT_TRUE(model.RestoreParameters(stream));
+  ASSERT_EQ(model.status, cal::CalibrationStatus::Calibrated);
+
+  // One point through the vector road, and one, with an angle, a point at a time.
+  const cal::ImageCalibrationDescriptor& descriptor = cal::GetCalibrationContextById(context)->descriptor;
+  const double world[] = {0, 5}, angle = 0;
+  double pixelAngle = 0;
+  for (double* const destinationAngle : {static_cast<double*>(nullptr), &pixelAngle}) {
+    double pixel[] = {0, 0};
+    const cal::PointListJob job{.descriptor = &descriptor,
+                                .direction = cal::Direction::WorldToPixel,
+                                .rejectBehind = true,
+                                .count = 1,
+                                .sourceX = &world[0],
+                                .sourceY = &world[1],
+                                .sourceAngle = &angle,
+                                .destinationX = &pixel[0],
+                                .destinationY = &pixel[1],
+                                .destinationAngle = destinationAngle};
+    EXPECT_EQ(model.TransformCoordinateList(job), 1);
+    EXPECT_THAT((Vec2{pixel[0], pixel[1]}), IsUnconvertible());
+  }
+}
+
 TEST(PerspectiveCalibration, FailsWithoutFourPointsInGeneralPosition) {
   const Scene scene({.tiltDegrees = 30});
   const SceneContext context(Q_PLANAR_PERSPECTIVE, scene);
@@ -52,6 +93,76 @@ TEST(PerspectiveCalibration, FailsWithoutFourPointsInGeneralPosition) {
     EXPECT_EQ(context.Calibrate(scene.Observe(points).WithNoise(0.1)), Q_STATUS_NUMERICAL_FAILURE);
     EXPECT_THAT(TakeError().text, HasSubstr("Internal numerical problem."));
   }
+}
+
+// A point and an angle, converted as a triple.
+std::array<double, 3> ConvertTriple(QVL_ID id, int64_t direction, std::array<double, 3> triple) {
+  QcalTransformCoordinateList(id, direction + Q_POINT_ANGLE_TRIPLES, 1, triple.data(), nullptr, triple.data(),
+                              nullptr);
+  return triple;
+}
+
+double TurnsApart(double a, double b) { return std::abs(std::remainder(a - b, 360)); }
+
+// The moves of the relative system and of a region's pixels are folded into the homography. Against the
+// plain steps: the homography alone (which the context applies when nothing has moved), then the shift by the
+// tool's move and the relative system's origin, and the rotation of that system, and the angle added to that
+// of the mapped direction.
+TEST(PerspectiveCalibration, ConvertsARegionInAMovedSystemAsThePlainStepsDo) {
+  const Scene scene({.tiltDegrees = 35, .rollDegrees = 15, .grid = {21, 21, 10, 10}});
+  const SceneContext context(Q_PLANAR_PERSPECTIVE, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+  QcalRelativeOrigin(context, 37.5, -12.25, 0, 33, Q_DEFAULT);
+  QcalControlDouble(context, Q_TOOL_POSITION_X, 7.5);
+  QcalControlDouble(context, Q_TOOL_POSITION_Y, -4.25);
+  const QVL_ID image = QbufCreate(Q_IMAGE, scene.width(), scene.height(), 1, 8);
+  QcalAssociate(context, image, Q_DEFAULT);
+  const Vec2 offset{300, 200};
+  const QVL_ID region = QbufRegion(image, 300, 200, 600, 600);
+  const cal::CCalibrationContext& internal = *cal::GetCalibrationContextById(context);
+  const cal::TranslationAndAngle relative =
+      cal::GetPoseTranslationAndAngle(internal.descriptor.Pose(cal::CoordinateSystemValue::Relative));
+  const double radians = relative.angle * 0.017453292519943295;
+  const double c = std::cos(radians), s = std::sin(radians);
+  const cal::Point3d tool = cal::GetPoseTranslation(internal.descriptor),
+                     toolAtCalibration = cal::GetPoseTranslation(internal.LastRecord()->coordinateSystems);
+  ASSERT_EQ(tool.x - toolAtCalibration.x, 7.5);
+  const Vec2 shift{tool.x - toolAtCalibration.x - relative.translation.x,
+                   tool.y - toolAtCalibration.y - relative.translation.y};
+
+  std::vector<std::array<double, 3>> pixels;
+  for (int i = 0; i < 64; ++i)
+    pixels.push_back({-40 + 650 * (i % 8) / 7.0 + 0.25, -40 + 650 * (i / 8) / 7.0, 5.625 * i});
+  std::vector<std::array<double, 3>> toWorld, toPixel;
+  for (const auto& pixel : pixels) {
+    toWorld.push_back(ConvertTriple(region, Q_FROM_PIXELS, pixel));
+    toPixel.push_back(ConvertTriple(region, Q_TO_PIXELS, toWorld.back()));
+  }
+
+  QcalRelativeOrigin(context, 0, 0, 0, 0, Q_DEFAULT);
+  QcalControlDouble(context, Q_TOOL_POSITION_X, toolAtCalibration.x);
+  QcalControlDouble(context, Q_TOOL_POSITION_Y, toolAtCalibration.y);
+  // A few units in the last place of coordinates below 1000 (at most 2.5e-13 was seen), and of angles below
+  // 360.
+  constexpr double kBound = 1e-12, kAngleBound = 1e-12;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const auto [x, y, angle] = pixels[i];
+    const auto [u, v, mappedAngle] =
+        ConvertTriple(context, Q_FROM_PIXELS, {x + offset.x, y + offset.y, angle});
+    const Vec2 moved{u + shift.x, v + shift.y};
+    const Vec2 world{moved.x * c + moved.y * s, moved.y * c - moved.x * s};
+    EXPECT_THAT((Vec2{toWorld[i][0], toWorld[i][1]}), IsNear(world, kBound));
+    EXPECT_LE(TurnsApart(toWorld[i][2], mappedAngle + relative.angle), kAngleBound);
+
+    const auto [worldX, worldY, worldAngle] = toWorld[i];
+    const Vec2 back{c * worldX - s * worldY - shift.x, s * worldX + c * worldY - shift.y};
+    const auto [px, py, pixelAngle] =
+        ConvertTriple(context, Q_TO_PIXELS, {back.x, back.y, worldAngle - relative.angle});
+    EXPECT_THAT((Vec2{toPixel[i][0], toPixel[i][1]}), IsNear((Vec2{px - offset.x, py - offset.y}), kBound));
+    EXPECT_LE(TurnsApart(toPixel[i][2], pixelAngle), kAngleBound);
+  }
+  QvlFree(region);
+  QvlFree(image);
 }
 
 TEST(LinearInterpolation, IsExactAtItsPointsAndCloseBetweenThem) {
