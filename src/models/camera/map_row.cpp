@@ -50,15 +50,21 @@ void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
 
 // SolveDistortion for a block, to its tolerance: Newton's steps within its range, the radius of the fold
 // beyond the fold, and the closed form for the lanes between those and beyond the range.
+//
+// The steps start from the [2/2] Pade approximant of the root's series, s = 1 - c + 3 c^2 - 12 c^3 + 55 c^4
+// - ..., which is within about 10 c^5 of the root (and positive over the whole range). One step as a fraction
+// then leaves |c| < 0.03 within the tolerance with the single division; further out a lane takes the steps
+// that it needs.
 void SolveDistortions(Block& block) {
   constexpr int kMostSteps = 64;
   const Doubles d;
-  const auto one = hn::Set(d, 1), two = hn::Set(d, 2), three = hn::Set(d, 3);
+  const auto one = hn::Set(d, 1), three = hn::Set(d, 3);
   const auto tolerance = hn::Set(d, kDistortionTolerance);
   for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
     const auto c = hn::Load(d, block.c + i);
-    auto numerator = hn::MulAdd(two, c, one), denominator = hn::MulAdd(three, c, one);
-    for (int step = 0; step < 2; ++step) {
+    auto numerator = hn::MulAdd(hn::MulAdd(hn::Set(d, 11.0 / 3), c, hn::Set(d, 16.0 / 3)), c, one);
+    auto denominator = hn::MulAdd(hn::MulAdd(hn::Set(d, 7), c, hn::Set(d, 19.0 / 3)), c, one);
+    {
       const auto curvature = hn::Mul(c, hn::Mul(numerator, numerator));
       const auto squared = hn::Mul(denominator, denominator);
       numerator = hn::MulAdd(squared, denominator, hn::Mul(hn::Add(numerator, numerator), curvature));
@@ -69,22 +75,24 @@ void SolveDistortions(Block& block) {
     const auto iterated = hn::And(hn::Gt(c, hn::Set(d, kLowestIteratedDistortion)),
                                   hn::Lt(c, hn::Set(d, kHighestIteratedDistortion)));
     auto open = iterated;
-    for (int step = 0; step < kMostSteps && !hn::AllFalse(d, open); ++step) {
+    for (int step = 0;; ++step) {
       const auto curvature = hn::Mul(c, hn::Mul(s, s));
       const auto residual = hn::MulAdd(curvature, s, hn::Sub(s, one));
       open = hn::And(open, hn::Gt(hn::Abs(residual), tolerance));
+      if (hn::AllFalse(d, open) || step == kMostSteps)
+        break;
       s = hn::IfThenElse(open, hn::Sub(s, hn::Div(residual, hn::MulAdd(three, curvature, one))), s);
     }
-    const auto folded = hn::Le(c, hn::Set(d, kFoldDistortion));
-    if (!hn::AllFalse(d, folded))
-      s = hn::IfThenElse(folded, hn::Sqrt(hn::Div(hn::Set(d, -1.0 / 3), c)), s);
     hn::Store(s, d, block.s + i);
 
-    // Rare: a lens term between the fold and the range of the steps, or far outside the picture.
-    const auto closedForm = hn::Or(open, hn::AndNot(hn::Or(iterated, folded), hn::Eq(c, c)));
-    if (HWY_UNLIKELY(!hn::AllFalse(d, closedForm))) {
+    // Rare: a lens term beyond the fold, between the fold and the range of the steps, or far outside the
+    // picture.
+    const auto solved = hn::AndNot(open, iterated);
+    if (HWY_UNLIKELY(!hn::AllTrue(d, solved))) {
+      const auto folded = hn::Le(c, hn::Set(d, kFoldDistortion));
+      hn::Store(hn::IfThenElse(folded, hn::Sqrt(hn::Div(hn::Set(d, -1.0 / 3), c)), s), d, block.s + i);
       HWY_ALIGN double needed[kMostLanes];
-      hn::Store(hn::VecFromMask(d, closedForm), d, needed);
+      hn::Store(hn::VecFromMask(d, hn::AndNot(hn::Or(solved, folded), hn::Eq(c, c))), d, needed);
       for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
         if (needed[lane] != 0)
           block.s[i + lane] = SolveDistortionInClosedForm(block.c[i + lane]);
