@@ -1,7 +1,9 @@
 #include "numeric/svd.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -294,6 +296,115 @@ TEST(SolveBySvd, RefusesFewerEquationsThanUnknownsOrNoUnknowns) {
   EXPECT_THAT(x, testing::Each(7));
 }
 
+// The bidiagonal matrix by the plain reflection: the column (then the row) is divided by the sum of its
+// magnitudes s1, f is its leading element and s its squared length, g = -sign(f) sqrt(s), h = f g - s, the
+// leading element becomes f - g, each later column (row) y gains (v . y / h) v, and the bidiagonal element is
+// s1 g. Only the elements that are still to be reduced are kept up to date.
+CDenseMatrix PlainBidiagonal(CDenseMatrix a) {
+  const int64_t rows = a.rows(), cols = a.cols();
+  CDenseMatrix bidiagonal(cols, cols);
+  const auto reflect = [](int64_t count, auto element, auto apply) {
+    double scale = 0, squares = 0;
+    for (int64_t k = 0; k < count; ++k)
+      scale += std::abs(element(k));
+    if (scale == 0)
+      return 0.0;
+    for (int64_t k = 0; k < count; ++k) {
+      element(k) *= 1 / scale;
+      squares += element(k) * element(k);
+    }
+    const double f = element(0);
+    const double g = f >= 0 ? -std::sqrt(squares) : std::sqrt(squares);
+    const double h = f * g - squares;
+    element(0) = f - g;
+    apply(h);
+    return scale * g;
+  };
+  for (int64_t i = 0; i < cols; ++i) {
+    bidiagonal[i][i] = reflect(
+        rows - i, [&](int64_t k) -> double& { return a[i + k][i]; },
+        [&](double h) {
+          for (int64_t j = i + 1; j < cols; ++j) {
+            double dot = 0;
+            for (int64_t k = i; k < rows; ++k)
+              dot += a[k][i] * a[k][j];
+            for (int64_t k = i; k < rows; ++k)
+              a[k][j] += dot / h * a[k][i];
+          }
+        });
+    if (i + 1 < cols) {
+      bidiagonal[i][i + 1] = reflect(
+          cols - i - 1, [&](int64_t k) -> double& { return a[i][i + 1 + k]; },
+          [&](double h) {
+            for (int64_t j = i + 1; j < rows; ++j) {
+              double dot = 0;
+              for (int64_t k = i + 1; k < cols; ++k)
+                dot += a[i][k] * a[j][k];
+              for (int64_t k = i + 1; k < cols; ++k)
+                a[j][k] += dot / h * a[i][k];
+            }
+          });
+    }
+  }
+  return bidiagonal;
+}
+
+std::vector<double> SortedSingularValues(CDenseMatrix a) {
+  CDenseMatrix w, v;
+  EXPECT_EQ(ComputeSvd(a, w, v), NumericStatus::Done);
+  std::vector<double> values(a.cols());
+  for (int64_t i = 0; i < a.cols(); ++i)
+    values[i] = w[i][i];
+  std::ranges::sort(values);
+  return values;
+}
+
+// The singular values of a bidiagonal matrix are the non-negative eigenvalues of the tridiagonal matrix with
+// a zero diagonal and the subdiagonal w0, e1, w1, e2, ...; this takes no reflection at all.
+std::vector<double> SortedSingularValuesOfBidiagonal(const CDenseMatrix& bidiagonal) {
+  const int64_t n = bidiagonal.rows();
+  std::vector<double> values(2 * n), couplings(2 * n);
+  for (int64_t i = 0; i < n; ++i) {
+    couplings[2 * i + 1] = bidiagonal[i][i];
+    if (i + 1 < n)
+      couplings[2 * i + 2] = bidiagonal[i][i + 1];
+  }
+  CDenseMatrix vectors = CDenseMatrix::Identity(2 * n);
+  EXPECT_EQ(TridiagonalQl(values, couplings, vectors), NumericStatus::Done);
+  std::ranges::sort(values);
+  return {values.begin() + n, values.end()};
+}
+
+// The reflections are normalised so that no square of the data is formed, which the plain reflection does
+// form. The two reductions, the QR phase and the QL iteration on the plain bidiagonal matrix are each
+// backward stable, a perturbation of |A| times eps and a factor that grows with the size. By Weyl's bound the
+// singular values then differ by no more than their sum, taken here as (rows + cols) eps times the largest.
+TEST(Svd, GivesTheSingularValuesOfThePlainReflectionsBidiagonalMatrix) {
+  std::vector<CDenseMatrix> matrices;
+  unsigned seed = 100;
+  for (const auto& [rows, cols] : {std::pair{2, 2}, {3, 3}, {5, 3}, {8, 8}, {12, 6}, {40, 9}}) {
+    const CDenseMatrix random = RandomMatrix(rows, cols, ++seed);
+    for (const double scale : {1.0, 1e-150, 1e150}) {
+      CDenseMatrix& scaled = matrices.emplace_back(random);
+      ScaleVector(scaled.Elements(), scale, scaled.Elements());
+    }
+    CDenseMatrix& graded = matrices.emplace_back(random);
+    for (int64_t i = 0; i < rows * cols; ++i)
+      graded.Elements()[i] *= std::pow(1e-3, i % cols) * std::pow(10.0, i / cols % 3);
+    const CDenseMatrix lowRank = RandomMatrix(rows, 2, seed + 1000) * RandomMatrix(2, cols, seed + 2000);
+    matrices.push_back(lowRank);
+    CDenseMatrix& nearlyLowRank = matrices.emplace_back(lowRank);
+    for (int64_t i = 0; i < rows * cols; ++i)
+      nearlyLowRank.Elements()[i] += 1e-9 * random.Elements()[i];
+  }
+  for (const CDenseMatrix& a : matrices) {
+    SCOPED_TRACE(testing::PrintToString(a));
+    const std::vector<double> values = SortedSingularValues(a);
+    const double bound = (a.rows() + a.cols()) * std::numeric_limits<double>::epsilon() * values.back();
+    EXPECT_THAT(values, IsNearVector(SortedSingularValuesOfBidiagonal(PlainBidiagonal(a)), bound));
+  }
+}
+
 TEST(SymmetricEigen, ReproducesAwkwardMatricesFromTheirLowerTriangle) {
   for (const CDenseMatrix& source : AwkwardMatrices()) {
     const int64_t order = source.DiagonalLength();
@@ -309,6 +420,99 @@ TEST(SymmetricEigen, ReproducesAwkwardMatricesFromTheirLowerTriangle) {
       diagonal[i][i] = values[i];
     EXPECT_THAT(vectors * diagonal * Transposed(vectors), IsNearMatrix(a, Tolerance(a)));
     EXPECT_THAT(Transposed(vectors) * vectors, IsNearMatrix(CDenseMatrix::Identity(order), 1e-13));
+  }
+}
+
+// QL with implicit shifts on d and the subdiagonal e[1..n-1], each rotation applied in place to two columns
+// of z, with the library's hypotenuse.
+NumericStatus PlainQl(std::vector<double>& d, std::vector<double>& e, CDenseMatrix& z) {
+  const int64_t n = std::ssize(d);
+  std::shift_left(e.begin(), e.end(), 1);
+  e.back() = 0;
+  for (int64_t l = 0; l < n; ++l) {
+    for (int steps = 0;; ++steps) {
+      int64_t m = l;
+      for (; m < n - 1; ++m) {
+        const double dd = std::abs(d[m]) + std::abs(d[m + 1]);
+        if (std::abs(e[m]) + dd == dd)
+          break;
+      }
+      if (m == l)
+        break;
+      if (steps == 30)
+        return NumericStatus::NoConvergence;
+      double g = (d[l + 1] - d[l]) / (2 * e[l]);
+      double r = SafeHypot(g, 1);
+      g = d[m] - d[l] + e[l] / (g >= 0 ? g + r : g - r);
+      double s = 1, c = 1, p = 0;
+      bool split = false;
+      for (int64_t i = m - 1; i >= l && !split; --i) {
+        const double f = s * e[i];
+        const double b = c * e[i];
+        r = e[i + 1] = SafeHypot(f, g);
+        if (r == 0) {
+          d[i + 1] -= p;
+          e[m] = 0;
+          split = true;
+          continue;
+        }
+        s = f * (1 / r);
+        c = g * (1 / r);
+        g = d[i + 1] - p;
+        r = (d[i] - g) * s + 2 * c * b;
+        p = s * r;
+        d[i + 1] = g + p;
+        g = c * r - b;
+        for (int64_t k = 0; k < n; ++k) {
+          const double t = z[k][i + 1];
+          z[k][i + 1] = s * z[k][i] + c * t;
+          z[k][i] = c * z[k][i] - s * t;
+        }
+      }
+      if (!split) {
+        d[l] -= p;
+        e[l] = g;
+        e[m] = 0;
+      }
+    }
+  }
+  return NumericStatus::Done;
+}
+
+// The QL iteration rotates rows of a transposed copy of the eigenvector matrix, where the rotations act on
+// its columns. The products and sums are the same, element for element, so every bit must agree.
+TEST(SymmetricEigen, GivesTheBitsOfTheQlIterationOnTheColumnsInPlace) {
+  std::vector<CDenseMatrix> matrices = {
+      Matrix({{2, 1}, {1, 2}}), Matrix({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}),
+      Matrix({{4, 0, 0, 0}, {0, 1, 1e-300, 0}, {0, 1e-300, 3, 2}, {0, 0, 2, -1}})};
+  unsigned seed = 200;
+  for (const int64_t order : {3, 5, 8, 13}) {
+    const CDenseMatrix random = RandomMatrix(order, order, ++seed);
+    for (const double scale : {1.0, 1e-150, 1e150}) {
+      CDenseMatrix& scaled = matrices.emplace_back(random * Transposed(random));
+      ScaleVector(scaled.Elements(), scale, scaled.Elements());
+    }
+    CDenseMatrix& graded = matrices.emplace_back(random * Transposed(random));
+    for (int64_t i = 0; i < order * order; ++i)
+      graded.Elements()[i] *= std::pow(1e-2, i / order + i % order);
+  }
+  const auto bits = [](ConstVectorView values) {
+    std::vector<uint64_t> result(values.size());
+    std::ranges::transform(values, result.begin(),
+                           [](double value) { return std::bit_cast<uint64_t>(value); });
+    return result;
+  };
+  for (const CDenseMatrix& a : matrices) {
+    SCOPED_TRACE(testing::PrintToString(a));
+    CDenseMatrix vectors = a;
+    std::vector<double> values(a.rows()), couplings(a.rows());
+    TridiagonalizeSymmetric(vectors, values, couplings);
+    CDenseMatrix plainVectors = vectors;
+    std::vector<double> plainValues = values, plainCouplings = couplings;
+    ASSERT_EQ(TridiagonalQl(values, couplings, vectors), NumericStatus::Done);
+    ASSERT_EQ(PlainQl(plainValues, plainCouplings, plainVectors), NumericStatus::Done);
+    EXPECT_EQ(bits(values), bits(plainValues));
+    EXPECT_EQ(bits(vectors.Elements()), bits(plainVectors.Elements()));
   }
 }
 
