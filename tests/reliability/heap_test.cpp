@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <thread>
 
 #include "reliability/production_line.h"
 
@@ -10,8 +11,23 @@ namespace {
 
 constinit std::atomic<int64_t> allocations = 0;
 constinit std::atomic<int64_t> threadRequests = 0;
+constinit std::atomic<int64_t> threadsCreated = 0;
+constinit std::atomic<int64_t> threadsBegun = 0;
 
 using ThreadCreator = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+struct ThreadStart {
+  void* (*start)(void*);
+  void* argument;
+};
+
+// A thread's runtime may take memory as the thread begins, before its own code runs.
+void* Begin(void* argument) {
+  const ThreadStart start = *static_cast<ThreadStart*>(argument);
+  delete static_cast<ThreadStart*>(argument);
+  ++threadsBegun;
+  return start.start(start.argument);
+}
 
 }  // namespace
 
@@ -33,7 +49,13 @@ QVL_API int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, 
   // Found when first used, since a library's constructor may start a thread before this file's run.
   static const auto createThread = reinterpret_cast<ThreadCreator>(dlsym(RTLD_NEXT, "pthread_create"));
   ++threadRequests;
-  return createThread(thread, attributes, start, argument);
+  auto* const begin = new ThreadStart{start, argument};
+  const int result = createThread(thread, attributes, Begin, begin);
+  if (result == 0)
+    ++threadsCreated;
+  else
+    delete begin;
+  return result;
 }
 }
 // NOLINTEND(bugprone-reserved-identifier, readability-identifier-naming)
@@ -48,12 +70,15 @@ int64_t AllocationsOf(Body body) {
   return allocations - before;
 }
 
-// Starting a thread takes memory once; a busy machine may refuse a thread and grant it a call later. A
-// repetition that asks for no thread must make no allocation.
+// Starting a thread takes memory once, and on a busy machine the thread may begin long after it was asked
+// for; the machine may also refuse a thread and grant it a call later. A repetition that asks for no thread,
+// once every thread has begun, must make no allocation.
 template <class Body>
 int64_t AllocationsOfRepetition(Body body) {
   constexpr int kAttempts = 1000;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    while (threadsBegun != threadsCreated)
+      std::this_thread::yield();
     const int64_t requests = threadRequests;
     const int64_t count = AllocationsOf(body);
     if (threadRequests == requests)
