@@ -12,18 +12,19 @@
 namespace qvl::cal {
 namespace {
 
-Point2d MiddleOf(std::span<const Point2d> points) { return BoundingBoxOf(points).Centre(); }
-
 // Points moved to the middle of their bounding box and scaled to fit a unit circle, so that a tolerance on
 // them does not depend on the units.
-std::vector<Point2d> Normalised(std::span<const Point2d> points) {
-  const Point2d centre = MiddleOf(points);
-  const double radius = Length(BoundingBoxOf(points).Size()) / 2;
-  std::vector<Point2d> normalised;
-  for (const Point2d point : points)
-    normalised.push_back((point - centre) / radius);
-  return normalised;
-}
+struct NormalisedPoints {
+  explicit NormalisedPoints(std::span<const Point2d> originals)
+      : centre(BoundingBoxOf(originals).Centre()), radius(Length(BoundingBoxOf(originals).Size()) / 2) {
+    for (const Point2d point : originals)
+      points.push_back((point - centre) / radius);
+  }
+
+  Point2d centre;
+  double radius;
+  std::vector<Point2d> points;
+};
 
 template <typename Measure>
 Point2d Farthest(std::span<const Point2d> points, Measure measure) {
@@ -69,22 +70,23 @@ std::optional<Matrix3x3> SolveLinearEquations(std::span<const Point2d> source,
 }  // namespace
 
 std::optional<Matrix3x3> FitHomography(std::span<const Point2d> source, std::span<const Point2d> target) {
-  if (!HasFourInGeneralPosition(Normalised(source)) || !HasFourInGeneralPosition(Normalised(target)))
+  const NormalisedPoints from(source);
+  if (!HasFourInGeneralPosition(from.points) || !HasFourInGeneralPosition(NormalisedPoints(target).points))
     return std::nullopt;
 
-  // The source points are moved to the middle of their box, and also scaled to fit a unit circle. The scale
-  // changes the columns of the linear equations, not their least-squares solution; it keeps them near 1,
-  // where the solver's absolute cut-off of small singular values removes nothing of the solution in any unit.
-  const Point2d c = MiddleOf(source);
-  const double radius = Length(BoundingBoxOf(source).Size()) / 2;
-  std::optional<Matrix3x3> x = SolveLinearEquations(Normalised(source), target);
+  // The equations are set up on the source points as moved and scaled, and the target points as they are.
+  // The scale changes the columns of the linear equations, not their least-squares solution; it keeps them
+  // near 1, where the solver's absolute cut-off of small singular values removes nothing of the solution in
+  // any unit. Undoing it divides the coefficients of x and y.
+  std::optional<Matrix3x3> x = SolveLinearEquations(from.points, target);
   if (!x)
     return std::nullopt;
   for (const int i : {0, 1, 3, 4, 6, 7})
-    (*x)[i] /= radius;
+    (*x)[i] /= from.radius;
 
   // The same map of the points as they were, scaled back to a last element of 1.
   const Matrix3x3& h = *x;
+  const Point2d c = from.centre;
   const double k = 1 / (1 - (c.x * h[6] + c.y * h[7]));
   const Matrix3x3 matrix = {k * h[0], k * h[1], k * (h[2] - (c.x * h[0] + c.y * h[1])),
                             k * h[3], k * h[4], k * (h[5] - (c.y * h[4] + c.x * h[3])),

@@ -18,6 +18,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int kBlock = 128;
 constexpr size_t kMostLanes = 8;
 using Doubles = hn::CappedTag<double, kMostLanes>;
+using Vector = hn::Vec<Doubles>;
+using Mask = hn::Mask<Doubles>;
 
 struct Block {
   HWY_ALIGN double x[kBlock];  // ideal normalised coordinates; x is NaN where the camera does not see
@@ -48,55 +50,76 @@ void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
   }
 }
 
-// SolveDistortion for a block, to its tolerance: Newton's steps within its range, the radius of the fold
-// beyond the fold, and the closed form for the lanes between those and beyond the range.
-//
-// The steps start from the [2/2] Pade approximant of the root's series, s = 1 - c + 3 c^2 - 12 c^3 + 55 c^4
-// - ..., which is within about 10 c^5 of the root (and positive over the whole range). One step as a fraction
-// then leaves |c| < 0.03 within the tolerance with the single division; further out a lane takes the steps
-// that it needs.
-void SolveDistortions(Block& block) {
+// The [2/2] Pade approximant of the root's series, s = 1 - c + 3 c^2 - 12 c^3 + 55 c^4 - ..., which is within
+// about 10 c^5 of the root and positive over the whole range of the steps, as a fraction n(c) / d(c).
+constexpr double kStartNumerator[] = {1, 16.0 / 3, 11.0 / 3};
+constexpr double kStartDenominator[] = {1, 19.0 / 3, 7};
+
+Vector Quadratic(const double (&coefficients)[3], Vector c) {
+  const Doubles d;
+  return hn::MulAdd(hn::MulAdd(hn::Set(d, coefficients[2]), c, hn::Set(d, coefficients[1])), c,
+                    hn::Set(d, coefficients[0]));
+}
+
+// The start, and one of SolveDistortion's steps taken as a fraction, which leaves |c| < 0.03 within the
+// tolerance with a single division.
+Vector StartingRoot(Vector c) {
+  const Doubles d;
+  Vector numerator = Quadratic(kStartNumerator, c), denominator = Quadratic(kStartDenominator, c);
+  const Vector curvature = hn::Mul(c, hn::Mul(numerator, numerator));
+  const Vector squared = hn::Mul(denominator, denominator);
+  numerator = hn::MulAdd(squared, denominator, hn::Mul(hn::Add(numerator, numerator), curvature));
+  denominator = hn::Mul(denominator, hn::MulAdd(hn::Set(d, 3), curvature, squared));
+  return hn::Div(numerator, denominator);
+}
+
+// Newton's steps on the lanes that are open, until each meets the tolerance; gives those that did not.
+Mask Iterate(Vector c, Vector& s, Mask open) {
   constexpr int kMostSteps = 64;
   const Doubles d;
-  const auto one = hn::Set(d, 1), three = hn::Set(d, 3);
-  const auto tolerance = hn::Set(d, kDistortionTolerance);
-  for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
-    const auto c = hn::Load(d, block.c + i);
-    auto numerator = hn::MulAdd(hn::MulAdd(hn::Set(d, 11.0 / 3), c, hn::Set(d, 16.0 / 3)), c, one);
-    auto denominator = hn::MulAdd(hn::MulAdd(hn::Set(d, 7), c, hn::Set(d, 19.0 / 3)), c, one);
-    {
-      const auto curvature = hn::Mul(c, hn::Mul(numerator, numerator));
-      const auto squared = hn::Mul(denominator, denominator);
-      numerator = hn::MulAdd(squared, denominator, hn::Mul(hn::Add(numerator, numerator), curvature));
-      denominator = hn::Mul(denominator, hn::MulAdd(three, curvature, squared));
-    }
-    auto s = hn::Div(numerator, denominator);
+  const Vector one = hn::Set(d, 1), three = hn::Set(d, 3), tolerance = hn::Set(d, kDistortionTolerance);
+  for (int step = 0;; ++step) {
+    const Vector curvature = hn::Mul(c, hn::Mul(s, s));
+    const Vector residual = hn::MulAdd(curvature, s, hn::Sub(s, one));
+    open = hn::And(open, hn::Gt(hn::Abs(residual), tolerance));
+    if (hn::AllFalse(d, open) || step == kMostSteps)
+      return open;
+    s = hn::IfThenElse(open, hn::Sub(s, hn::Div(residual, hn::MulAdd(three, curvature, one))), s);
+  }
+}
 
-    const auto iterated = hn::And(hn::Gt(c, hn::Set(d, kLowestIteratedDistortion)),
+// The lanes that the steps have not solved: beyond the fold its radius, and the closed form elsewhere. A lane
+// where the camera does not see keeps its NaN.
+void SolveTheOtherLanes(Mask solved, size_t first, Block& block) {
+  const Doubles d;
+  const Vector c = hn::Load(d, block.c + first);
+  const Mask folded = hn::Le(c, hn::Set(d, kFoldDistortion));
+  const Vector s = hn::Load(d, block.s + first);
+  hn::Store(hn::IfThenElse(folded, hn::Sqrt(hn::Div(hn::Set(d, -1.0 / 3), c)), s), d, block.s + first);
+  HWY_ALIGN double needed[kMostLanes];
+  hn::Store(hn::VecFromMask(d, hn::AndNot(hn::Or(solved, folded), hn::Eq(c, c))), d, needed);
+  for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
+    if (needed[lane] != 0)
+      block.s[first + lane] = SolveDistortionInClosedForm(block.c[first + lane]);
+}
+
+// SolveDistortion for a block, to its tolerance: Newton's steps within its range, the radius of the fold
+// beyond the fold, and the closed form for the lanes between those and beyond the range.
+void SolveDistortions(Block& block) {
+  const Doubles d;
+  for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
+    const Vector c = hn::Load(d, block.c + i);
+    Vector s = StartingRoot(c);
+    const Mask iterated = hn::And(hn::Gt(c, hn::Set(d, kLowestIteratedDistortion)),
                                   hn::Lt(c, hn::Set(d, kHighestIteratedDistortion)));
-    auto open = iterated;
-    for (int step = 0;; ++step) {
-      const auto curvature = hn::Mul(c, hn::Mul(s, s));
-      const auto residual = hn::MulAdd(curvature, s, hn::Sub(s, one));
-      open = hn::And(open, hn::Gt(hn::Abs(residual), tolerance));
-      if (hn::AllFalse(d, open) || step == kMostSteps)
-        break;
-      s = hn::IfThenElse(open, hn::Sub(s, hn::Div(residual, hn::MulAdd(three, curvature, one))), s);
-    }
+    const Mask unsettled = Iterate(c, s, iterated);
     hn::Store(s, d, block.s + i);
 
     // Rare: a lens term beyond the fold, between the fold and the range of the steps, or far outside the
     // picture.
-    const auto solved = hn::AndNot(open, iterated);
-    if (HWY_UNLIKELY(!hn::AllTrue(d, solved))) {
-      const auto folded = hn::Le(c, hn::Set(d, kFoldDistortion));
-      hn::Store(hn::IfThenElse(folded, hn::Sqrt(hn::Div(hn::Set(d, -1.0 / 3), c)), s), d, block.s + i);
-      HWY_ALIGN double needed[kMostLanes];
-      hn::Store(hn::VecFromMask(d, hn::AndNot(hn::Or(solved, folded), hn::Eq(c, c))), d, needed);
-      for (size_t lane = 0; lane < hn::Lanes(d); ++lane)
-        if (needed[lane] != 0)
-          block.s[i + lane] = SolveDistortionInClosedForm(block.c[i + lane]);
-    }
+    const Mask solved = hn::AndNot(unsettled, iterated);
+    if (HWY_UNLIKELY(!hn::AllTrue(d, solved)))
+      SolveTheOtherLanes(solved, i, block);
   }
 }
 
