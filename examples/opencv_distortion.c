@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
   double k = atof(argv[1]), f = atof(argv[2]), width = atof(argv[3]), height = atof(argv[4]);
 
   double c[3]; /* k1, k2, k3 */
-  double residual = f * OpencvDistortion(k, hypot(width / 2, height / 2) / f, c);
-  printf("k1 = %.6f, k2 = %.6f, k3 = %.6f, within %.3f px of the library's model\n", c[0], c[1], c[2],
+  double residual = f * OpencvDistortion(k, hypot(width / 2, height / 2) / f, 0, c);
+  printf("Least squares:          k1 = %.6f, k2 = %.6f, k3 = %.6f, within %.3f px\n", c[0], c[1], c[2],
          residual);
+  double largest = f * OpencvDistortion(k, hypot(width / 2, height / 2) / f, 50, c);
+  printf("Least largest residual: k1 = %.6f, k2 = %.6f, k3 = %.6f, within %.3f px\n", c[0], c[1], c[2],
+         largest);
   return 0;
 }

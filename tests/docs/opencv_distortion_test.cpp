@@ -46,30 +46,36 @@ double LargestDistance(const SceneContext& camera, const double coefficients[3])
 TEST_F(OpencvDistortionTest, ThreeCoefficientsFollowTheLensOverTheImage) {
   // With k below 0 the library's observed radius stops growing at 1 / sqrt(3 |k|), and the ideal radius that
   // OpenCV's polynomial works on has a branch point at 2 / (3 sqrt(3 |k|)): at k = -0.4 that is 0.61, where
-  // the image reaches 0.51. Three terms cannot follow the curve that close to it.
+  // the image reaches 0.51. Plain least squares, which weighs every radius alike, leaves most there.
   const struct {
     double k;
-    double pixels;  // what the fit may leave
+    double leastSquares;  // pixels that the plain fit may leave
   } cases[] = {{-0.4, 0.25}, {-0.35, 0.15}, {-0.3, 0.1}, {-0.15, 0.1},
                {0.15, 0.1},  {0.3, 0.1},    {0.35, 0.1}, {0.4, 0.1}};
-  for (const auto& [k, pixels] : cases) {
+  for (const auto& [k, leastSquares] : cases) {
     const Scene scene(
         {.width = kWidth, .height = kHeight, .focal = kFocal, .distortion = k, .tiltDegrees = 30});
     const SceneContext camera(Q_PINHOLE_CAMERA, scene);
     ASSERT_EQ(camera.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
-    const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE);
-    ASSERT_NEAR(camera.Inquire(Q_CAMERA_DISTORTION), k, 1e-6);
+    const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE), distortion = camera.Inquire(Q_CAMERA_DISTORTION);
+    ASSERT_NEAR(distortion, k, 1e-6);
 
-    double coefficients[3];
-    const double residual = f * OpencvDistortion(camera.Inquire(Q_CAMERA_DISTORTION),
-                                                 std::hypot(kWidth / 2.0, kHeight / 2.0) / f, coefficients);
-    const double measured = LargestDistance(camera, coefficients);
-    EXPECT_LT(residual, pixels) << "k = " << k;
-    EXPECT_LE(measured, residual + 1e-6) << "k = " << k;
-    EXPECT_GT(measured, 0.5 * residual) << "k = " << k;
+    for (const int reweightings : {0, 50}) {
+      double coefficients[3];
+      const double residual = f * OpencvDistortion(distortion, std::hypot(kWidth / 2.0, kHeight / 2.0) / f,
+                                                   reweightings, coefficients);
+      const double measured = LargestDistance(camera, coefficients);
+      EXPECT_LT(residual, reweightings == 0 ? leastSquares : 0.1) << "k = " << k;
+      EXPECT_LE(measured, residual + 1e-6) << "k = " << k << ", reweighted " << reweightings << " times";
+      EXPECT_GT(measured, 0.5 * residual) << "k = " << k << ", reweighted " << reweightings << " times";
+    }
     // The first order alone is far off on such a lens.
     const double firstOrder[3] = {-k, 3 * k * k, 0};
-    EXPECT_GT(LargestDistance(camera, firstOrder), 10 * residual) << "k = " << k;
+    double coefficients[3];
+    EXPECT_GT(
+        LargestDistance(camera, firstOrder),
+        10 * f * OpencvDistortion(distortion, std::hypot(kWidth / 2.0, kHeight / 2.0) / f, 0, coefficients))
+        << "k = " << k;
   }
 }
 
