@@ -47,23 +47,36 @@ QVL_ID ReadDeepTiff(const char* path) {
   return MakeColourImage(shape.width, shape.height, colour.data());
 }
 
-// libtiff knows more compressions than QbufImport does.
-QVL_ID ReadTiff(const char* path) {
-  const std::unique_ptr<TIFF, void (*)(TIFF*)> file(TIFFOpen(path, "r"), TIFFClose);
-  if (!file)
-    return Q_NULL;
+const char* DescribeSamples(uint16_t format) {
+  switch (format) {
+    case SAMPLEFORMAT_IEEEFP: return "floating-point";
+    case SAMPLEFORMAT_INT: return "signed";
+    case SAMPLEFORMAT_UINT: return "unsigned";
+    default: return "unusual";
+  }
+}
+
+// libtiff knows more compressions than QbufImport does. The file is a TIFF file.
+QVL_ID ReadTiff(TIFF* file, const char* path) {
   uint32_t width = 0, height = 0;
-  uint16_t bits = 0, compression = 0;
-  TIFFGetField(file.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetField(file.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetField(file.get(), TIFFTAG_COMPRESSION, &compression);
-  if (bits == 16 && compression != COMPRESSION_ADOBE_DEFLATE)
+  uint16_t bits = 0, compression = 0, format = SAMPLEFORMAT_UINT;
+  TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(file, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(file, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(file, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(file, TIFFTAG_SAMPLEFORMAT, &format);
+  if (bits == 16 && format == SAMPLEFORMAT_UINT && compression != COMPRESSION_ADOBE_DEFLATE)
     return ReadDeepTiff(path);
 
   std::vector<uint32_t> pixels(size_t{width} * height);
-  if (TIFFReadRGBAImageOriented(file.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 1) == 0)
+  if (format != SAMPLEFORMAT_UINT ||
+      TIFFReadRGBAImageOriented(file, width, height, pixels.data(), ORIENTATION_TOPLEFT, 1) == 0) {
+    std::fprintf(
+        stderr,
+        "Cannot read %s: it is a TIFF file of a kind that this program cannot read, with %d-bit %s samples.\n",
+        path, bits, DescribeSamples(format));
     return Q_NULL;
+  }
   std::vector<uint8_t> colour;
   for (const uint32_t pixel : pixels) {
     for (const uint8_t sample : {TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel)})
@@ -93,11 +106,12 @@ QVL_ID ReadPicture(const char* path) {
   // picture.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  const QVL_ID image = ReadTiff(path);
-  if (image == Q_NULL)
-    std::fprintf(stderr, "Cannot read %s: it is not a PNG, JPEG or TIFF picture that this program knows.\n",
-                 path);
-  return image;
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path, "r"), TIFFClose);
+  if (!tiff) {
+    std::fprintf(stderr, "Cannot read %s: it is not a PNG, JPEG or TIFF picture.\n", path);
+    return Q_NULL;
+  }
+  return ReadTiff(tiff.get(), path);
 }
 
 bool WritePng(const char* path, QVL_ID image) {

@@ -189,6 +189,21 @@ TEST_F(DotGridTest, IsNeverTakenForAnotherGrid) {
   EXPECT_TRUE(IsRefused(Render(scene, WithDisc(oneMissing, {64, 42}, kRadius), kExposure), 6, 8));
 }
 
+// An asymmetric grid: 11 rows of 4 dots, each row shifted by half the dots' spacing against the one before.
+// It has no rows and columns of the kind that the finder numbers, under any description.
+TEST_F(DotGridTest, IsNotTakenFromAnAsymmetricGrid) {
+  constexpr double kSpacing = 10;
+  const Pattern asymmetric = [](Vec2 p) {
+    const double row = std::round(p.y / kSpacing), shift = std::fmod(row, 2) * kSpacing;
+    const double column = std::round((p.x - shift) / (2 * kSpacing));
+    const bool inside = row >= 0 && row < 11 && column >= 0 && column < 4;
+    return inside && Distance(p, {column * 2 * kSpacing + shift, row * kSpacing}) < 3.5 ? 0.0 : 1.0;
+  };
+  const SceneImage picture = Render(Camera(10), asymmetric, kExposure);
+  for (const auto& [rows, columns] : {std::pair{11, 4}, {4, 11}, {11, 8}, {6, 4}, {5, 4}})
+    EXPECT_TRUE(IsRefused(picture, rows, columns));
+}
+
 TEST_F(DotGridTest, IsNotTakenFromAFewTilesAmongClutter) {
   std::vector<Vec2> tiles;
   for (const Vec3 point : GridLayout{3, 4}.Points())

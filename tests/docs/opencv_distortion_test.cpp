@@ -1,0 +1,83 @@
+// The conversion of the lens distortion into OpenCV's terms that the guide gives, held against the
+// library's own viewing rays over a whole 640 x 480 image.
+
+#include "examples/opencv_distortion.h"
+
+#include <cmath>
+#include <vector>
+
+#include "support/api_test.h"
+#include "support/scene_calibration.h"
+
+namespace qvl::test {
+namespace {
+
+using OpencvDistortionTest = ApiTest;
+
+constexpr int kWidth = 640, kHeight = 480;
+// A wide lens: the first-order rule, k1 = -k and k2 = 3 k^2, leaves 11.9 px at k = 0.35.
+constexpr double kFocal = 675;
+
+// Where OpenCV's polynomial puts the viewing ray of each pixel of a grid over the image, as far as the pixel
+// that the ray came from.
+double LargestDistance(const SceneContext& camera, const double coefficients[3]) {
+  PointPairs pixels;
+  for (double y = -0.5; y <= kHeight - 0.5; y += kHeight / 24.0) {
+    for (double x = -0.5; x <= kWidth - 0.5; x += kWidth / 32.0)
+      pixels.Add({x, y}, {});
+  }
+  std::vector<double> worldX(pixels.size()), worldY(pixels.size());
+  QcalTransformCoordinateList(camera, Q_FROM_PIXELS, pixels.size(), pixels.pixelX.data(),
+                              pixels.pixelY.data(), worldX.data(), worldY.data());
+  const Motion toCamera = camera.Pose(Q_ABSOLUTE_COORDINATE_SYSTEM, Q_CAMERA_FRAME_SYSTEM);
+  const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE);
+  const Vec2 centre{(kWidth - 1) / 2.0, (kHeight - 1) / 2.0};
+
+  double largest = 0;
+  for (int64_t i = 0; i < pixels.size(); ++i) {
+    const Vec3 ray = toCamera({worldX[i], worldY[i], 0});
+    const double u = ray.x / ray.z, v = ray.y / ray.z, r2 = u * u + v * v;
+    const double s = 1 + r2 * (coefficients[0] + r2 * (coefficients[1] + r2 * coefficients[2]));
+    largest = std::max(largest, Distance({centre.x + f * s * u, centre.y + f * s * v}, pixels.Pixel(i)));
+  }
+  return largest;
+}
+
+TEST_F(OpencvDistortionTest, ThreeCoefficientsFollowTheLensOverTheImage) {
+  // With k below 0 the library's observed radius stops growing at 1 / sqrt(3 |k|), and the ideal radius that
+  // OpenCV's polynomial works on has a branch point at 2 / (3 sqrt(3 |k|)): at k = -0.4 that is 0.61, where
+  // the image reaches 0.51. Plain least squares, which weighs every radius alike, leaves most there.
+  const struct {
+    double k;
+    double leastSquares;  // pixels that the plain fit may leave
+  } cases[] = {{-0.4, 0.25}, {-0.35, 0.15}, {-0.3, 0.1}, {-0.15, 0.1},
+               {0.15, 0.1},  {0.3, 0.1},    {0.35, 0.1}, {0.4, 0.1}};
+  for (const auto& [k, leastSquares] : cases) {
+    const Scene scene(
+        {.width = kWidth, .height = kHeight, .focal = kFocal, .distortion = k, .tiltDegrees = 30});
+    const SceneContext camera(Q_PINHOLE_CAMERA, scene);
+    ASSERT_EQ(camera.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
+    const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE), distortion = camera.Inquire(Q_CAMERA_DISTORTION);
+    ASSERT_NEAR(distortion, k, 1e-6);
+
+    for (const int reweightings : {0, 50}) {
+      double coefficients[3];
+      const double residual = f * OpencvDistortion(distortion, std::hypot(kWidth / 2.0, kHeight / 2.0) / f,
+                                                   reweightings, coefficients);
+      const double measured = LargestDistance(camera, coefficients);
+      EXPECT_LT(residual, reweightings == 0 ? leastSquares : 0.1) << "k = " << k;
+      EXPECT_LE(measured, residual + 1e-6) << "k = " << k << ", reweighted " << reweightings << " times";
+      EXPECT_GT(measured, 0.5 * residual) << "k = " << k << ", reweighted " << reweightings << " times";
+    }
+    // The first order alone is far off on such a lens.
+    const double firstOrder[3] = {-k, 3 * k * k, 0};
+    double coefficients[3];
+    EXPECT_GT(
+        LargestDistance(camera, firstOrder),
+        10 * f * OpencvDistortion(distortion, std::hypot(kWidth / 2.0, kHeight / 2.0) / f, 0, coefficients))
+        << "k = " << k;
+  }
+}
+
+}  // namespace
+}  // namespace qvl::test
