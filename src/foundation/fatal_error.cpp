@@ -20,8 +20,7 @@ void FatalMemoryError() { FatalMemoryErrorWithText(u"Not enough heap memory to p
 
 void FatalMemoryErrorWithText(std::u16string_view text) {
   os::ShowMessageBox(text, u"Fatal memory error.");
-  if (exitingFatally.exchange(true))
-    std::_Exit(EXIT_FAILURE);  // The exit actions are already running, and must not run twice.
+  exitingFatally = true;
   std::exit(EXIT_FAILURE);
 }
 
