@@ -3,7 +3,6 @@
 #include <atomic>
 #include <memory>
 
-#include "foundation/fatal_error.h"
 #include "foundation/queue_lock.h"
 #include "platform/core/application.h"
 
