@@ -1,7 +1,6 @@
 #include "foundation/fatal_error.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "platform/core/buffer.h"
@@ -12,20 +11,14 @@ namespace {
 
 constexpr size_t kLargestObject = std::numeric_limits<std::ptrdiff_t>::max();
 
-std::atomic<bool> exitingFatally = false;
-
 }  // namespace
 
 void FatalMemoryError() { FatalMemoryErrorWithText(u"Not enough heap memory to process."); }
 
 void FatalMemoryErrorWithText(std::u16string_view text) {
   os::ShowMessageBox(text, u"Fatal memory error.");
-  if (exitingFatally.exchange(true))
-    std::_Exit(EXIT_FAILURE);  // The exit actions are already running, and must not run twice.
   std::exit(EXIT_FAILURE);
 }
-
-bool IsExitingFatally() { return exitingFatally; }
 
 void* AllocateOrDie(size_t size) {
   void* const block = size < kLargestObject ? std::malloc(std::max<size_t>(size, 1)) : nullptr;

@@ -16,10 +16,6 @@ namespace qvl::cal {
 [[noreturn]] void FatalMemoryError();
 [[noreturn]] void FatalMemoryErrorWithText(std::u16string_view text);
 
-// Whether this process is ending through a fatal error, which may have struck with any lock held. Exit
-// actions that would take a lock do nothing then.
-bool IsExitingFatally();
-
 // Never null. Release the block with std::free, or hand it to a ScopedBlockOwner.
 [[gnu::returns_nonnull]] void* AllocateOrDie(size_t size);
 [[gnu::returns_nonnull]] void* AllocateArrayOrDie(int64_t count, size_t elementSize);

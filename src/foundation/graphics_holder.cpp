@@ -50,7 +50,7 @@ void CopyGraphicsColor(QVL_ID source, QVL_ID destination, const core::ImageBuffe
 
   if (buffer.bands == 1) {
     copy(Control::Color);
-  } else if (core::BitDepth(buffer.type) == core::BitDepth(core::SampleType::UInt8)) {
+  } else if (buffer.bands == 3 && core::BitDepth(buffer.type) == core::BitDepth(core::SampleType::UInt8)) {
     graphics::SetColor(
         destination, core::PackColor(lowByte(Control::Red), lowByte(Control::Green), lowByte(Control::Blue)));
   } else {

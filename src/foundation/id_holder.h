@@ -58,6 +58,14 @@ class CBufferIdHolder {
  public:
   CBufferIdHolder() = default;
   explicit CBufferIdHolder(QVL_ID id, Ownership ownership = Ownership::Owned) { AssignHeldId(id, ownership); }
+  // A move hands the record over with the ID.
+  CBufferIdHolder(CBufferIdHolder&& other) noexcept
+      : holder_(std::move(other.holder_)), bufferInfo_(std::exchange(other.bufferInfo_, nullptr)) {}
+  CBufferIdHolder& operator=(CBufferIdHolder&& other) noexcept {
+    holder_ = std::move(other.holder_);
+    bufferInfo_ = std::exchange(other.bufferInfo_, nullptr);
+    return *this;
+  }
 
   static CBufferIdHolder Allocate(int64_t width, int64_t height, core::SampleType type, int64_t bands = 1,
                                   core::ObjectType kind = core::ObjectType::Image) {
@@ -69,17 +77,22 @@ class CBufferIdHolder {
   }
 
   QVL_ID heldId() const { return holder_.heldId(); }
-  const core::ImageBufferInfo* bufferInfo() const { return holder_ ? bufferInfo_ : nullptr; }
+  // Forgotten when an owned buffer is freed. A borrowed one that the holder lets go of keeps its record
+  // here, and the holder still counts as holding it.
+  const core::ImageBufferInfo* bufferInfo() const { return bufferInfo_; }
   const core::ImageBufferInfo& operator*() const { return *bufferInfo(); }
   const core::ImageBufferInfo* operator->() const { return bufferInfo(); }
   explicit operator bool() const { return bufferInfo() != nullptr; }
 
   void AssignHeldId(QVL_ID id, Ownership ownership = Ownership::Owned) {
+    if (id != heldId() && holder_ && !holder_.notOwned())
+      bufferInfo_ = nullptr;
     holder_.AssignHeldId(id, ownership);
-    bufferInfo_ = core::FindBuffer(id);
+    if (id != Q_NULL)
+      bufferInfo_ = core::FindBuffer(id);
   }
 
-  void ReleaseHeldId() { holder_.ReleaseHeldId(); }
+  void ReleaseHeldId() { AssignHeldId(Q_NULL, Ownership::NotOwned); }
   QVL_ID Detach() { return holder_.Detach(); }
 
  private:

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <memory>
 
-#include "foundation/fatal_error.h"
 #include "foundation/queue_lock.h"
 #include "platform/core/application.h"
 
@@ -24,10 +23,7 @@ class LazySingleton {
   LazySingleton(const LazySingleton&) = delete;
   LazySingleton& operator=(const LazySingleton&) = delete;
 
-  ~LazySingleton() {
-    if (!IsExitingFatally())
-      Release();
-  }
+  ~LazySingleton() { Release(); }
 
   // The object, created if need be; null when it cannot be created.
   T* Ensure() {
@@ -45,9 +41,9 @@ class LazySingleton {
   // The object if it exists.
   T* Peek() const { return object_.load(std::memory_order_acquire); }
 
-  // Nobody may be using the object.
+  // Nobody may be using the object. It takes no lock: the process may be ending through a fatal error that
+  // struck while a thread held it.
   void Release() {
-    const ScopedQueueLock guard(lock_);
     const std::unique_ptr<T> object(object_.exchange(nullptr));
     if (object)
       core::RemoveApplicationFreeHook(&OnApplicationFree, this);

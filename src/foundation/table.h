@@ -121,8 +121,14 @@ class CTable1D {
   void ShrinkTableBy(int64_t count) { SetTableCount(count_ - count); }
   void Clear() { SetTableCount(0, Contents::Keep, EmptyStorage::Retain); }
 
-  // Back to the state of a new table.
-  void ResetTable() { *this = CTable1D(); }
+  // Back to the state of a new table without freeing the storage, which the caller takes over: its
+  // `capacity()` elements are constructed, and it is released with std::destroy_n and std::free.
+  [[nodiscard]] T* ResetTable() {
+    T* const storage = std::exchange(data_, nullptr);
+    count_ = capacity_ = 0;
+    growthStep_ = initialGrowthStep_ = growthFactor_ = 1;
+    return storage;
+  }
 
   void ReserveTableCapacity(int64_t count) {
     if (count > capacity_)

@@ -56,7 +56,10 @@ void CQVLString::Assign(std::u16string_view text) {
 void CQVLString::AssignWideString(const char16_t* text) { Assign(text != nullptr ? text : u""); }
 
 void CQVLString::AssignNarrowString(const char* text, Substitution substitution) {
-  Assign(os::FromUtf8(text != nullptr ? text : "").value_or(u""));
+  const std::string_view narrow = text != nullptr ? text : "";
+  // A character takes at least one byte, so this is room enough.
+  characters_.ReserveTableCapacity(std::ssize(narrow) + 1);
+  Assign(os::FromUtf8(narrow).value_or(u""));
   Substitute(substitution);
 }
 

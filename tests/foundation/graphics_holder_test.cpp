@@ -35,6 +35,7 @@ TEST(GraphicsHolder, CopiesAColourInTheFormThatTheBufferNeeds) {
   EXPECT_NEAR(redFor(1, core::SampleType::UInt8), 87, 0.1);
   EXPECT_EQ(redFor(3, core::SampleType::UInt8), 0x23);
   EXPECT_EQ(redFor(3, core::SampleType::UInt16), 0x123);
+  EXPECT_EQ(redFor(4, core::SampleType::UInt8), 0x123);  // only three bands of bytes are packed
 }
 
 TEST(BufferAccessGuard, AddsToAListOnlyWhatWasMarkedDone) {

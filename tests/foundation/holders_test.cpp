@@ -11,17 +11,21 @@ constexpr auto kBytes = core::SampleType::UInt8;
 
 std::pair<int, int> SizeOf(const core::ImageBufferInfo& buffer) { return {buffer.width, buffer.height}; }
 
+// A borrowed buffer's record stays in a holder that lets go of it; freeing an owned one forgets it.
 TEST(IdHolder, FreesOnlyWhatItOwns) {
   auto owner = CBufferIdHolder::Allocate(2, 2, kBytes);
   const QVL_ID id = owner.heldId();
   owner.AssignHeldId(id);
   CBufferIdHolder borrower(id, Ownership::NotOwned);
   borrower.AssignHeldId(Q_NULL);
-  EXPECT_EQ(borrower.bufferInfo(), nullptr);
+  EXPECT_EQ(borrower.heldId(), Q_NULL);
+  EXPECT_EQ(borrower.bufferInfo(), core::FindBuffer(id));
   borrower = std::move(owner);
+  EXPECT_EQ(owner.bufferInfo(), nullptr);
   EXPECT_EQ(borrower.bufferInfo(), core::FindBuffer(id));
   borrower.ReleaseHeldId();
   EXPECT_EQ(core::FindBuffer(id), nullptr);
+  EXPECT_EQ(borrower.bufferInfo(), nullptr);
 }
 
 TEST(WorkBuffers, GrowByHalfKeepTheirContentsAndCompact) {

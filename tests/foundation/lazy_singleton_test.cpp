@@ -1,5 +1,7 @@
 #include "foundation/lazy_singleton.h"
 
+#include "foundation/fatal_error.h"
+
 #include <gmock/gmock.h>
 
 #include <thread>

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <span>
+#include <tuple>
 
 namespace qvl::cal {
 namespace {
@@ -62,6 +64,22 @@ TEST(Table, KeepsTheElementsBeyondItsCountUntilItsStorageIsReallocated) {
   table.SetTableCount(1);
   table.ReserveTableCapacity(4);
   EXPECT_EQ(shared.use_count(), 2);
+}
+
+TEST(Table, HandsItsStorageOverWhenReset) {
+  CTable1D<double> table{1.5, 2.5, 3.5};
+  table.SetGrowthStep(4);
+  table.SetGrowthFactor(3);
+  const double* const storage = table.data();
+  const std::unique_ptr<double, BlockDeleter> taken(table.ResetTable());
+  EXPECT_EQ(taken.get(), storage);
+  EXPECT_THAT(std::span(taken.get(), 3), ElementsAre(1.5, 2.5, 3.5));
+  EXPECT_EQ(table.data(), nullptr);
+  EXPECT_EQ(std::tuple(table.count(), table.capacity()), std::tuple(0, 0));
+  EXPECT_EQ(std::tuple(table.growthStep(), table.initialGrowthStep(), table.growthFactor()),
+            std::tuple(1, 1, 1));
+  table.AppendToTable(4.5);
+  EXPECT_THAT(table, ElementsAre(4.5));
 }
 
 TEST(TableDeathTest, ASizeBeyondMemoryEndsTheProcess) {

@@ -13,6 +13,10 @@ TEST(WideString, CountsItsTerminator) {
   text.SetStringLength(3, u'x');
   EXPECT_EQ(std::u16string(text.data()), u"axx");
   EXPECT_EQ(text.count(), 4);
+  // Narrow text makes room for its bytes first, and counts its characters.
+  CQVLString narrow(nullptr);
+  narrow.AssignNarrowString("caf\xC3\xA9");
+  EXPECT_EQ(std::pair(narrow.count(), narrow.capacity()), std::pair(int64_t{5}, int64_t{6}));
 }
 
 TEST(WideString, NarrowTextThatDoesNotConvertGivesTheEmptyString) {

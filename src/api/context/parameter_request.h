@@ -72,14 +72,16 @@ constexpr double ToParameterValue(T field) {
 ParameterResult ControlDoubleParameter(double& field, const ParameterRequest& request, bool valid,
                                        double defaultValue);
 
-// The same for an integer or an enumeration, which takes the value truncated.
+// The same for an integer or an enumeration, which takes the value truncated. A value that no 64-bit integer
+// holds is refused.
 template <class T>
 ParameterResult ControlIntegerParameter(T& field, const ParameterRequest& request, bool valid,
                                         T defaultValue) {
+  constexpr double kIntegerLimit = 0x1p63;
   double copy = ToParameterValue(field);
+  const bool fits = request.value >= -kIntegerLimit && request.value < kIntegerLimit;
   const ParameterResult result =
-      ControlDoubleParameter(copy, request, valid && std::abs(request.value) <= kLargestExactInteger,
-                             ToParameterValue(defaultValue));
+      ControlDoubleParameter(copy, request, valid && fits, ToParameterValue(defaultValue));
   if (result == ParameterResult::Changed)
     field = static_cast<T>(static_cast<int64_t>(copy));
   return result;

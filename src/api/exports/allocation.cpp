@@ -63,6 +63,8 @@ struct AllocCall {
       *idPtr = id;
     return id;
   }
+
+  void NotifyFromTwin(QVL_ID id) const { NotifyCreated(id); }
 };
 
 struct FreeCall {
@@ -78,6 +80,8 @@ struct FreeCall {
   bool Run(core::Call* call) const {
     return CheckObjects(call, *this) && Check(call) && core::FreeObject(id);
   }
+
+  void NotifyFromTwin(bool) const { core::Notify(core::Notification::ObjectFreed); }
 };
 
 }  // namespace
@@ -98,8 +102,7 @@ QVL_ID QcalAlloc(QVL_ID system, int64_t mode, int64_t initFlag, QVL_ID* idPtr) {
   // The system is kept as given: Q_DEFAULT stands for the host, and an inquiry answers it back.
   const QVL_ID id =
       Invoke(AllocCall{system, mode == Q_DEFAULT ? Q_LINEAR_INTERPOLATION : mode, initFlag, idPtr});
-  if (id != Q_NULL)
-    core::Notify(core::Notification::ModuleInUse);
+  NotifyCreated(id);
   return id;
 }
 

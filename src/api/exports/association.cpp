@@ -53,6 +53,7 @@ struct AssociateCall {
 
 struct UniformCall {
   static constexpr ExportedFunction kFunction = kQcalUniform;
+  static constexpr bool kAnnouncesFirstUse = true;
   QVL_ID target;
   PlanarSimilarity similarity;
   int64_t controlFlag;
@@ -75,7 +76,6 @@ struct UniformCall {
   void Run(core::Call* call) const {
     if (!CheckObjects(call, *this) || !CheckNotDefaultCalibration(call, target) || !CheckNumbers(call))
       return;
-    NotifyFirstUse();
     CCalibrationContext* const context = GetCalibrationContextById(target);
     if (!context)
       return AttachUniformCalibration(target, similarity);

@@ -17,6 +17,11 @@ void NotifyContextChanged(QVL_ID id) {
     core::Notify(core::Notification::ContextChanged, id);
 }
 
+void NotifyCreated(QVL_ID id) {
+  if (id != Q_NULL)
+    core::Notify(core::Notification::ModuleInUse);
+}
+
 void NotifyFirstUse() {
   constinit static std::atomic<bool> pending = true;
   if (pending.exchange(false))

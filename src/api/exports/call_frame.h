@@ -55,6 +55,9 @@ void NotifyContextChanged(QVL_ID id);
 // Tells the core, once in the process, that objects may carry the default uniform calibration.
 void NotifyFirstUse();
 
+// After a call that may have created an object; it does nothing for Q_NULL.
+void NotifyCreated(QVL_ID id);
+
 enum class Road { CoreDecides, Record };
 
 template <class Arguments>
@@ -72,6 +75,26 @@ auto RunExport(Body body) noexcept {
   });
 }
 
+// A function whose first call in the process tells the core that objects may carry the default uniform
+// calibration: `static constexpr bool kAnnouncesFirstUse = true;`. It does so after the direct road, or on
+// the record road before it runs.
+template <class Arguments>
+constexpr bool AnnouncesFirstUse() {
+  if constexpr (requires { Arguments::kAnnouncesFirstUse; })
+    return Arguments::kAnnouncesFirstUse;
+  else
+    return false;
+}
+
+// A function that tells the core about its result from the far side of the record as well, after the run
+// unless the twin's checks refused the call: `void NotifyFromTwin(Result result) const;`, or without the
+// argument for a function that returns nothing.
+template <class Arguments, class... Result>
+void NotifyFromTwin(const Arguments& arguments, const Result&... result) {
+  if constexpr (requires { arguments.NotifyFromTwin(result...); })
+    arguments.NotifyFromTwin(result...);
+}
+
 // Takes the call down one of the two roads. A refused call returns zero.
 template <class Arguments>
 ResultOf<Arguments> Invoke(const Arguments& arguments, Road road = Road::CoreDecides,
@@ -79,8 +102,15 @@ ResultOf<Arguments> Invoke(const Arguments& arguments, Road road = Road::CoreDec
   using Result = ResultOf<Arguments>;
   return RunExport([&]() -> Result {
     const auto code = static_cast<uint32_t>(function.code);
-    if (road == Road::CoreDecides && core::ShouldCallDirectly(code))
-      return arguments.Run(nullptr);
+    if (road == Road::CoreDecides && core::ShouldCallDirectly(code)) {
+      if constexpr (AnnouncesFirstUse<Arguments>()) {
+        arguments.Run(nullptr);
+        NotifyFirstUse();
+        return;
+      } else {
+        return arguments.Run(nullptr);
+      }
+    }
     const auto objects = arguments.Objects();
     std::conditional_t<std::is_void_v<Result>, std::monostate, Result> result{};
     core::Call record{{}, function.name, code, function.unpack, objects, &arguments, &result};
@@ -99,10 +129,16 @@ void Unpack(QvlCallRecord* record) noexcept {
     const auto& arguments = *static_cast<const Arguments*>(call->arguments);
     if (call->checking && !arguments.Check(call))
       return;
-    if constexpr (std::is_void_v<ResultOf<Arguments>>)
+    if constexpr (AnnouncesFirstUse<Arguments>())
+      NotifyFirstUse();
+    if constexpr (std::is_void_v<ResultOf<Arguments>>) {
       arguments.Run(call);
-    else
-      *static_cast<ResultOf<Arguments>*>(call->result) = arguments.Run(call);
+      NotifyFromTwin(arguments);
+    } else {
+      auto& result = *static_cast<ResultOf<Arguments>*>(call->result);
+      result = arguments.Run(call);
+      NotifyFromTwin(arguments, result);
+    }
   });
 }
 

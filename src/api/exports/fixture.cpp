@@ -13,6 +13,7 @@ constexpr int64_t kOperationBits = Q_MOVE_RELATIVE | Q_LEARN_OFFSET;
 
 struct FixtureCall {
   static constexpr ExportedFunction kFunction = kQcalFixture;
+  static constexpr bool kAnnouncesFirstUse = true;
   QVL_ID destination;
   QVL_ID offset;
   int64_t operation;
@@ -57,7 +58,6 @@ struct FixtureCall {
   void Run(core::Call* call) const {
     if (!CheckObjects(call, *this) || !CheckTargets(call))
       return;
-    NotifyFirstUse();
     LocationRequest request = location;
     request.translationOnly = MovePart() == Q_FIXTURE_SHIFT;
     if (Learns()) {

@@ -70,10 +70,8 @@ QVL_ID RestoreNewContext(QVL_ID system, Restore restore) {
   auto owned = std::make_unique<CCalibrationContext>(system);
   CCalibrationContext& context = *owned;
   const QVL_ID id = restore(context) ? RegisterContext(std::move(owned)) : Q_NULL;
-  if (id != Q_NULL) {
+  if (id != Q_NULL)
     StampDescriptorVersion(context.descriptor);
-    core::Notify(core::Notification::ModuleInUse);
-  }
   return id;
 }
 
@@ -129,6 +127,8 @@ struct RestoreCall {
       *idPtr = id;
     return id;
   }
+
+  void NotifyFromTwin(QVL_ID id) const { NotifyCreated(id); }
 };
 
 struct StreamCall {
@@ -210,6 +210,11 @@ struct StreamCall {
       case StreamOperation::Restore:
         *id = RestoreNewContext(system, [&](CCalibrationContext& context) { return Read(call, context); });
     }
+  }
+
+  void NotifyFromTwin() const {
+    if (operation == StreamOperation::Restore && id)
+      NotifyCreated(*id);
   }
 
   void Answer(int64_t value) const {
@@ -319,6 +324,8 @@ void StreamForCore(void* memoryOrFileName, QVL_ID system, int64_t operation, int
   }
   if (operation == Q_LOAD && id)
     NotifyContextChanged(*id);
+  if (operation == Q_RESTORE && id)
+    NotifyCreated(*id);
 }
 
 }  // namespace qvl::cal
@@ -338,10 +345,12 @@ void QcalSaveA(const char* fileName, QVL_ID context, int64_t controlFlag) {
 void QcalSaveUnpack(QvlCallRecord* record) { Unpack<SaveCall>(record); }
 
 QVL_ID QcalRestoreW(const QVL_WCHAR* fileName, QVL_ID system, int64_t controlFlag, QVL_ID* idPtr) {
-  return WithFileName(fileName, FilePrompt::Restore, kQcalRestore, Road::CoreDecides,
-                      [&](const char16_t* name) {
-                        return Invoke(RestoreCall{name, system, controlFlag, idPtr});
-                      });
+  const QVL_ID id =
+      WithFileName(fileName, FilePrompt::Restore, kQcalRestore, Road::CoreDecides, [&](const char16_t* name) {
+        return Invoke(RestoreCall{name, system, controlFlag, idPtr});
+      });
+  NotifyCreated(id);
+  return id;
 }
 
 QVL_ID QcalRestoreA(const char* fileName, QVL_ID system, int64_t controlFlag, QVL_ID* idPtr) {

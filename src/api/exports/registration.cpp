@@ -54,7 +54,7 @@ CCalibrationContext* ContextToAppend(const Descriptor& descriptor, core::RecordC
 int64_t GetDescriptorRecordSizeAtVersion(const Descriptor& descriptor, double version,
                                          core::RecordContent content) {
   CCalibrationContext* const context = ContextToAppend(descriptor, content);
-  return GetDescriptorRecordSize(version) + (context ? MeasureContextStream(*context, version).size : 0);
+  return GetDescriptorRecordSize(version) + (context ? MeasureContextStream(*context).size : 0);
 }
 
 bool WriteDescriptorToBuffer(const Descriptor& descriptor, std::span<std::byte> buffer, double version,

@@ -87,7 +87,7 @@ void EndCalibrationRun(CCalibrationContext& context, RunOperation operation) {
     RollBackSessionSnapshot(context);
     context.model->status = failure;
   }
-  context.runSnapshot.ResetTable();
+  context.runSnapshot.SetTableCount(0);
 }
 
 bool IsUsable(CCalibrationContext& context, const CalibrationPointRecord& record) {

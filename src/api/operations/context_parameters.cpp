@@ -48,8 +48,12 @@ bool AxesNotPerpendicular(const CCalibrationContext& context) {
 
 ParameterResult DispatchGeometry(const ResolvedCalibration& object, const ParameterRequest& request) {
   const CCalibrationContext& context = *object.context;
+  // A uniform model answers for an image through the transform that it would convert the image's points
+  // with; every other model answers from the descriptor as it stands.
   std::optional<ImageCalibrationDescriptor> storage;
-  const auto& descriptor = DescriptorForModel(context, object.DescriptorInUse(), storage);
+  const auto& descriptor = context.model->GetMode() == CalibrationMode::Uniform
+                               ? DescriptorForModel(context, object.DescriptorInUse(), storage)
+                               : object.DescriptorInUse();
   const bool constant = descriptor.constantPixelSize;
   const bool flipped = context.axisFlipped && !constant;
   const bool upright = descriptor.angle == 0;

@@ -89,8 +89,39 @@ TEST_P(Allocation, TellsTheCoreWhatBecomesOfAContext) {
   QcalUniform(context, 0, 0, 2, 2, 0, Q_DEFAULT);
   QcalFree(context);
   core::SetNotificationListener(nullptr);
-  EXPECT_THAT(heard, testing::ElementsAre(ModuleInUse, CalibrationChanged, StatusChanged, ContextChanged,
-                                          CalibrationChanged, ContextChanged, ContextAboutToGo, ObjectFreed));
+  // On the record road, the twins of QcalAlloc and QcalFree tell the core too.
+  if (IsChecking())
+    EXPECT_THAT(heard, testing::ElementsAre(ModuleInUse, ModuleInUse, CalibrationChanged, StatusChanged,
+                                            ContextChanged, CalibrationChanged, ContextChanged,
+                                            ContextAboutToGo, ObjectFreed, ObjectFreed));
+  else
+    EXPECT_THAT(heard,
+                testing::ElementsAre(ModuleInUse, CalibrationChanged, StatusChanged, ContextChanged,
+                                     CalibrationChanged, ContextChanged, ContextAboutToGo, ObjectFreed));
+}
+
+// The first QcalUniform or QcalFixture of a process says so after the direct road, or before its run on the
+// record road; a call that its checks refuse says nothing.
+TEST_P(Allocation, AnnounceTheFirstUniformCalibrationOfTheProcessOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // in a new process, where nothing was announced yet
+  const auto listen = [] {
+    using enum core::Notification;
+    static std::vector<core::Notification> heard;
+    const QVL_ID context = NewContext(Q_UNIFORM_TRANSFORMATION).Release();
+    core::SetNotificationListener([](core::Notification what, QVL_ID, int64_t) { heard.push_back(what); });
+    if (IsChecking())
+      QcalUniform(context, 0, 0, 1, 1, 0, Q_DEFAULT + 1);
+    QcalUniform(context, 0, 0, 1, 1, 0, Q_DEFAULT);
+    QcalUniform(context, 0, 0, 2, 2, 0, Q_DEFAULT);
+    core::SetNotificationListener(nullptr);
+    const std::vector<core::Notification> expected =
+        IsChecking() ? std::vector{ContextChanged, ModuleInUse,        CalibrationChanged, StatusChanged,
+                                   ContextChanged, CalibrationChanged, ContextChanged}
+                     : std::vector{CalibrationChanged, StatusChanged,      ModuleInUse,
+                                   ContextChanged,     CalibrationChanged, ContextChanged};
+    std::exit(heard == expected ? 0 : 1);
+  };
+  EXPECT_EXIT(listen(), testing::ExitedWithCode(0), "");
 }
 
 TEST_P(Association, CopiesTheCoordinateSystemsAndPassesFromImageToImage) {

@@ -109,6 +109,19 @@ T InquireAs(QVL_ID id, int64_t type) {
   return variable[0];
 }
 
+// An integer setting takes whatever a 64-bit integer holds, and refuses what none does.
+TEST_P(Parameters, TakeEveryIntegerOfSixtyFourBits) {
+  const OwnedId context = NewContext(Q_PINHOLE_CAMERA);
+  for (const double large : {0x1p60, 0x1p63 - 1024}) {
+    QcalControlDouble(context, Q_POSE_FIXED_ITERATIONS, large);
+    EXPECT_TRUE(NoError());
+    EXPECT_EQ(InquireAs<int64_t>(context, Q_POSE_FIXED_ITERATIONS + Q_AS_INT64), static_cast<int64_t>(large));
+  }
+  QcalControlDouble(context, Q_POSE_FIXED_ITERATIONS, 0x1p63);
+  EXPECT_TRUE(IsChecking() ? Refused("Invalid control value.") : NoError());
+  EXPECT_EQ(InquireAs<int64_t>(context, Q_POSE_FIXED_ITERATIONS + Q_AS_INT64), int64_t{0x7FFFFFFFFFFFFC00});
+}
+
 TEST_P(Parameters, AreWrittenInTheRequestedDataType) {
   const OwnedId context = NewContext(Q_DEFAULT);
   QcalControlDouble(context, Q_USER_OFFSET_X, -66000.75);
@@ -132,11 +145,18 @@ TEST_P(Parameters, HoldTheNameAsWideOrNarrowText) {
   QcalControlInt64(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, reinterpret_cast<intptr_t>("caméra"));
   EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 7);
   std::vector<char16_t> wide(7, u'#');
-  std::vector<char> narrow(7, '#');
+  std::vector<char> narrow(8, '#');
   QcalInquire(context, Q_CONTEXT_NAME, wide.data());
   QcalInquire(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, narrow.data());
   EXPECT_EQ(std::u16string(wide.data()), u"caméra");
+  // A narrow buffer holds as many bytes as the length counts characters, so the UTF-8 form cannot fit.
   EXPECT_STREQ(narrow.data(), "cam?ra");
+  EXPECT_EQ(narrow[7], '#');
+  QcalControlInt64(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, reinterpret_cast<intptr_t>("camera 2"));
+  narrow.assign(static_cast<size_t>(Inquire(context, Q_CONTEXT_NAME_LENGTH)), '#');
+  QcalInquire(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, narrow.data());
+  EXPECT_STREQ(narrow.data(), "camera 2");
+  QcalControlInt64(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, reinterpret_cast<intptr_t>("caméra"));
   for (const char* const malformed : {"\xFF", "cam\xC3", "\xED\xA0\x80"}) {
     QcalControlInt64(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, reinterpret_cast<intptr_t>(malformed));
     EXPECT_TRUE(!IsChecking() || Refused("Invalid control value."));

@@ -73,6 +73,8 @@ TEST_F(SaveAndRestore, EveryVersionCarriesTheModesThatItKnows) {
       if (version >= 9 || Inquire(context, Q_MODEL_KIND) == Q_PLANAR_MODEL) {
         EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), expected))
             << mode << " at " << version;
+        // A calibration record is sized for the stream at the current version, whatever its own.
+        EXPECT_LE(SaveToMemory(context, version).size(), SaveToMemory(context).size()) << mode;
       }
     }
   }
