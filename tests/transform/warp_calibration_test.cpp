@@ -156,7 +156,7 @@ TEST_P(WarpCalibration, RefusesWhatDoesNotGoTogether) {
       {source, image, lut, lut, 0, 9, 0, D, Q_WARP_LUT, D, "Either both SizeX and SizeY"},
       {source, image, lut, lut, 1, 0, 0, D, Q_WARP_LUT, D, "OffX and OffY must also be set to Q_NULL."},
       {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + 5, D, "Invalid transformation type."},
-      {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + Q_FRACTION_BITS + 17, D,
+      {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + Q_FRACTION_BITS + 32, D,
        "Invalid transformation type."},
       {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + Q_FRACTION_BITS + 37, D,
        "Invalid transformation type."},
