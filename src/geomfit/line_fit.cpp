@@ -24,7 +24,7 @@ double Fit(LineFitResult& line, const std::optional<PointSample>& sample, double
 
   line.theta = NormalAngle(*sample);
   line.normal = {std::cos(line.theta), std::sin(line.theta)};
-  line.rho = Dot(line.normal, sample->centroid) / scale;
+  line.rho = line.normal.x * sample->centroid.x / scale + line.normal.y * sample->centroid.y / scale;
   const auto foot = [&](Point2d p) {
     return (p - Dot(p - sample->centroid, line.normal) * line.normal) / scale;
   };

@@ -62,10 +62,9 @@ bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedP
 
 }  // namespace
 
-void CLinearInterpolationModel::Calibrate(RunOperation operation) try {
+void CLinearInterpolationModel::Calibrate(RunOperation /*operation*/) try {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
-  if (record && HasEnoughPoints(record->pointCount, operation, false) &&
-      pixels_.mesh.BuildTriangleMesh(record->pixelPoints) &&
+  if (record && pixels_.mesh.BuildTriangleMesh(record->pixelPoints) &&
       world_.mesh.BuildTriangleMesh(record->worldPoints) && pixels_.mesh.TrimMeshBoundary(kTrimmingAngle) &&
       world_.mesh.TrimMeshBoundary(kTrimmingAngle)) {
     pixels_.order = NearestPointIndex(record->pixelPoints);
@@ -136,11 +135,11 @@ bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
                                                       const ImageCalibrationDescriptor& corrected) try {
   PrepareRelativeOrigin(source);
   std::vector<Point2d> correctedPoints, sourcePositions;
-  for (const Point2d world : world_.mesh.points())
-    correctedPoints.push_back(ApplyPlanarTransform(corrected.inversePlanarTransform,
-                                                   ApplyPlanarTransform(worldToRelative_, world)));
-  for (const Point2d pixel : pixels_.mesh.points())
+  for (const Point2d pixel : pixels_.mesh.points()) {
     sourcePositions.push_back(pixel - imageOffset_);
+    const Point2d world = PixelToWorld({sourcePositions.back(), {}}, /*insideOnly=*/false)->point;
+    correctedPoints.push_back(ApplyPlanarTransform(corrected.inversePlanarTransform, world));
+  }
 
   const std::optional<std::vector<Point2d>> extraPoints =
       BuildExtrapolationPoints(correctedPoints, job.destinationSizeX, job.destinationSizeY);
