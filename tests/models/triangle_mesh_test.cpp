@@ -156,9 +156,9 @@ double ScannedSquaredDistance(Points order, Point2d query) {
     for (int64_t i = count - 1; visit(i); --i) {
     }
   } else {
-    int64_t up = std::lower_bound(order.begin(), order.end(), query,
-                                  [](Point2d a, Point2d b) { return a.y < b.y; }) -
-                 order.begin();
+    int64_t up =
+        std::lower_bound(order.begin(), order.end(), query, [](Point2d a, Point2d b) { return a.y < b.y; }) -
+        order.begin();
     int64_t down = up - 1;
     for (bool upward = true, downward = true; upward || downward;) {
       upward = upward && visit(up++);
@@ -180,15 +180,18 @@ TEST(NearestPointIndex, FindsAPointExactlyAsNearAsTheScanOfThePointsSortedByY) {
   Points far = Scattered(200, 5);
   for (Point2d& point : far)
     point = 1e-3 * point + Point2d{-4e7, 9e6};
-  for (const Points& points : {Lattice(12, 17, 10), jittered, rows, far, Points{{3, 4}}, Points{{1, 1}, {1, 1}}}) {
+  for (const Points& points :
+       {Lattice(12, 17, 10), jittered, rows, far, Points{{3, 4}}, Points{{1, 1}, {1, 1}}}) {
     const NearestPointIndex index(points);
     const BoundingBox box = BoundingBoxOf(points);
     const Point2d size = box.Size() + Point2d{1, 1};
     for (int i = 0; i < 3000; ++i) {
-      Point2d query = box.low + Point2d{random.Uniform(-0.3, 1.3) * size.x, random.Uniform(-0.3, 1.3) * size.y};
+      Point2d query =
+          box.low + Point2d{random.Uniform(-0.3, 1.3) * size.x, random.Uniform(-0.3, 1.3) * size.y};
       if (i % 3 == 0)
         query = {5 * std::round(query.x / 5), 5 * std::round(query.y / 5)};
-      ASSERT_EQ(SquaredLength(points[index.FindNearest(query)] - query), ScannedSquaredDistance(points, query))
+      ASSERT_EQ(SquaredLength(points[index.FindNearest(query)] - query),
+                ScannedSquaredDistance(points, query))
           << query.x << ", " << query.y;
     }
   }

@@ -68,7 +68,8 @@ TEST_P(WarpCalibration, ExtractedMapsLeadBackToTheCorrectedImagesCalibration) {
     QcalTransformImage(image, x, D, D, D, Q_OUTPUT_X_MAP);
     QcalTransformImage(image, y, D, D, D, Q_OUTPUT_Y_MAP);
     // Read by its five low bits, a count 32 larger would pass for this one.
-    QcalWarp(image, calibrated, x, y, 0, 0, 0, 0, D, D, Q_WARP_LUT + Q_FRACTION_BITS + fractionalBits + 32, D);
+    QcalWarp(image, calibrated, x, y, 0, 0, 0, 0, D, D, Q_WARP_LUT + Q_FRACTION_BITS + fractionalBits + 32,
+             D);
     EXPECT_TRUE(Refused("Invalid transformation type."));
     QcalWarp(image, calibrated, x, y, 0, 0, 0, 0, D, D, Q_WARP_LUT + Q_FRACTION_BITS + fractionalBits, D);
     EXPECT_THAT(ToWorld(calibrated, {45, 5}),

@@ -120,7 +120,8 @@ struct WarpCall {
           call, u"When SizeX and SizeY are set to Q_NULL, OffX and OffY must also be set to Q_NULL.");
     // The tables are read with the count's five low bits; a count beyond them would silently become another
     // one and move every sample.
-    return FractionalBits() <= kLargestFractionalBits || RefuseParameter(call, u"Invalid transformation type.");
+    return FractionalBits() <= kLargestFractionalBits ||
+           RefuseParameter(call, u"Invalid transformation type.");
   }
 
   bool CheckWarp(core::Call* call) const {
