@@ -97,7 +97,7 @@ DistanceTotals ComputeRecordErrors(const CCalibrationContext& context, const Cal
     return {};
   const ImageCalibrationDescriptor descriptor =
       DescriptorForRecord(context, record, record.coordinateSystems);
-  return record.hasWorldZ && context.model->Supports3d()
+  return record.hasWorldZ
              ? ComputeRecordErrors3d(context, record, descriptor, kind)
              : ComputeRecordErrors2d(context, record, descriptor, kind);
 }
