@@ -48,12 +48,17 @@ bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedP
   mesh.ComputeTriangleMaps(correctedPoints, sourcePositions);
 
   FillWarpMapRows(job, [&](int64_t row, auto* mapX, auto* mapY) {
+    // Column 0 is the first triangle's that reaches beyond it, extrapolated by under a pixel, and the last
+    // triangle takes the rest of the row.
+    const std::vector<RowSpan> spans = mesh.ComputeRowSpans(row);
     int64_t column = 0;
-    for (const RowSpan& span : mesh.ComputeRowSpans(row)) {
-      if (span.endColumn <= 0)
-        continue;  // column 0 is the next triangle's, extrapolated by under a pixel
-      const int64_t end = std::clamp(span.endColumn + 1, column, job.destinationSizeX);
-      FillSpan(mesh.triangleMaps()[span.triangle], scale, row, column, end, mapX, mapY);
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const bool isLast = i + 1 == spans.size();
+      if (spans[i].endColumn <= 0 && !isLast)
+        continue;
+      const int64_t end =
+          isLast ? job.destinationSizeX : std::clamp(spans[i].endColumn + 1, column, job.destinationSizeX);
+      FillSpan(mesh.triangleMaps()[spans[i].triangle], scale, row, column, end, mapX, mapY);
       column = end;
     }
   });
