@@ -260,7 +260,7 @@ QVL_API void QcalTransformImage(QVL_ID source, QVL_ID destination, QVL_ID contex
 /* Kinds of warp, with Q_IDENTITY. A warp gives the source pixel that a destination pixel shows. */
 #define Q_WARP_POLYNOMIAL 0x200000 /* a 3 x 2 or 3 x 3 Q_ARRAY of 32-bit floats, times (x, y, 1) */
 #define Q_WARP_LUT 0x400000        /* two Q_LUTs of signed 16 or 32 bits, which hold x and y */
-#define Q_FRACTION_BITS 0x4000     /* Q_WARP_LUT + Q_FRACTION_BITS + n: n fraction bits, n <= the depth */
+#define Q_FRACTION_BITS 0x4000     /* Q_WARP_LUT + Q_FRACTION_BITS + n: n fraction bits, n <= 31 */
 
 /* Control flags of a 3 x 3 warp: where it is sampled, by the sign of its denominator. Q_DEFAULT is both. */
 #define Q_POSITIVE_DENOMINATOR 1

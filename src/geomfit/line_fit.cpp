@@ -24,7 +24,7 @@ double Fit(LineFitResult& line, const std::optional<PointSample>& sample, double
 
   line.theta = NormalAngle(*sample);
   line.normal = {std::cos(line.theta), std::sin(line.theta)};
-  line.rho = Dot(line.normal, sample->centroid) / scale;
+  line.rho = line.normal.x * sample->centroid.x / scale + line.normal.y * sample->centroid.y / scale;
   const auto foot = [&](Point2d p) {
     return (p - Dot(p - sample->centroid, line.normal) * line.normal) / scale;
   };
@@ -42,8 +42,10 @@ double Fit(LineFitResult& line, const std::optional<PointSample>& sample, double
 
 double LineFitResult::FitLine(Points points, double scale, PointRange range) {
   Fit(*this, SamplePoints(points, std::nullopt, scale, range), scale);
-  if (valid && firstEnd == lastEnd)
-    lastEnd += {-normal.y, normal.x};
+  if (valid && firstEnd == lastEnd) {
+    const double length = std::sqrt(normal.y * normal.y + normal.x * normal.x);
+    lastEnd = {firstEnd.x - normal.y / length, firstEnd.y + normal.x / length};
+  }
   return error;
 }
 

@@ -134,7 +134,8 @@ CubicRoots CubicEigenvaluesScaled(const CDenseMatrix& m) {
   const double scale = 0.01 * size;
   CDenseMatrix block = m;
   block.SetMatrixSize(3, 3, Contents::Keep);
-  ScaleVector(block.Elements(), 1 / scale, block.Elements());
+  for (double& element : block.Elements())
+    element /= scale;
   CubicRoots roots = CubicEigenvalues(block);
   ScaleVector(roots, scale, roots);
   return roots;

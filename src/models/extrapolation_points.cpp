@@ -12,9 +12,6 @@ constexpr double kMostLatticePoints = 1e6;
 constexpr double kSmallestStep = 4;      // pixels
 constexpr double kStepsPerPixel = 1000;  // of a lattice point's coordinates
 
-// Beyond this a double no longer resolves those steps.
-constexpr double kLargestExtent = 1e12;
-
 // Its sizes stay doubles until they are known to be reasonable.
 struct Lattice {
   BoundingBox area;
@@ -56,8 +53,8 @@ std::optional<std::vector<Point2d>> BuildExtrapolationPoints(std::span<const Poi
   const Point2d margin = 0.5 * Point2d{firstStep.y, firstStep.x};
   box = {box.low - margin, box.high + margin};
   const Lattice lattice = PlanLattice(box, count, lastPixel);
-  if (!AreAllFinite(points) || !(lattice.rows * lattice.columns <= kMostLatticePoints) ||
-      !(Length(lattice.area.Size()) < kLargestExtent))
+  // Also a lattice of NaN rows counts as too large, since its size is no number to allocate by.
+  if (!(lattice.rows * lattice.columns <= kMostLatticePoints))
     return std::nullopt;
 
   const auto rows = static_cast<int>(lattice.rows), columns = static_cast<int>(lattice.columns);

@@ -21,24 +21,26 @@ DirectedPoint Apply(const PlanarTransform2x3& t, DirectedPoint source) {
   return {ApplyPlanarTransform(t, source.point), {t.m00 * d.x + t.m01 * d.y, t.m10 * d.x + t.m11 * d.y}};
 }
 
-// Columns [begin, end) of a row, from a triangle's map into map units.
+// Columns [begin, end) of a row, from a triangle's map of source positions times the map units per pixel. A
+// position that the maps' type cannot hold counts as none: cut to that type it would show another pixel.
 template <typename Element>
-void FillSpan(const TriangleMap& map, int64_t row, int64_t begin, int64_t end, Element* mapX, Element* mapY) {
+void FillSpan(const TriangleMap& map, double scale, int64_t row, int64_t begin, int64_t end, Element* mapX,
+              Element* mapY) {
   const auto fits = [](double value) {
     return value > std::numeric_limits<Element>::min() && value < image::kNoSource<Element>;
   };
-  const Point2d start = map.MapPoint({0, static_cast<double>(row)}), step = map.MapDirection({1, 0});
   for (int64_t x = begin; x < end; ++x) {
-    const Point2d position = start + static_cast<double>(x) * step;
+    const Point2d position = scale * map.MapPoint({static_cast<double>(x), static_cast<double>(row)});
     const bool hasSource = fits(position.x) && fits(position.y);
     mapX[x] = hasSource ? static_cast<Element>(position.x) : image::kNoSource<Element>;
     mapY[x] = hasSource ? static_cast<Element>(position.y) : image::kNoSource<Element>;
   }
 }
 
-// Interpolates source positions, in map units, between points whose hull is a rectangle around the maps.
+// Interpolates source positions between points whose hull is a rectangle around the maps.
 bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedPoints,
                       std::span<const Point2d> sourcePositions) {
+  const double scale = FixedPointScale(job);
   CTriangleMesh mesh;
   if (!mesh.BuildTriangleMesh(correctedPoints) || !mesh.FindLeftSide())
     return false;
@@ -46,10 +48,17 @@ bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedP
   mesh.ComputeTriangleMaps(correctedPoints, sourcePositions);
 
   FillWarpMapRows(job, [&](int64_t row, auto* mapX, auto* mapY) {
+    // Column 0 is the first triangle's that reaches beyond it, extrapolated by under a pixel, and the last
+    // triangle takes the rest of the row.
+    const std::vector<RowSpan> spans = mesh.ComputeRowSpans(row);
     int64_t column = 0;
-    for (const RowSpan& span : mesh.ComputeRowSpans(row)) {
-      const int64_t end = std::clamp(span.endColumn + 1, column, job.destinationSizeX);
-      FillSpan(mesh.triangleMaps()[span.triangle], row, column, end, mapX, mapY);
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const bool isLast = i + 1 == spans.size();
+      if (spans[i].endColumn <= 0 && !isLast)
+        continue;
+      const int64_t end =
+          isLast ? job.destinationSizeX : std::clamp(spans[i].endColumn + 1, column, job.destinationSizeX);
+      FillSpan(mesh.triangleMaps()[spans[i].triangle], scale, row, column, end, mapX, mapY);
       column = end;
     }
   });
@@ -58,10 +67,9 @@ bool FillMapsFromMesh(const WarpMapJob& job, std::span<const Point2d> correctedP
 
 }  // namespace
 
-void CLinearInterpolationModel::Calibrate(RunOperation operation) try {
+void CLinearInterpolationModel::Calibrate(RunOperation /*operation*/) try {
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
-  if (record && HasEnoughPoints(record->pointCount, operation, false) &&
-      pixels_.mesh.BuildTriangleMesh(record->pixelPoints) &&
+  if (record && pixels_.mesh.BuildTriangleMesh(record->pixelPoints) &&
       world_.mesh.BuildTriangleMesh(record->worldPoints) && pixels_.mesh.TrimMeshBoundary(kTrimmingAngle) &&
       world_.mesh.TrimMeshBoundary(kTrimmingAngle)) {
     pixels_.order = NearestPointIndex(record->pixelPoints);
@@ -131,13 +139,12 @@ bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
                                                       const ImageCalibrationDescriptor& source,
                                                       const ImageCalibrationDescriptor& corrected) try {
   PrepareRelativeOrigin(source);
-  const double scale = FixedPointScale(job);
   std::vector<Point2d> correctedPoints, sourcePositions;
-  for (const Point2d world : world_.mesh.points())
-    correctedPoints.push_back(ApplyPlanarTransform(corrected.inversePlanarTransform,
-                                                   ApplyPlanarTransform(worldToRelative_, world)));
-  for (const Point2d pixel : pixels_.mesh.points())
-    sourcePositions.push_back(scale * (pixel - imageOffset_));
+  for (const Point2d pixel : pixels_.mesh.points()) {
+    sourcePositions.push_back(pixel - imageOffset_);
+    const Point2d world = PixelToWorld({sourcePositions.back(), {}}, /*insideOnly=*/false)->point;
+    correctedPoints.push_back(ApplyPlanarTransform(corrected.inversePlanarTransform, world));
+  }
 
   const std::optional<std::vector<Point2d>> extraPoints =
       BuildExtrapolationPoints(correctedPoints, job.destinationSizeX, job.destinationSizeY);
@@ -148,7 +155,7 @@ bool CLinearInterpolationModel::PrepareTransformImage(const WarpMapJob& job,
   for (const Point2d point : *extraPoints) {
     const Point2d world = ApplyPlanarTransform(corrected.planarTransform, point);
     correctedPoints.push_back(point);
-    sourcePositions.push_back(scale * WorldToPixel({world, {}}, /*insideOnly=*/false)->point);
+    sourcePositions.push_back(WorldToPixel({world, {}}, /*insideOnly=*/false)->point);
   }
   return FillMapsFromMesh(job, correctedPoints, sourcePositions);
 } catch (const std::bad_alloc&) {

@@ -44,7 +44,7 @@ class CLinearInterpolationModel final : public CCalibrationModel2d {
     NearestPointIndex order;
 
     TriangleLocation LocateTriangle(Point2d point) const {
-      return mesh.WalkToTriangle(point, order.FindNearest(point));
+      return mesh.LocateTriangleAtVertex(point, order.FindNearest(point));
     }
   };
 

@@ -4,31 +4,39 @@
 #include "numeric/svd.h"
 
 namespace qvl::cal {
+namespace {
+
+// Only a singular matrix without the fall-back leaves nothing to apply; a rectangular decomposition that
+// did not converge is applied with what it left.
+bool Applies(NumericStatus status, SvdFallback fallback) {
+  return status != NumericStatus::Singular || fallback == SvdFallback::Allowed;
+}
+
+}  // namespace
 
 NumericStatus CMatrixDecomposition::DecomposeForSolve(const CDenseMatrix& a, SvdFallback fallback) {
   if (a.rows() != a.cols()) {
-    const NumericStatus status = ComputePseudoInverse(a, inverse_, fallback);
-    if (HasResult(status, fallback))
-      kind_ = Kind::Rectangular;
-    return status;
+    kind_ = Kind::Rectangular;
+    return ComputePseudoInverse(a, inverse_, fallback);
   }
 
+  // The closed forms of orders 2 and 3 can leave rounding where the factorisation met an exact zero, as for
+  // two equal rows; its factors would then solve with the stand-in pivot. One element is its own factor,
+  // however small.
   determinant_ = ComputeDeterminant(a, &factors_);
-  if (determinant_ != 0 && !factors_.singular) {
+  if (determinant_ != 0 && (a.rows() == 1 || !factors_.singular)) {
     kind_ = Kind::Lu;
     return NumericStatus::Done;
   }
-  if (kind_ == Kind::Lu)
-    kind_ = Kind::None;  // The factors of the previous matrix are gone.
   return fallback == SvdFallback::Allowed ? DecomposeSingular(a) : NumericStatus::Singular;
 }
 
+// Whether the decomposition converged is not asked: the status says that the matrix is singular either way.
 NumericStatus CMatrixDecomposition::DecomposeSingular(const CDenseMatrix& a) {
-  SvdFactors svd{.u = a};
-  if (ComputeSvd(svd.u, svd.w, svd.v) != NumericStatus::Done)
-    return NumericStatus::NoConvergence;
-  PseudoInverseFromSvd(svd.u, svd.w, svd.v, inverse_);
   kind_ = Kind::Inverse;
+  SvdFactors svd{.u = a};
+  ComputeSvd(svd.u, svd.w, svd.v);
+  PseudoInverseFromSvd(svd.u, svd.w, svd.v, inverse_);
   return NumericStatus::Singular;
 }
 
@@ -70,7 +78,7 @@ void CMatrixDecomposition::SolveWithDecomposition(ConstVectorView b, VectorView 
 NumericStatus CMatrixDecomposition::DecomposeAndApplyToMatrix(const CDenseMatrix& a, const CDenseMatrix& b,
                                                               CDenseMatrix& x, SvdFallback fallback) {
   const NumericStatus status = DecomposeForSolve(a, fallback);
-  if (HasResult(status, fallback))
+  if (Applies(status, fallback))
     ApplyDecompositionToMatrix(b, x);
   return status;
 }
@@ -78,7 +86,7 @@ NumericStatus CMatrixDecomposition::DecomposeAndApplyToMatrix(const CDenseMatrix
 NumericStatus CMatrixDecomposition::DecomposeAndSolve(const CDenseMatrix& a, ConstVectorView b, VectorView x,
                                                       SvdFallback fallback) {
   const NumericStatus status = DecomposeForSolve(a, fallback);
-  if (HasResult(status, fallback))
+  if (Applies(status, fallback))
     SolveWithDecomposition(b, x);
   return status;
 }

@@ -13,9 +13,9 @@ class CMatrixDecomposition {
  public:
   enum class Kind { None = 0, Inverse = 1, Diagonal = 2, Lu = 3, Rectangular = 4 };
 
-  // A square matrix is Singular only when its determinant or a pivot is exactly zero. A rectangular one is
-  // solved through its normal equations. HasResult tells whether the call has replaced the last
-  // decomposition.
+  // A square matrix is Singular only when its determinant or a pivot is exactly zero; without the fall-back
+  // the kind is then left as it was, and the caller is not to solve. A rectangular one is solved through
+  // its normal equations.
   NumericStatus DecomposeForSolve(const CDenseMatrix& a, SvdFallback fallback);
 
   // Unknowns that belong to a zero on the diagonal come out as zero, and the status is Singular.
@@ -27,7 +27,7 @@ class CMatrixDecomposition {
   void ApplyDecompositionToMatrix(const CDenseMatrix& b, CDenseMatrix& x) const;
   void SolveWithDecomposition(ConstVectorView b, VectorView x) const;
 
-  // Both steps at once. The output is written when HasResult says so.
+  // Both steps at once. The output is written unless the matrix is Singular without the fall-back.
   NumericStatus DecomposeAndApplyToMatrix(const CDenseMatrix& a, const CDenseMatrix& b, CDenseMatrix& x,
                                           SvdFallback fallback);
   NumericStatus DecomposeAndSolve(const CDenseMatrix& a, ConstVectorView b, VectorView x,

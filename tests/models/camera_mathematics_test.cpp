@@ -402,6 +402,8 @@ TEST(RobustSearch, PlansWithinItsBudget) {
       {{.outlierCount = 1}, 20, {7, 5, 1}},
       {{.outlierCount = 3}, 6, {5, 93, 1}},
       {{.outlierCount = 6}, 12, {5, 93, 4}},
+      // A clean sample of 2990 outliers in 3000 is so unlikely that 1 - p rounds to 1.
+      {{.outlierCount = 2990}, 3000, {5, 93, 1359}},
       {{.maxSampleSize = 1000}, 500, {kLargestSampleSize, 1, 0}},
       {{.iterationMode = IterationMode::Fixed}, 5, {5, 50, 0}},
       {{.iterationMode = IterationMode::Fixed, .fixedSampleSize = 1000}, 500, {kLargestSampleSize, 50, 0}},

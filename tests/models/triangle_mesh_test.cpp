@@ -4,6 +4,7 @@
 #include <qvl/qvl.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "models/mesh/delaunay.h"
@@ -132,6 +133,68 @@ TEST(TriangleMesh, LocatesEveryInnerPointAndNoOuterOne) {
     walks += location.inside && !mesh.LocateTriangleAtVertex(query, nearest).inside;
   }
   EXPECT_GT(walks, 0);
+}
+
+// The plain search: over the points sorted by y, from the first when the query lies below them all, from the
+// last when above, else outwards from the query's place in both directions by turns; a direction ends at the
+// first point whose squared y distance exceeds the best squared distance found.
+double ScannedSquaredDistance(Points order, Point2d query) {
+  std::sort(order.begin(), order.end(), [](Point2d a, Point2d b) { return a.y < b.y; });
+  const int64_t count = std::ssize(order);
+  double best = std::numeric_limits<double>::infinity();
+  // Whether the scan goes on past point i.
+  const auto visit = [&](int64_t i) {
+    if (i < 0 || i >= count || (order[i].y - query.y) * (order[i].y - query.y) > best)
+      return false;
+    best = std::min(best, SquaredLength(order[i] - query));
+    return true;
+  };
+  if (query.y < order.front().y) {
+    for (int64_t i = 0; visit(i); ++i) {
+    }
+  } else if (query.y > order.back().y) {
+    for (int64_t i = count - 1; visit(i); --i) {
+    }
+  } else {
+    int64_t up =
+        std::lower_bound(order.begin(), order.end(), query, [](Point2d a, Point2d b) { return a.y < b.y; }) -
+        order.begin();
+    int64_t down = up - 1;
+    for (bool upward = true, downward = true; upward || downward;) {
+      upward = upward && visit(up++);
+      downward = downward && visit(down--);
+    }
+  }
+  return best;
+}
+
+// The tree finds a point exactly as near as the plain search does. Which of equally near points either
+// finds is not asked: lattices, repeated rows and queries halfway between points make many such ties.
+TEST(NearestPointIndex, FindsAPointExactlyAsNearAsTheScanOfThePointsSortedByY) {
+  test::RandomSource random(11);
+  Points jittered = Lattice(12, 17, 10), rows;
+  for (Point2d& point : jittered)
+    point += {random.Uniform(-3, 3), random.Uniform(-3, 3)};
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({random.Uniform(-1e6, 1e6), std::floor(random.Uniform(0, 8)) * 1e5});
+  Points far = Scattered(200, 5);
+  for (Point2d& point : far)
+    point = 1e-3 * point + Point2d{-4e7, 9e6};
+  for (const Points& points :
+       {Lattice(12, 17, 10), jittered, rows, far, Points{{3, 4}}, Points{{1, 1}, {1, 1}}}) {
+    const NearestPointIndex index(points);
+    const BoundingBox box = BoundingBoxOf(points);
+    const Point2d size = box.Size() + Point2d{1, 1};
+    for (int i = 0; i < 3000; ++i) {
+      Point2d query =
+          box.low + Point2d{random.Uniform(-0.3, 1.3) * size.x, random.Uniform(-0.3, 1.3) * size.y};
+      if (i % 3 == 0)
+        query = {5 * std::round(query.x / 5), 5 * std::round(query.y / 5)};
+      ASSERT_EQ(SquaredLength(points[index.FindNearest(query)] - query),
+                ScannedSquaredDistance(points, query))
+          << query.x << ", " << query.y;
+    }
+  }
 }
 
 TEST(TriangleMesh, SearchHelpersFindAUsableTriangleNearAPoint) {

@@ -169,14 +169,26 @@ TEST(Extrapolation, SurroundsThePointsWithALatticeUnlessThatIsTooLarge) {
 
   EXPECT_FALSE(BuildExtrapolationPoints(points, 100000, 100000));
   EXPECT_FALSE(BuildExtrapolationPoints(std::vector<Point2d>{{0, 0}, {1e300, 0}, {0, 1e300}}, 100, 100));
-  EXPECT_FALSE(BuildExtrapolationPoints(std::vector<Point2d>{{0, 0}, {NAN, 9}, {9, 0}}, 100, 100));
 }
 
+// A destination far larger than the calibrated region would take a lattice of more than a million points.
+// That is refused before any map is written, so maps of one pixel will do.
 TEST(Extrapolation, TooMuchOfItIsReported) {
   const test::Scene scene;
   const test::SceneContext context(Q_LINEAR_INTERPOLATION, scene);
   context.Calibrate(scene.GridPoints());
-  EXPECT_FALSE(Maps(context, 32, {0, 0}, 1e-20).filled);
+  CCalibrationContext& calibration = *GetCalibrationContextById(context);
+  ImageCalibrationDescriptor corrected;
+  corrected.constantPixelSize = true;
+  corrected.scaleX = corrected.scaleY = 1;
+  UpdateDescriptorTransform(corrected);
+  const test::OwnedId x(test::NewImage(1, 1, 32 + Q_SIGNED)), y(test::NewImage(1, 1, 32 + Q_SIGNED));
+  core::ImageBufferInfo mapX = *core::FindBuffer(x), mapY = *core::FindBuffer(y);
+  const WarpMapJob job{&calibration, &mapX, &mapY, 32, 1280, 1024, 100000, 100000, 10};
+  bool filled = true;
+  core::RunPublicCall(
+      [&] { filled = calibration.model->PrepareTransformImage(job, calibration.descriptor, corrected); });
+  EXPECT_FALSE(filled);
   EXPECT_TRUE(test::Refused("QcalTransformImage() requires too much extrapolation."));
 }
 

@@ -186,12 +186,38 @@ TEST(MatrixDecomposition, AZeroPivotIsSingularWhateverTheClosedFormSays) {
   const CDenseMatrix equalRows = Matrix({{0.1, 0.7, 0.3}, {0.1, 0.2, 0.9}, {0.1, 0.7, 0.3}});
   ASSERT_NE(ComputeDeterminant(equalRows), 0);
   CMatrixDecomposition decomposition;
-  decomposition.DecomposeForSolve(CDenseMatrix::Identity(3), SvdFallback::Forbidden);
-  EXPECT_EQ(decomposition.DecomposeForSolve(equalRows, SvdFallback::Forbidden), NumericStatus::Singular);
-
   std::array<double, 3> x = {7, 7, 7};
-  decomposition.SolveWithDecomposition(std::array{1.0, 2.0, 3.0}, x);
+  EXPECT_EQ(decomposition.DecomposeAndSolve(equalRows, std::array{1.0, 2.0, 3.0}, x, SvdFallback::Forbidden),
+            NumericStatus::Singular);
   EXPECT_THAT(x, testing::Each(7));
+  EXPECT_EQ(decomposition.DecomposeAndSolve(equalRows, std::array{1.0, 2.0, 1.0}, x, SvdFallback::Allowed),
+            NumericStatus::Singular);
+  EXPECT_EQ(decomposition.kind(), Kind::Inverse);
+  EXPECT_THAT(equalRows * Matrix({{x[0]}, {x[1]}, {x[2]}}), IsNearMatrix(Matrix({{1}, {2}, {1}}), 1e-12));
+}
+
+// Only an exact zero is singular here: one tiny element is solved by division, and a matrix that is
+// refused leaves the kind as it was.
+TEST(MatrixDecomposition, TakesAnyDeterminantButZeroAndKeepsItsKindWhenRefused) {
+  CMatrixDecomposition decomposition;
+  std::array<double, 1> x = {0};
+  EXPECT_EQ(decomposition.DecomposeAndSolve(Matrix({{1e-25}}), std::array{2.0}, x, SvdFallback::Forbidden),
+            NumericStatus::Done);
+  EXPECT_EQ(decomposition.kind(), Kind::Lu);
+  EXPECT_DOUBLE_EQ(x[0], 2e25);
+
+  EXPECT_EQ(decomposition.DecomposeForSolve(Matrix({{1, 2}, {2, 4}}), SvdFallback::Forbidden),
+            NumericStatus::Singular);
+  EXPECT_EQ(decomposition.kind(), Kind::Lu);
+  EXPECT_EQ(decomposition.DecomposeForSolve(Matrix({{1, 2}, {2, 4}, {3, 6}}), SvdFallback::Forbidden),
+            NumericStatus::Singular);
+  EXPECT_EQ(decomposition.kind(), Kind::Rectangular);
+
+  // A fall-back that cannot settle still gives its pseudo-inverse, and says the matrix is singular.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(decomposition.DecomposeForSolve(Matrix({{nan, 0}, {0, 0}}), SvdFallback::Allowed),
+            NumericStatus::Singular);
+  EXPECT_EQ(decomposition.kind(), Kind::Inverse);
 }
 
 }  // namespace

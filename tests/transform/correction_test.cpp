@@ -7,9 +7,15 @@ namespace {
 
 class EveryModel : public ApiTest, public testing::WithParamInterface<int64_t> {
  protected:
-  // Triangles of 8 pixels follow the curved truth to a twentieth of a pixel.
+  // Triangles of 8 pixels follow the curved truth to a twentieth of a pixel. Column 0 takes the map of the
+  // first triangle that reaches beyond it, extrapolated by under a pixel, which an image one column wide
+  // shows alone.
   testing::AssertionResult IsRight(QVL_ID image) const {
-    return GetParam() == Q_LINEAR_INTERPOLATION ? ShowsTheWorld(image, 0.3) : ShowsTheWorld(image);
+    if (GetParam() != Q_LINEAR_INTERPOLATION)
+      return ShowsTheWorld(image);
+    QbufShape shape;
+    QbufDescribe(image, &shape);
+    return ShowsTheWorld(image, shape.width == 1 ? 0.5 : 0.3);
   }
 
   const Scene scene = SceneFor(GetParam());

@@ -154,7 +154,15 @@ TEST_P(Points3d, NeedsTheSystemsThatAnImageWasNeverGiven) {
   QcalUniform(uniform, 10, 20, 2, 3, 0, Q_DEFAULT);
   Convert3d(uniform, kPixel, kAbsolute, {1, 1});
   EXPECT_TRUE(IsChecking() ? Refused("An undefined coordinate system is used.") : NoError());
+  // Placing the relative origin moves the system but leaves it undefined; setting it defines it, which a
+  // planar calibration allows only while its pixels keep their place.
   QcalRelativeOrigin(uniform, 0, 0, 0, 0, Q_DEFAULT);
+  Convert3d(uniform, kPixel, kAbsolute, {1, 1});
+  EXPECT_TRUE(IsChecking() ? Refused("An undefined coordinate system is used.") : NoError());
+  QcalSetCoordinateSystem(uniform, kRelative, kAbsolute,
+                          Q_IDENTITY + Q_REPLACE_POSE + Q_DO_NOT_MODIFY_CORRECTED_INFO, Q_NULL, Q_DEFAULT,
+                          Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+  EXPECT_TRUE(NoError());
   EXPECT_THAT(Convert3d(uniform, kPixel, kAbsolute, {1, 1}), IsNear(Vec3{12, 23, 0}, 1e-12));
 
   // Without its pose, the camera would seem to stand at the absolute origin, and its rays would start there.

@@ -38,6 +38,13 @@ TEST_P(PointList, ReadsAndWritesEveryLayout) {
   EXPECT_THAT(pairs, AreNear({14, 18, 18, 14}));
   EXPECT_THAT(angles, AreNear({80, 100}));
 
+  // Without source angles there are none to convert, and the destination's are left as they are.
+  pairs = {1, 2, 3, 4};
+  QcalTransformCoordinateList(image, Q_FROM_PIXELS + Q_POINT_PAIRS_AND_ANGLES, 2, pairs.data(), nullptr,
+                              pairs.data(), angles.data());
+  EXPECT_THAT(pairs, AreNear({14, 18, 18, 14}));
+  EXPECT_THAT(angles, AreNear({80, 100}));
+
   std::vector<double> triples = {14, 18, 80, 18, 14, 100};
   QcalTransformCoordinateList(image, Q_TO_PIXELS + Q_POINT_ANGLE_TRIPLES, 2, triples.data(), nullptr,
                               triples.data(), nullptr);
@@ -98,7 +105,6 @@ TEST_P(PointList, RefusesWhatWouldTouchMemoryThatItWasNotGiven) {
       {1, v, nullptr, nullptr, v, "Invalid input data."},
       {1, v, v, v, nullptr, "Invalid output variable address."},
       {1 + Q_POINT_PAIRS, v, v, nullptr, v, "Invalid output variable address."},
-      {1 + Q_POINT_PAIRS_AND_ANGLES, v, nullptr, v, v, "Invalid input data."},
   };
   for (const auto& c : cases) {
     QcalTransformCoordinateList(context, c.type, 1, c.sourceX, c.sourceY, c.destinationX, c.destinationY);

@@ -67,6 +67,10 @@ TEST_P(WarpCalibration, ExtractedMapsLeadBackToTheCorrectedImagesCalibration) {
         y(QbufCreate(Q_LUT, 50, 40, 1, bits + Q_SIGNED));
     QcalTransformImage(image, x, D, D, D, Q_OUTPUT_X_MAP);
     QcalTransformImage(image, y, D, D, D, Q_OUTPUT_Y_MAP);
+    // Read by its five low bits, a count 32 larger would pass for this one.
+    QcalWarp(image, calibrated, x, y, 0, 0, 0, 0, D, D, Q_WARP_LUT + Q_FRACTION_BITS + fractionalBits + 32,
+             D);
+    EXPECT_TRUE(Refused("Invalid transformation type."));
     QcalWarp(image, calibrated, x, y, 0, 0, 0, 0, D, D, Q_WARP_LUT + Q_FRACTION_BITS + fractionalBits, D);
     EXPECT_THAT(ToWorld(calibrated, {45, 5}),
                 IsNear(ToWorld(corrected, {45, 5}), std::ldexp(3, -fractionalBits)));
@@ -156,7 +160,7 @@ TEST_P(WarpCalibration, RefusesWhatDoesNotGoTogether) {
       {source, image, lut, lut, 0, 9, 0, D, Q_WARP_LUT, D, "Either both SizeX and SizeY"},
       {source, image, lut, lut, 1, 0, 0, D, Q_WARP_LUT, D, "OffX and OffY must also be set to Q_NULL."},
       {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + 5, D, "Invalid transformation type."},
-      {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + Q_FRACTION_BITS + 17, D,
+      {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + Q_FRACTION_BITS + 32, D,
        "Invalid transformation type."},
       {source, image, lut, lut, 0, 9, 9, D, Q_WARP_LUT + Q_FRACTION_BITS + 37, D,
        "Invalid transformation type."},

@@ -333,6 +333,7 @@ void QcalGetCoordinateSystemUnpack(QvlCallRecord* record) { Unpack<GetCoordinate
 
 void QcalRelativeOrigin(QVL_ID contextOrImage, double x, double y, double z, double angle,
                         int64_t controlFlag) {
+  // A Z of Q_DEFAULT asks for no height, not for one of 268435456.
   Invoke(RelativeOriginCall{contextOrImage,
                             {x, y, z == kDefaultValue ? 0 : z},
                             angle,

@@ -38,7 +38,7 @@ struct FixtureCall {
     if (KindOfObject(location.source) == ObjectKinds::ReconstructionContext &&
         !Validate3dReconstructionContext(call, location.source))
       return false;
-    if (MovePart() < 0 || MovePart() > Q_FIXTURE_SHIFT_AND_TURN)
+    if (MovePart() > Q_FIXTURE_SHIFT_AND_TURN)
       return RefuseParameter(call, u"Invalid operation type.");
     return location.type != LocationType::PatternModel || CheckPatternModelImage(call, location);
   }

@@ -65,8 +65,7 @@ struct CoordinateListCall : ConversionCall {
 
   bool CheckArrays(core::Call* call) const {
     const int64_t layout = type & kPointLayoutBits;
-    const bool needsSourceY = layout == 0 || (layout == Q_POINT_PAIRS_AND_ANGLES && destinationY);
-    return CheckInput(call, sourceX && (sourceY || !needsSourceY)) &&
+    return CheckInput(call, sourceX && (sourceY || layout != 0)) &&
            CheckOutput(call, destinationX && (destinationY || layout != 0));
   }
 

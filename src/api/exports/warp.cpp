@@ -11,6 +11,7 @@ using core::SampleType;
 
 constexpr int64_t kDefaultSampleCount = 15;
 constexpr int64_t kFixedPointLut = Q_WARP_LUT | Q_FRACTION_BITS;
+constexpr int64_t kLargestFractionalBits = 31;
 constexpr int64_t kDenominatorBits = Q_POSITIVE_DENOMINATOR | Q_NEGATIVE_DENOMINATOR;
 
 bool IsCoefficientArray(const core::ImageBufferInfo* buffer) {
@@ -117,9 +118,9 @@ struct WarpCall {
     if (size.x == 0 && offset != Point2d{})
       return RefuseParameter(
           call, u"When SizeX and SizeY are set to Q_NULL, OffX and OffY must also be set to Q_NULL.");
-    // A table cannot hold more fractional bits than it has, and a count that was cut short would move
-    // every sample.
-    return FractionalBits() <= core::BitDepth(x->type) ||
+    // The tables are read with the count's five low bits; a count beyond them would silently become another
+    // one and move every sample.
+    return FractionalBits() <= kLargestFractionalBits ||
            RefuseParameter(call, u"Invalid transformation type.");
   }
 
@@ -149,7 +150,7 @@ struct WarpCall {
     if (size.x == 0)
       job.size = {static_cast<double>(first.width), static_cast<double>(first.height)};
     return WarpCalibrationFromLut(job, first, *core::FindBuffer(parameter2),
-                                  static_cast<int>(FractionalBits()));
+                                  static_cast<int>(FractionalBits() & kLargestFractionalBits));
   }
 
   void CalibrateImage(core::Call* call, const ResolvedCalibration& from) const {

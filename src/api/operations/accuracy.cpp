@@ -97,9 +97,8 @@ DistanceTotals ComputeRecordErrors(const CCalibrationContext& context, const Cal
     return {};
   const ImageCalibrationDescriptor descriptor =
       DescriptorForRecord(context, record, record.coordinateSystems);
-  return record.hasWorldZ && context.model->Supports3d()
-             ? ComputeRecordErrors3d(context, record, descriptor, kind)
-             : ComputeRecordErrors2d(context, record, descriptor, kind);
+  return record.hasWorldZ ? ComputeRecordErrors3d(context, record, descriptor, kind)
+                          : ComputeRecordErrors2d(context, record, descriptor, kind);
 }
 
 void EnsureErrors(CCalibrationContext& context, CalibrationErrorKind kind) {

@@ -84,7 +84,7 @@ bool SetContextCoordinateSystem(core::Call* call, const ResolvedCalibration& obj
   ImageCalibrationDescriptor& descriptor = object.DescriptorInUse();
   const bool ofRecord = &systems != &descriptor.Block();
   if (!ofRecord && change.target == Relative)
-    return StoreRelativePose(call, object, pose, change.keepsPlanarTransform);
+    return StoreRelativePose(call, object, pose, change.keepsPlanarTransform, /*defines=*/true);
 
   DefineSystem(systems, change.target, pose);
   if (ofRecord)
@@ -108,12 +108,14 @@ std::optional<RigidPose> GetContextCoordinateSystem(core::Call* call, const Reso
 }
 
 bool StoreRelativePose(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose,
-                       bool keepsPlanarTransform) {
+                       bool keepsPlanarTransform, bool defines) {
   ImageCalibrationDescriptor& descriptor = object.DescriptorInUse();
   const RelativeMove move = {descriptor.InversePose(Relative), pose, keepsPlanarTransform};
   if (!keepsPlanarTransform && !FollowRelativeSystem(call, object, pose))
     return false;
-  DefineSystem(descriptor, Relative, move.newPose);
+  descriptor.SetPose(Relative, move.newPose);
+  if (defines)
+    descriptor.Define(Relative);
   MarkDescriptorChanged(*object.context, descriptor);
   if (object.IsImage())
     core::NotifyDescriptorMoved(object.objectId, &move);

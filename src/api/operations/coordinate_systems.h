@@ -34,9 +34,10 @@ std::optional<RigidPose> GetContextCoordinateSystem(core::Call* call, const Reso
 // it can only do while that stays in its plane. The caller then stores the pose.
 bool FollowRelativeSystem(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose);
 
-// Makes `pose` that of the relative system.
+// Makes `pose` that of the relative system. Only a set of the system itself also marks it defined; placing
+// the relative origin leaves the mark as it was.
 bool StoreRelativePose(core::Call* call, const ResolvedCalibration& object, const RigidPose& pose,
-                       bool keepsPlanarTransform = false);
+                       bool keepsPlanarTransform = false, bool defines = false);
 
 // The placement is in the absolute system for the first, and in the current relative one for the second.
 bool AssignRelativeOrigin(core::Call* call, const ResolvedCalibration& object,

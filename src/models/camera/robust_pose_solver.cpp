@@ -21,7 +21,7 @@ constexpr int64_t ProductIndex(int64_t n, int64_t s, int64_t t) {
 }
 
 Point3d PointCentroid(std::span<const Point3d> points) {
-  return std::accumulate(points.begin(), points.end(), Point3d{}) / static_cast<double>(points.size());
+  return (1 / static_cast<double>(points.size())) * std::accumulate(points.begin(), points.end(), Point3d{});
 }
 
 // Element [a][b] sums world_a camera_b, each measured from its centroid.
@@ -169,7 +169,8 @@ bool RobustPoseSolver::RecoverNullSpaceCoefficients() {
   const double rho = DotProduct(coefficients_, basis_[RhoIndex()]);
   if (rho == 0)
     return false;
-  ScaleVector(coefficients_, 1 / rho, coefficients_);
+  for (double& coefficient : coefficients_)
+    coefficient /= rho;
   return true;
 }
 
@@ -182,7 +183,7 @@ bool RobustPoseSolver::RecoverDepths() {
   const int64_t farthest = std::max_element(squares.begin(), squares.end()) - squares.begin();
   const double farthestDepth = std::sqrt(squares[farthest]);
   for (int64_t i = 0; i < k_; ++i)
-    depths_[i] = depthProducts_[MonomialIndex(i, farthest)] / farthestDepth;
+    depths_[i] = i == farthest ? farthestDepth : depthProducts_[MonomialIndex(i, farthest)] / farthestDepth;
   return std::all_of(depths_.begin(), depths_.end(), [](double depth) { return depth > 0; });
 }
 

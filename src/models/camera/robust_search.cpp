@@ -36,14 +36,17 @@ SamplingPlan PlanWithinBudget(const Model3dSettings& settings, int64_t pointCoun
   const int64_t largestSample =
       std::min({settings.maxSampleSize, pointCount - mostOutliers, kLargestSampleSize});
 
+  // The budget is counted in fits of the smallest sample; each further point multiplies a fit's cost.
+  const double budget = std::pow(settings.sampleCostFactor, kSmallestSampleSize) *
+                        static_cast<double>(settings.iterationBudget);
   for (int64_t outliers = mostOutliers; outliers >= 1; --outliers) {
     const int64_t smallestSample = outliers == 1 ? kSmallestSampleSize : kSmallestSampleSize + 1;
     for (int64_t size = largestSample; size >= smallestSample; --size) {
       const double required = RequiredIterations(pointCount, outliers, size, settings.confidencePercent);
-      const double affordable = static_cast<double>(settings.iterationBudget) /
-                                std::pow(settings.sampleCostFactor, size - kSmallestSampleSize);
-      if (required <= affordable)
-        return {size, ToIterationCount(outliers < settings.outlierCount ? affordable : required), outliers};
+      const double fitCost = std::pow(settings.sampleCostFactor, size);
+      if (required * fitCost <= budget)
+        return {size, ToIterationCount(outliers < settings.outlierCount ? budget / fitCost : required),
+                outliers};
     }
   }
   return {largestSample, 1, 0};

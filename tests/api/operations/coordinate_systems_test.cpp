@@ -56,7 +56,14 @@ TEST_P(RelativeOrigin, IsPlacedAndMovedAlikeInEveryPlanarCalibration) {
     EXPECT_THAT(WorldOf(id, 6, 10), Near(10, 2));
     QcalRelativeOrigin(id, 4, 1, 0, 180, Q_MOVE_POSE);
     EXPECT_THAT(WorldOf(id, 6, 10), Near(-6, -1));
-    EXPECT_THAT(OriginOf(id, kRelative), Near(11, 26, 0));
+    // An image given its calibration by QcalUniform has no relative system defined, and placing the
+    // origin does not define one.
+    if (id == objects[3]) {
+      OriginOf(id, kRelative);
+      EXPECT_TRUE(Refused("An undefined coordinate system is used."));
+    } else {
+      EXPECT_THAT(OriginOf(id, kRelative), Near(11, 26, 0));
+    }
     EXPECT_NEAR(Inquire(id, Q_RELATIVE_ANGLE), 270, 1e-9);
 
     QcalRelativeOrigin(id, 0, 0, 1, 0, Q_DEFAULT);
