@@ -187,17 +187,20 @@ TEST_F(CoordinateSystems, TheLegendNamesTheUnitsAndTheCrossing) {
     EXPECT_TRUE(legendOf(offset, {0.07, 0.07}, Q_PLACE_CROSSING) == Legend({crossing, major, minor}))
         << offset.x;
 
-  // Zooming in refines the units, and neither moves the legend nor keeps the crossing from being placed.
+  // Zooming in refines the units, and neither moves the legend nor keeps the crossing from being placed on
+  // the image. A view beyond the image's pixels has no place for it.
   const OwnedId graphics(QvlGraphicsCreate(255, 255, 255));
-  for (const auto& [setting, value] : {std::pair{Q_FONT, Q_FONT_MEDIUM},
-                                       {Q_DRAW_ZOOM_X, 2},
-                                       {Q_DRAW_ZOOM_Y, 2},
-                                       {Q_DRAW_OFFSET_X, 1000},
-                                       {Q_DRAW_OFFSET_Y, 1000}})
+  for (const auto& [setting, value] :
+       {std::pair{Q_FONT, Q_FONT_MEDIUM}, {Q_DRAW_ZOOM_X, 2}, {Q_DRAW_ZOOM_Y, 2}})
     QvlGraphicsControl(graphics, setting, value);
-  EXPECT_TRUE(
-      legendOf({}, {0.07, 0.07}, Q_PLACE_CROSSING, graphics) ==
-      Legend({u"Axes cross at: (80,78)", u"Major unit: 2     ", u"Minor unit: 0.5   "}, Q_FONT_MEDIUM));
+  for (const auto& [offset, crossing] :
+       {std::pair{Vec2{200, 150}, u"Axes cross at: (24,18)"}, {Vec2{1000, 1000}, u"Axes cross at: (0,0)"}}) {
+    QvlGraphicsControl(graphics, Q_DRAW_OFFSET_X, offset.x);
+    QvlGraphicsControl(graphics, Q_DRAW_OFFSET_Y, offset.y);
+    EXPECT_TRUE(legendOf({}, {0.07, 0.07}, Q_PLACE_CROSSING, graphics) ==
+                Legend({crossing, u"Major unit: 2     ", u"Minor unit: 0.5   "}, Q_FONT_MEDIUM))
+        << offset.x;
+  }
 }
 
 TEST_F(CoordinateSystems, AllElementsAreDrawnByDefaultAndNothingElseChanges) {
