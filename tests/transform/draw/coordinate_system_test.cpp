@@ -140,6 +140,20 @@ TEST_F(CoordinateSystems, AxesBendWithTheLensAndACameraAddsTheZAxis) {
   EXPECT_TRUE(Shows(Draw(context, Blank(), kRelative + Q_ONLY_AXES), expected, 1, kLabelReach));
 }
 
+// Its conversions take the context's systems, and the absolute one must not become their relative one.
+TEST_F(CoordinateSystems, AnImageThatNeverSawItsCameraDrawsTheAbsoluteSystemAsItsContextDoes) {
+  const Scene scene = TiltedScene();
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  const OwnedId early = Blank();
+  QcalAssociate(context, early, Q_DEFAULT);
+  context.Calibrate(scene.GridPoints());
+  context.SetPose(Q_RELATIVE_COORDINATE_SYSTEM, Q_ABSOLUTE_COORDINATE_SYSTEM,
+                  Motion::Shift({30, 20, 0}) * Motion::Turn({0, 0, 1}, 5));
+  const Picture expected = Draw(context, Blank(), kAbsolute + Q_ONLY_DOTS);
+  EXPECT_FALSE(expected == Draw(context, Blank(), kRelative + Q_ONLY_DOTS));
+  EXPECT_TRUE(Draw(Q_NULL, early, kAbsolute + Q_ONLY_DOTS) == expected);
+}
+
 TEST_F(CoordinateSystems, LabelsMakeWayForTheZAxis) {
   // Seen from one side Z points away from both other axes, and from the other side between them.
   for (const auto& [tiltAxis, side] : {std::pair{-45.0, 1.0}, {135.0, -1.0}}) {
