@@ -498,7 +498,8 @@ QVL_API int64_t QcalInquireSingle(QVL_ID context, int64_t index, int64_t inquire
 #define Q_NARROW_TEXT 0x1000000000000
 #define Q_TEXT_CAPACITY 0x50000000000
 
-/* What a pixel size, an aspect ratio or Q_Z_REFERENCE answers when there is none. */
+/* What a pixel size, an aspect ratio or Q_Z_REFERENCE answers when there is none. A number that cannot be
+ * computed, because it would be infinite or no number, is answered as DBL_MAX. */
 #define Q_NOT_SET (-999999.0)
 
 /* Types: the state of a context. */

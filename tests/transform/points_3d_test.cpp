@@ -143,6 +143,12 @@ TEST_P(Points3d, ReadsADepthMapAtTheNearestPixel) {
     EXPECT_THAT(fromImage({19.4, 8.5}), IsNear(point, 1e-9));
     EXPECT_THAT(Convert3d(map, kPixel, kAbsolute, {19.4, 8.5, 40}, Q_DEPTH_MAP), IsNear(point, 1e-9));
     EXPECT_THAT(Convert3d(map, kAbsolute, kPixel, point, Q_DEPTH_MAP), IsNear(Vec3{19.4, 8.5, 40}, 1e-9));
+    // Given depths need no image, and may go to a world without Z.
+    Vec2 given{19.4, 8.5}, shown;
+    double depth = 40;
+    QcalTransformCoordinate3dList(map, kPixel, kAbsolute, 1, &given.x, &given.y, &depth, &shown.x, &shown.y,
+                                  nullptr, Q_DEPTH_MAP);
+    EXPECT_THAT(shown, IsNear(Vec2{point.x, point.y}, 1e-9));
     EXPECT_EQ(fromImage({5, 5}).z == DBL_MAX, map == corrected);
     for (const Vec2 pixel : {Vec2{0, 0}, Vec2{19.5, 9}, Vec2{-0.51, 1}, Vec2{1e300, 1}, Vec2{1, NAN}})
       EXPECT_EQ(fromImage(pixel).z, DBL_MAX) << pixel.x;
@@ -211,8 +217,7 @@ TEST_P(Points3d, RefusesWhatItCannotDoAndWritesNothing) {
       {corrected, kAbsolute, kPixel, kNoZ, 0, false, "must lie on the relative Z=0 plane"},
       {image, kPixel, kRelative, kBothZ, Q_DEPTH_MAP, false, "must have a valid Z scale."},
       {floats, kPixel, kRelative, kDestinationZ, Q_DEPTH_MAP, true, "must be 8- or 16-bit unsigned"},
-      {corrected, kPixel, kRelative, kSourceZ, Q_DEPTH_MAP, true,
-       "the ZDstArray parameter must not be Q_NULL."},
+      {corrected, kPixel, kRelative, kNoZ, Q_DEPTH_MAP, false, "the ZDstArray parameter must not be Q_NULL."},
   };
   for (const auto& c : cases) {
     const double in = 1;

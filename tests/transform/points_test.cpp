@@ -110,8 +110,13 @@ TEST_P(PointList, RefusesWhatWouldTouchMemoryThatItWasNotGiven) {
     QcalTransformCoordinateList(context, c.type, 1, c.sourceX, c.sourceY, c.destinationX, c.destinationY);
     EXPECT_TRUE(Refused(c.message)) << c.type;
   }
-  QcalTransformCoordinate(context, Q_FROM_PIXELS + Q_POINT_PAIRS, 0, 0, v, v);
-  EXPECT_TRUE(Refused("Invalid transformation type."));
+  for (const int64_t layout : {Q_POINT_ANGLE_TRIPLES, Q_POINT_PAIRS_AND_ANGLES}) {
+    QcalTransformCoordinate(context, Q_FROM_PIXELS + layout, 0, 0, v, v);
+    EXPECT_TRUE(Refused("Invalid transformation type.")) << layout;
+  }
+  // Pairs leave one point where it is, as each side has its own Y.
+  QcalTransformCoordinate(context, Q_FROM_PIXELS + Q_POINT_PAIRS, 5, 5, v, v + 1);
+  EXPECT_TRUE(NoError());
   QcalTransformCoordinate(NewImage(), Q_FROM_PIXELS, 0, 0, v, v);
   EXPECT_TRUE(Refused("No calibration associated to the object.", Q_ERROR_PARAMETER));
   QcalTransformResultAtPosition(context, Q_FROM_PIXELS, Q_MEASURED_LENGTH, 0, 0, 1, v);

@@ -26,6 +26,10 @@ TEST_F(Threads, EachTakesOneContiguousBlockAndNoneIsNested) {
   });
   EXPECT_EQ(blocks, (std::array<cal::IndexRange, 4>{{{0, 3}, {3, 3}, {6, 2}, {8, 2}}}));
 
+  // Eight threads are suggested for a thousand items, and more than three are free; three items get three.
+  holder.ReleaseTaskThreads();
+  EXPECT_EQ(cal::CTaskGroupHolder(1000, 10).ReserveForItems(3), 3);
+
   const auto operation = tasks::PointOperation::WorldToWorld;
   const int64_t count = 8 * tasks::MinimumParallelCount(operation) + 5;
   EXPECT_EQ(cal::CountingPointRunner(count, operation, [](cal::IndexRange block) { return block.length; }),

@@ -1,8 +1,11 @@
 // QcalInquire and QcalInquireSingle.
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "api/context/finite_answers.h"
 #include "api/context/fixturing_offset.h"
 #include "api/exports/inquire_type.h"
 #include "api/exports/parameter_checks.h"
@@ -63,13 +66,15 @@ struct Inquiry {
            RefuseParameter(call, u"When inquiring an array, the output pointer UserVarPtr cannot be Q_NULL.");
   }
 
-  int64_t Deliver(std::span<const double> values) const {
+  // Every number answered goes through here.
+  int64_t Deliver(std::vector<double> values) const {
+    std::ranges::transform(values, values.begin(), FiniteOrUnconvertible);
     if (userVariable)
       ConvertInquireResult(values, type.dataType, userVariable);
     return values.size() == 1 ? SaturateToInteger(values[0]) : 0;
   }
 
-  int64_t Deliver(double value) const { return Deliver({&value, 1}); }
+  int64_t Deliver(double value) const { return Deliver(std::vector{value}); }
 
   int64_t AskContext(const ResolvedCalibration& object, int64_t recordIndex, int64_t elementCount) const {
     ParameterRequest request = {
@@ -81,7 +86,7 @@ struct Inquiry {
       values.resize(elementCount);
     request.results = values;
     RouteContextParameter(object, request, recordIndex);
-    return Deliver(values);
+    return Deliver(std::move(values));
   }
 };
 

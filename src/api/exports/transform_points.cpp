@@ -48,8 +48,11 @@ struct CoordinateCall : ConversionCall {
   double x, y;
   double *resultX, *resultY;
 
+  // One point has no room for a layout that puts pairs or angles in an array; with pairs, each side has its
+  // own Y.
   void Run(core::Call* call) const {
-    if (!CheckOutput(call, resultX && resultY) || !CheckTransformType(call, type, kPointOptionBits))
+    if (!CheckOutput(call, resultX && resultY) ||
+        !CheckTransformType(call, type, kPointOptionBits | Q_POINT_PAIRS))
       return;
     if (const auto found = RequireCalibration(call, calibration))
       TransformPointList2d(*found->context, type, found->descriptor, 1, &x, &y, resultX, resultY);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "numeric/point_set.h"
 #include "transform/points/point_list.h"
 
 namespace qvl::cal {
@@ -18,13 +17,13 @@ void AppendImageLattice(std::vector<Point2d>& pixels) {
   }
 }
 
-std::vector<Point2d> Converted(const CCalibrationContext& context, Direction direction,
-                               const ImageCalibrationDescriptor& descriptor,
-                               const std::vector<Point2d>& source) {
+// Whether no point came out as an infinity or a NaN.
+bool ConvertsToFinite(const CCalibrationContext& context, Direction direction,
+                      const ImageCalibrationDescriptor& descriptor, const std::vector<Point2d>& source,
+                      std::vector<Point2d>& destination) {
   // Without options: those that reject points would hide what a caller who gives none gets.
-  std::vector<Point2d> destination(source.size());
-  TransformPoints(context, direction, &descriptor, source, destination, /*options=*/0);
-  return destination;
+  destination.resize(source.size());
+  return CountNonFiniteConversions(context, direction, &descriptor, source, destination, /*options=*/0) == 0;
 }
 
 }  // namespace
@@ -46,14 +45,14 @@ bool ConvertsToFiniteValues(const CCalibrationContext& context,
   if (last == nullptr || last->pointCount == 0 || descriptor.constantPixelSize)
     AppendImageLattice(pixels);
 
-  const std::vector<Point2d> shown = Converted(context, Direction::PixelToWorld, descriptor, pixels);
-  if (!AreAllFinite(shown))
+  std::vector<Point2d> shown, projected;
+  if (!ConvertsToFinite(context, Direction::PixelToWorld, descriptor, pixels, shown))
     return false;
   for (const Point2d point : shown) {
     if (IsConverted(point))
       world.push_back(point);
   }
-  return AreAllFinite(Converted(context, Direction::WorldToPixel, descriptor, world));
+  return ConvertsToFinite(context, Direction::WorldToPixel, descriptor, world, projected);
 }
 
 }  // namespace qvl::cal

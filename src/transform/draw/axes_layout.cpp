@@ -77,8 +77,8 @@ bool CheckAxesPlacement(const WorldView& view, Point2d crossing, AxesLayout& lay
   layout.crossing = crossing;
   bool visible = true;
   const auto inView = [&](Point2d pixel) {
-    visible = visible && view.Shows(pixel);
-    return view.Shows(pixel) ? pixel : Point2d{};
+    visible = visible && view.Covers(pixel);
+    return view.Covers(pixel) ? pixel : Point2d{};
   };
   const auto locate = [&](Point2d point) {
     const Point2d world = layout.ToWorld(point);

@@ -38,10 +38,10 @@ Point2d WorldView::WorldToImage(Point2d point, double z) const {
   return {converted.x.front(), converted.y.front()};
 }
 
-bool WorldView::Shows(Point2d imagePoint) const {
-  const Point2d low = DisplayToImage(viewport, -kHalfPixel);
-  const Point2d high = DisplayToImage(viewport, LastPixel() + kHalfPixel);
-  return imagePoint.x >= low.x && imagePoint.x <= high.x && imagePoint.y >= low.y && imagePoint.y <= high.y;
+bool WorldView::Covers(Point2d imagePoint) const {
+  const Point2d high = LastPixel() + kHalfPixel;
+  return imagePoint.x >= -kHalfPixel.x && imagePoint.x <= high.x && imagePoint.y >= -kHalfPixel.y &&
+         imagePoint.y <= high.y;
 }
 
 }  // namespace qvl::cal

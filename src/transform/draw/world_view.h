@@ -30,7 +30,8 @@ struct WorldView {
 
   // The centre of the display's last pixel, in display pixels.
   Point2d LastPixel() const { return {static_cast<double>(width - 1), static_cast<double>(height - 1)}; }
-  bool Shows(Point2d imagePoint) const;
+  // Whether an image point lies on the destination's pixels, whatever part of them the viewport shows.
+  bool Covers(Point2d imagePoint) const;
 
   const CCalibrationContext& context;
   const ImageCalibrationDescriptor& descriptor;

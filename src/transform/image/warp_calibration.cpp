@@ -19,8 +19,8 @@
 namespace qvl::cal {
 namespace {
 
-// A mesh cannot tell points apart that are closer than this share of their extent.
-constexpr double kSmallestMeshSpacing = 1.001 / kQuantisationSteps;
+// A mesh cannot tell points apart that are closer than a step of its quantisation, here with a margin.
+double SmallestMeshSpacing(double extent) { return extent * (1 / kQuantisationSteps) * 1.001; }
 
 constexpr double kLargestProjectedCoordinate = 1e8;
 
@@ -54,7 +54,7 @@ SamplingGridSize SizeWarpSamplingGrid(const WarpCalibrationJob& job) {
   const Point2d length = SampledLength(job);
   const Point2d last = job.offset + length;
   const double extent = std::max(last.x, last.y) - std::min(job.offset.x, job.offset.y);
-  const double spacing = FitsMesh(job) ? extent * kSmallestMeshSpacing : 0;
+  const double spacing = FitsMesh(job) ? SmallestMeshSpacing(extent) : 0;
   return {SamplesAlong(length.x, job.columns, spacing), SamplesAlong(length.y, job.rows, spacing), spacing};
 }
 
@@ -179,7 +179,7 @@ Samples RemoveCloseWorldPoints(const Samples& samples) {
   if (extent == 0)
     return {};
 
-  const double tolerance = extent * kSmallestMeshSpacing;
+  const double tolerance = SmallestMeshSpacing(extent);
   std::vector<size_t> byX(x.size());
   std::iota(byX.begin(), byX.end(), 0);
   std::sort(byX.begin(), byX.end(), LessAt(x));
@@ -221,7 +221,8 @@ std::optional<Point2d> Project(const Matrix3x3& matrix, DenominatorSign sign, Po
   if (MatrixRow(matrix, 2) == Point3d{0, 0, 1})
     return Point2d{p.x, p.y};
   const bool wrongSide = sign == (p.z > 0 ? DenominatorSign::Negative : DenominatorSign::Positive);
-  if (wrongSide || !(std::max(std::abs(p.x), std::abs(p.y)) < std::abs(p.z) * kLargestProjectedCoordinate))
+  const double largest = std::abs(p.z) * kLargestProjectedCoordinate;
+  if (wrongSide || !(std::abs(p.x) < largest && std::abs(p.y) < largest))
     return std::nullopt;
   return Point2d{p.x, p.y} / p.z;
 }

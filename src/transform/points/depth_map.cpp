@@ -67,11 +67,12 @@ auto WorldToDepthMapKernel(const TransformJob& job) {
 
 }  // namespace
 
+// Depths that the caller gives need no image, and may go to a world without Z.
 bool TransformDepthMapToWorld(PointTransfer& transfer) {
-  const core::ImageBufferInfo* image = transfer.source.depthImage;
-  if (!transfer.sourceZ && !CheckDepthImage(image))
+  const bool readsImage = !transfer.sourceZ;
+  if (readsImage && !CheckDepthImage(transfer.source.depthImage))
     return false;
-  if (!transfer.destinationZ)
+  if (readsImage && transfer.parameterChecking && !transfer.destinationZ)
     return Refuse(
         nullptr, ErrorCode::InvalidParameter,
         u"When using Q_DEPTH_MAP with a world destination coordinate system, the ZDstArray parameter "

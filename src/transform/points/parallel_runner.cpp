@@ -13,6 +13,12 @@ int64_t CTaskGroupHolder::ReserveThreadsFor(int64_t threads) {
   return ReserveTaskThreads(worthwhile ? threads : 1);
 }
 
+int64_t CTaskGroupHolder::ReserveForItems(int64_t count) {
+  if (ReserveSuggestedThreads() > count)
+    ReserveThreadsFor(count);
+  return threadCount();
+}
+
 void CTaskGroupHolder::Run(int64_t count, tasks::FunctionRef<int64_t, IndexRange> kernel) const {
   group_.Run([&](int64_t thread) {
     const IndexRange block = EvenSplit(threadCount(), count, thread);
@@ -29,7 +35,7 @@ void ParallelPointRunner(int64_t count, tasks::PointOperation operation,
     return;
   }
   CTaskGroupHolder holder(count, minimum);
-  holder.ReserveSuggestedThreads();
+  holder.ReserveForItems(count);
   holder.Run(count, [&](int64_t /*thread*/, IndexRange block) { kernel(block); });
 }
 

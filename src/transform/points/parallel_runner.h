@@ -24,6 +24,9 @@ class CTaskGroupHolder {
   int64_t ReserveThreadsFor(int64_t threads);
   int64_t ReserveSuggestedThreads() { return ReserveThreadsFor(suggestedThreadCount_); }
 
+  // The suggested threads, but where that makes more threads than items, one thread an item.
+  int64_t ReserveForItems(int64_t count);
+
   void ReleaseTaskThreads() { group_.Release(); }
 
   // At least 1: the caller's own thread.

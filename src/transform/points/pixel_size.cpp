@@ -12,7 +12,8 @@ namespace {
 
 constexpr int64_t kContextStrips = 5;
 
-// The mean of 1 / length over the segments, each a pair of world points, that could be converted.
+// The mean of 1 / length over the segments, each a pair of world points, that could be converted and have a
+// finite length other than 0.
 std::optional<double> MeanInverseLength(std::span<const Point2d> ends) {
   double sum = 0;
   int64_t count = 0;
@@ -20,7 +21,7 @@ std::optional<double> MeanInverseLength(std::span<const Point2d> ends) {
     if (!IsConverted(ends[i]) || !IsConverted(ends[i + 1]))
       continue;
     const Point2d segment = ends[i + 1] - ends[i];
-    if (const double length = std::hypot(segment.x, segment.y); length != 0) {
+    if (const double length = std::hypot(segment.x, segment.y); std::isfinite(length) && length != 0) {
       sum += 1 / length;
       ++count;
     }

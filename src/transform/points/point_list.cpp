@@ -1,9 +1,11 @@
 #include "transform/points/point_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "api/context/context.h"
+#include "api/context/finite_answers.h"
 #include "numeric/angle.h"
 #include "transform/points/parallel_runner.h"
 
@@ -60,28 +62,68 @@ void ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
       [&](double degrees) { return TransformAngleByDescriptor(job.direction, *job.descriptor, degrees); });
 }
 
-int64_t Run(const CCalibrationContext& context, PointListJob job) {
+struct Outcome {
+  int64_t refused = 0;    // by the model
+  int64_t notFinite = 0;  // marked here
+};
+
+// The job's points of one block, as a job of their own.
+PointListJob PartOf(const PointListJob& job, IndexRange block) {
+  const auto advance = [](auto* values, int64_t stride, int64_t start) {
+    return values ? values + start * stride : values;
+  };
+  PointListJob part = job;
+  part.count = block.length;
+  part.sourceX = advance(job.sourceX, job.sourceStride, block.start);
+  part.sourceY = advance(job.sourceY, job.sourceStride, block.start);
+  part.sourceAngle = advance(job.sourceAngle, job.sourceAngleStride, block.start);
+  part.destinationX = advance(job.destinationX, job.destinationStride, block.start);
+  part.destinationY = advance(job.destinationY, job.destinationStride, block.start);
+  part.destinationAngle = advance(job.destinationAngle, job.destinationAngleStride, block.start);
+  return part;
+}
+
+int64_t MarkUnconvertible(const PointListJob& job) {
+  return MarkUnconvertiblePoints(job.count, {{{job.destinationX, job.destinationStride},
+                                              {job.destinationY, job.destinationStride},
+                                              {job.destinationAngle, job.destinationAngleStride}}});
+}
+
+// A model converts this many points at a time, so that they are checked while they are still in the cache.
+constexpr int64_t kPointsPerModelCall = 8192;
+
+Outcome Convert(const CCalibrationContext& context, const PointListJob& job) {
+  Outcome outcome;
+  if (job.descriptor->constantPixelSize) {
+    outcome.notFinite =
+        CountingPointRunner(job.count, tasks::PointOperation::ConstantPixelSize2d, [&](IndexRange block) {
+          ConstantPixelSizeTask(job, block);
+          return MarkUnconvertible(PartOf(job, block));
+        });
+    return outcome;
+  }
+  for (int64_t start = 0; start < job.count; start += kPointsPerModelCall) {
+    const PointListJob part = PartOf(job, {start, std::min(kPointsPerModelCall, job.count - start)});
+    outcome.refused += context.model->TransformCoordinateList(part);
+    outcome.notFinite += MarkUnconvertible(part);
+  }
+  return outcome;
+}
+
+Outcome Run(const CCalibrationContext& context, PointListJob job) {
   if (!context.model->calibrated) {
     ConvertBlock(job, {0, job.count}, std::identity(), std::identity());
-    return 0;
+    return {};
   }
   std::optional<ImageCalibrationDescriptor> storage;
   job.descriptor = &DescriptorForModel(context, *job.descriptor, storage);
-  if (job.descriptor->constantPixelSize) {
-    ParallelPointRunner(job.count, tasks::PointOperation::ConstantPixelSize2d,
-                        [&](IndexRange block) { ConstantPixelSizeTask(job, block); });
-    return 0;
-  }
-  return context.model->TransformCoordinateList(job);
+  return Convert(context, job);
 }
 
-}  // namespace
-
-int64_t TransformPointList2dWithAngles(const CCalibrationContext& context, int64_t type,
-                                       const ImageCalibrationDescriptor* descriptor, int64_t count,
-                                       const double* sourceX, const double* sourceY,
-                                       const double* sourceAngle, double* destinationX, double* destinationY,
-                                       double* destinationAngle) {
+Outcome RunWithLayout(const CCalibrationContext& context, int64_t type,
+                      const ImageCalibrationDescriptor* descriptor, int64_t count, const double* sourceX,
+                      const double* sourceY, const double* sourceAngle, double* destinationX,
+                      double* destinationY, double* destinationAngle) {
   PointListJob job{.descriptor = descriptor ? descriptor : &context.descriptor,
                    .direction = DirectionOf(type & ~(kPointOptionBits | kPointLayoutBits)),
                    .rejectBehind = (type & Q_REJECT_BEHIND) != 0,
@@ -100,8 +142,29 @@ int64_t TransformPointList2dWithAngles(const CCalibrationContext& context, int64
   if (job.sourceAngle == nullptr)
     job.destinationAngle = nullptr;
   if (count < 1 || (job.destinationX == nullptr && job.destinationAngle == nullptr))
-    return 0;
+    return {};
   return Run(context, job);
+}
+
+Outcome RunOnPoints(const CCalibrationContext& context, Direction direction,
+                    const ImageCalibrationDescriptor* descriptor, std::span<const Point2d> source,
+                    std::span<Point2d> destination, int64_t options) {
+  static_assert(sizeof(Point2d) == 2 * sizeof(double));
+  return RunWithLayout(context, static_cast<int64_t>(direction) | options | Q_POINT_PAIRS, descriptor,
+                       std::ssize(source), reinterpret_cast<const double*>(source.data()), nullptr, nullptr,
+                       reinterpret_cast<double*>(destination.data()), nullptr, nullptr);
+}
+
+}  // namespace
+
+int64_t TransformPointList2dWithAngles(const CCalibrationContext& context, int64_t type,
+                                       const ImageCalibrationDescriptor* descriptor, int64_t count,
+                                       const double* sourceX, const double* sourceY,
+                                       const double* sourceAngle, double* destinationX, double* destinationY,
+                                       double* destinationAngle) {
+  const Outcome outcome = RunWithLayout(context, type, descriptor, count, sourceX, sourceY, sourceAngle,
+                                        destinationX, destinationY, destinationAngle);
+  return outcome.refused + outcome.notFinite;
 }
 
 int64_t TransformPointList2d(const CCalibrationContext& context, int64_t type,
@@ -115,10 +178,15 @@ int64_t TransformPointList2d(const CCalibrationContext& context, int64_t type,
 int64_t TransformPoints(const CCalibrationContext& context, Direction direction,
                         const ImageCalibrationDescriptor* descriptor, std::span<const Point2d> source,
                         std::span<Point2d> destination, int64_t options) {
-  static_assert(sizeof(Point2d) == 2 * sizeof(double));
-  return TransformPointList2d(context, static_cast<int64_t>(direction) | options | Q_POINT_PAIRS, descriptor,
-                              std::ssize(source), reinterpret_cast<const double*>(source.data()), nullptr,
-                              reinterpret_cast<double*>(destination.data()), nullptr);
+  const Outcome outcome = RunOnPoints(context, direction, descriptor, source, destination, options);
+  return outcome.refused + outcome.notFinite;
+}
+
+int64_t CountNonFiniteConversions(const CCalibrationContext& context, Direction direction,
+                                  const ImageCalibrationDescriptor* descriptor,
+                                  std::span<const Point2d> source, std::span<Point2d> destination,
+                                  int64_t options) {
+  return RunOnPoints(context, direction, descriptor, source, destination, options).notFinite;
 }
 
 std::optional<Point2d> TransformPoint(const CCalibrationContext& context, Direction direction,

@@ -1,7 +1,8 @@
 // Conversion of 2D points, and of angles attached to them, between pixels and the relative plane Z = 0.
 //
 // A null descriptor means the context's own. An uncalibrated context copies its input. A point that cannot
-// be converted gets kUnconvertible in every output. Everything here may work in place, and from several
+// be converted gets kUnconvertible in every output: one that the model refuses, and one whose outputs would
+// not all be finite. Everything here may work in place, and from several
 // threads at once.
 #pragma once
 
@@ -43,6 +44,14 @@ int64_t TransformPointList2d(const CCalibrationContext& context, int64_t type,
 int64_t TransformPoints(const CCalibrationContext& context, Direction direction,
                         const ImageCalibrationDescriptor* descriptor, std::span<const Point2d> source,
                         std::span<Point2d> destination, int64_t options = Q_REJECT_BEHIND);
+
+// The same, but returns only how many of the points came out of the model or the planar transform as an
+// infinity or a NaN, which a sound calibration never gives. They are kUnconvertible in the destination, like
+// the points that the model refused.
+int64_t CountNonFiniteConversions(const CCalibrationContext& context, Direction direction,
+                                  const ImageCalibrationDescriptor* descriptor,
+                                  std::span<const Point2d> source, std::span<Point2d> destination,
+                                  int64_t options);
 
 std::optional<Point2d> TransformPoint(const CCalibrationContext& context, Direction direction,
                                       const ImageCalibrationDescriptor* descriptor, Point2d point,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "api/context/context.h"
+#include "api/context/finite_answers.h"
 #include "api/context/pixel_size.h"
 #include "numeric/angle.h"
 #include "transform/points/point_list.h"
@@ -98,13 +99,8 @@ double SmallerSide(const PixelExtent& extent) {
 
 Point2d CentreOf(const PixelExtent& extent) { return (extent.minimum + extent.maximum) / 2; }
 
-}  // namespace
-
-std::optional<double> TransformResultValue(const CCalibrationContext& context, int64_t type,
-                                           ResultType resultType,
-                                           const ImageCalibrationDescriptor* descriptor, double value) {
-  if (!context.model->calibrated)
-    return value;
+std::optional<double> ConvertResult(const CCalibrationContext& context, int64_t type, ResultType resultType,
+                                    const ImageCalibrationDescriptor* descriptor, double value) {
   std::optional<ImageCalibrationDescriptor> storage;
   const auto& inUse = DescriptorForModel(context, descriptor ? *descriptor : context.descriptor, storage);
   const Direction direction = ResultDirection(type);
@@ -127,12 +123,10 @@ std::optional<double> TransformResultValue(const CCalibrationContext& context, i
   return ConvertResultUnits(direction, resultType, *scales, value);
 }
 
-std::optional<double> TransformResultInRegionValue(const CCalibrationContext& context, int64_t type,
-                                                   ResultType resultType,
-                                                   const ImageCalibrationDescriptor* descriptor,
-                                                   const PixelRegion& region, double value) {
-  if (!context.model->calibrated)
-    return value;
+std::optional<double> ConvertResultInRegion(const CCalibrationContext& context, int64_t type,
+                                            ResultType resultType,
+                                            const ImageCalibrationDescriptor* descriptor,
+                                            const PixelRegion& region, double value) {
   std::optional<ImageCalibrationDescriptor> storage;
   const auto& inUse = DescriptorForModel(context, descriptor ? *descriptor : context.descriptor, storage);
   const Direction direction = ResultDirection(type);
@@ -161,17 +155,50 @@ std::optional<double> TransformResultInRegionValue(const CCalibrationContext& co
   return ConvertSquarePixelUnits(direction, resultType, *local, *mean, value);
 }
 
-std::optional<double> TransformResultAtPositionValue(const CCalibrationContext& context, int64_t type,
-                                                     ResultType resultType,
-                                                     const ImageCalibrationDescriptor* descriptor,
-                                                     Point2d position, double value) {
-  if (!context.model->calibrated)
-    return value;
+std::optional<double> ConvertAngleAtPosition(const CCalibrationContext& context, int64_t type,
+                                             ResultType resultType,
+                                             const ImageCalibrationDescriptor* descriptor, Point2d position,
+                                             double value) {
   if (resultType != ResultType::Angle ||
       TransformPointList2dWithAngles(context, type & ~kPointLayoutBits, descriptor, 1, &position.x,
                                      &position.y, &value, nullptr, nullptr, &value) != 0)
     return std::nullopt;
   return value;
+}
+
+// An uncalibrated context leaves a value as it is. A calibrated one answers a number or nothing.
+template <typename Convert>
+std::optional<double> ConvertIfCalibrated(const CCalibrationContext& context, double value, Convert convert) {
+  if (!context.model->calibrated)
+    return value;
+  return FiniteOrNothing(convert());
+}
+
+}  // namespace
+
+std::optional<double> TransformResultValue(const CCalibrationContext& context, int64_t type,
+                                           ResultType resultType,
+                                           const ImageCalibrationDescriptor* descriptor, double value) {
+  return ConvertIfCalibrated(context, value,
+                             [&] { return ConvertResult(context, type, resultType, descriptor, value); });
+}
+
+std::optional<double> TransformResultInRegionValue(const CCalibrationContext& context, int64_t type,
+                                                   ResultType resultType,
+                                                   const ImageCalibrationDescriptor* descriptor,
+                                                   const PixelRegion& region, double value) {
+  return ConvertIfCalibrated(context, value, [&] {
+    return ConvertResultInRegion(context, type, resultType, descriptor, region, value);
+  });
+}
+
+std::optional<double> TransformResultAtPositionValue(const CCalibrationContext& context, int64_t type,
+                                                     ResultType resultType,
+                                                     const ImageCalibrationDescriptor* descriptor,
+                                                     Point2d position, double value) {
+  return ConvertIfCalibrated(context, value, [&] {
+    return ConvertAngleAtPosition(context, type, resultType, descriptor, position, value);
+  });
 }
 
 }  // namespace qvl::cal

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "api/context/finite_answers.h"
 #include "foundation/error_report.h"
 #include "transform/points/transform_cells.h"
 
@@ -107,6 +108,9 @@ bool TransformPointsDispatch(TransformJob& job, int64_t count, const double* sou
   PointTransfer transfer{
       job, std::max<int64_t>(count, 0), sourceX, sourceY, sourceZ, destinationX, destinationY, destinationZ};
   const bool converted = OperationFor(*from, *to)(transfer);
+  if (converted)
+    transfer.failedCount +=
+        MarkUnconvertiblePoints(transfer.count, {{{destinationX}, {destinationY}, {destinationZ}}});
   job.failedCount = transfer.failedCount;
   return converted;
 }

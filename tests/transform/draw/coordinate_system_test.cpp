@@ -140,6 +140,20 @@ TEST_F(CoordinateSystems, AxesBendWithTheLensAndACameraAddsTheZAxis) {
   EXPECT_TRUE(Shows(Draw(context, Blank(), kRelative + Q_ONLY_AXES), expected, 1, kLabelReach));
 }
 
+// Its conversions take the context's systems, and the absolute one must not become their relative one.
+TEST_F(CoordinateSystems, AnImageThatNeverSawItsCameraDrawsTheAbsoluteSystemAsItsContextDoes) {
+  const Scene scene = TiltedScene();
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  const OwnedId early = Blank();
+  QcalAssociate(context, early, Q_DEFAULT);
+  context.Calibrate(scene.GridPoints());
+  context.SetPose(Q_RELATIVE_COORDINATE_SYSTEM, Q_ABSOLUTE_COORDINATE_SYSTEM,
+                  Motion::Shift({30, 20, 0}) * Motion::Turn({0, 0, 1}, 5));
+  const Picture expected = Draw(context, Blank(), kAbsolute + Q_ONLY_DOTS);
+  EXPECT_FALSE(expected == Draw(context, Blank(), kRelative + Q_ONLY_DOTS));
+  EXPECT_TRUE(Draw(Q_NULL, early, kAbsolute + Q_ONLY_DOTS) == expected);
+}
+
 TEST_F(CoordinateSystems, LabelsMakeWayForTheZAxis) {
   // Seen from one side Z points away from both other axes, and from the other side between them.
   for (const auto& [tiltAxis, side] : {std::pair{-45.0, 1.0}, {135.0, -1.0}}) {
@@ -187,17 +201,20 @@ TEST_F(CoordinateSystems, TheLegendNamesTheUnitsAndTheCrossing) {
     EXPECT_TRUE(legendOf(offset, {0.07, 0.07}, Q_PLACE_CROSSING) == Legend({crossing, major, minor}))
         << offset.x;
 
-  // Zooming in refines the units, and neither moves the legend nor keeps the crossing from being placed.
+  // Zooming in refines the units, and neither moves the legend nor keeps the crossing from being placed on
+  // the image. A view beyond the image's pixels has no place for it.
   const OwnedId graphics(QvlGraphicsCreate(255, 255, 255));
-  for (const auto& [setting, value] : {std::pair{Q_FONT, Q_FONT_MEDIUM},
-                                       {Q_DRAW_ZOOM_X, 2},
-                                       {Q_DRAW_ZOOM_Y, 2},
-                                       {Q_DRAW_OFFSET_X, 1000},
-                                       {Q_DRAW_OFFSET_Y, 1000}})
+  for (const auto& [setting, value] :
+       {std::pair{Q_FONT, Q_FONT_MEDIUM}, {Q_DRAW_ZOOM_X, 2}, {Q_DRAW_ZOOM_Y, 2}})
     QvlGraphicsControl(graphics, setting, value);
-  EXPECT_TRUE(
-      legendOf({}, {0.07, 0.07}, Q_PLACE_CROSSING, graphics) ==
-      Legend({u"Axes cross at: (80,78)", u"Major unit: 2     ", u"Minor unit: 0.5   "}, Q_FONT_MEDIUM));
+  for (const auto& [offset, crossing] :
+       {std::pair{Vec2{200, 150}, u"Axes cross at: (24,18)"}, {Vec2{1000, 1000}, u"Axes cross at: (0,0)"}}) {
+    QvlGraphicsControl(graphics, Q_DRAW_OFFSET_X, offset.x);
+    QvlGraphicsControl(graphics, Q_DRAW_OFFSET_Y, offset.y);
+    EXPECT_TRUE(legendOf({}, {0.07, 0.07}, Q_PLACE_CROSSING, graphics) ==
+                Legend({crossing, u"Major unit: 2     ", u"Minor unit: 0.5   "}, Q_FONT_MEDIUM))
+        << offset.x;
+  }
 }
 
 TEST_F(CoordinateSystems, AllElementsAreDrawnByDefaultAndNothingElseChanges) {

@@ -34,6 +34,22 @@ TEST_F(Layout, AWideViewGetsNoMoreThan1024Ticks) {
   EXPECT_EQ(layout.value().x.minor, 100);
 }
 
+// The world's bounding box is checked against the view, the pixels against the destination.
+TEST_F(Layout, PlacesTheAxesOnTheDestinationWhateverPartOfItTheViewShows) {
+  // Turned by 45 degrees, with the origin at pixel (330, 20): in the view's bounding box of the world and on
+  // the destination, though a zoom of 2 shows only its pixels up to x = 319.5.
+  const test::OwnedId context = test::NewContext(Q_UNIFORM_TRANSFORMATION);
+  const double half = std::sqrt(0.5);
+  QcalUniform(context, -half * 350, half * 310, 1, 1, 45, Q_DEFAULT);
+  WorldView view = ViewOf(context);
+  view.viewport.zoom = {2, 2};
+  const std::optional layout = LayOutAxes(view, false);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->crossing, (Point2d{0, 0}));
+  EXPECT_NEAR(layout->crossingPixel.x, 330, 1e-9);
+  EXPECT_NEAR(layout->crossingPixel.y, 20, 1e-9);
+}
+
 TEST_F(Layout, TheRegionEndsOnBothSidesWherePixelsHaveGrownFiftyfold) {
   // The horizon crosses the image in eight ways, and cuts off one corner or two.
   for (double roll = 0; roll < 360; roll += 45) {

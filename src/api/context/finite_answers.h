@@ -1,0 +1,32 @@
+// Every conversion and every inquiry answers numbers. A value that comes out infinite or NaN (an overflow, or
+// a calibration or an input that leaves nothing to find) answers nothing: its point, result or inquiry gets
+// kUnconvertible instead, as a model gives to the points that it refuses. The conversions apply this to what
+// they write, so that no kernel needs a test of its own.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "api/context/types.h"
+
+namespace qvl::cal {
+
+// One output array of a point list: element i * stride belongs to point i. A null array is not written.
+struct StridedOutput {
+  double* values = nullptr;
+  int64_t stride = 1;
+};
+
+// Gives every written output of a point kUnconvertible when one of them is not finite, and returns the
+// number of points so marked. The points that were already kUnconvertible are not counted again.
+int64_t MarkUnconvertiblePoints(int64_t count, const std::array<StridedOutput, 3>& outputs);
+
+inline double FiniteOrUnconvertible(double value) { return std::isfinite(value) ? value : kUnconvertible; }
+
+inline std::optional<double> FiniteOrNothing(std::optional<double> value) {
+  return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+}  // namespace qvl::cal
