@@ -176,7 +176,6 @@ TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {
                {Tag::PhotometricInterpretation, 1, Status::UnsupportedPhotometric},
                {Tag::SamplesPerPixel, 9, Status::TooManySamples},
                {Tag::PlanarConfiguration, 3, Status::UnsupportedPlanarConfiguration},
-               {Tag::RowsPerStrip, 0, Status::NotTiff},
                {Tag::BitsPerSample, 0, Status::UnsupportedBitDepth}};
   for (const auto& [tag, value, status] : cases) {
     ASSERT_TRUE(Write(color_));
@@ -191,6 +190,39 @@ TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {
   mixed.AddDirectoryEntry(Tag::BitsPerSample, FieldType::Short, 3, ByteTable{8, 0, 8, 0, 16, 0});
   ASSERT_TRUE(mixed.WriteImageDirectory() && mixed.Close());
   EXPECT_EQ(ReadStatus(), Status::MixedBitDepths);
+}
+
+// Nothing divides by the rows of a strip, and no samples ask for no colours and no depths.
+TEST_F(FamilyImageFile, TakesNoRowsPerStripAndNoSamplesAsTheyStand) {
+  for (const Tag tag : {Tag::RowsPerStrip, Tag::SamplesPerPixel}) {
+    ASSERT_TRUE(Write(color_));
+    PatchEntry(tag, Part::Value, 0);
+    CQVLImageFile file(path_);
+    EXPECT_TRUE(file.ReadImageDirectory()) << static_cast<int>(file.status());
+    EXPECT_THAT(file.toleratedTags(), testing::IsEmpty());
+    BlockReadError error;
+    const std::optional<TiffPrivateHeader> block = file.ReadImageFilePrivateHeader(error);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->table2, CalibratedBlock().table2);
+    EXPECT_EQ(file.InquireImageFileValue(Inquiry::Bands), tag == Tag::SamplesPerPixel ? 0 : 3);
+  }
+}
+
+// A strip that holds the whole image has a 32-bit size, which keeps the low bits of a larger one's.
+TEST_F(FamilyImageFile, GivesAnImageWithoutStripByteCountsOneStripOfAllItsBytes) {
+  const struct {
+    uint32_t width, length;
+    uint32_t bytes;
+  } cases[] = {{13, 5, 13 * 5 * 3 * 2}, {65537, 65536, 3 * 2 * 65536}};
+  for (const auto& [width, length, bytes] : cases) {
+    ASSERT_TRUE(Write(Samples::Random(13, 5, 3, 16)));
+    PatchEntry(Tag::StripByteCounts, Part::Tag, 280);
+    PatchEntry(Tag::ImageWidth, Part::Value, width);
+    PatchEntry(Tag::ImageLength, Part::Value, length);
+    CQVLImageFile file(path_);
+    ASSERT_TRUE(file.ReadImageDirectory());
+    EXPECT_THAT(file.stripByteCounts(), ElementsAre(bytes)) << width;
+  }
 }
 
 TEST_F(FamilyImageFile, RefusesDamagedFiles) {
