@@ -49,6 +49,37 @@ TEST_F(FamilyImageFile, LibTiffReadsWhatItWrites) {
   EXPECT_EQ(adapter.ReadPrivateHeader(error)->table2, CalibratedBlock().table2);
 }
 
+// A row of 1-bit samples side by side is a whole number of bytes for each band, and each strip starts where
+// the one before it ends. libtiff reads only the bytes that the samples take, and the padding is not seen.
+TEST_F(FamilyImageFile, PadsEachBandOfAOneBitRowOfInterleavedSamplesToWholeBytes) {
+  const Samples image = Samples::Random(13, 5, 3, 1);
+  CQVLImageFile file(path_,
+                     {.width = 13, .length = 5, .bands = 3, .bitDepth = 1, .kind = LayoutKind::Chunky});
+  ASSERT_TRUE(file.WriteImageDirectory());
+  constexpr int64_t kStripBytes = 2 * 3;
+  EXPECT_THAT(file.stripByteCounts(), testing::Each(kStripBytes));
+  ByteTable rows(5 * kStripBytes);
+  for (uint32_t y = 0; y < 5; ++y) {
+    for (uint32_t i = 0; i < 13 * 3; ++i)
+      rows[y * kStripBytes + i / 8] |= image.At(i / 3, y, i % 3) << i % 8;
+  }
+  ASSERT_TRUE(file.WriteImageBytes(rows, BitOrder::Reversed) && file.Close());
+  EXPECT_EQ(test::ReadWithLibTiff(path_), image);
+}
+
+// Only the 32-bit offsets limit what is written: no bands, more than a reader takes, or no pixels.
+TEST_F(FamilyImageFile, WritesImagesOfAnyShapeThatItsOffsetsReach) {
+  for (const WriterOptions& options : {WriterOptions{.width = 0, .length = 5}, WriterOptions{.width = 5},
+                                       WriterOptions{.width = 5, .length = 5, .bands = 0},
+                                       WriterOptions{.width = 5, .length = 5, .bands = 9}}) {
+    CQVLImageFile file(path_, options);
+    EXPECT_TRUE(file.WriteImageDirectory() && file.Close()) << options.width << " x " << options.length;
+  }
+  CQVLImageFile tooLarge(path_, {.width = 1 << 16, .length = (1 << 16) + 1});
+  EXPECT_FALSE(tooLarge.WriteImageDirectory());
+  EXPECT_EQ(tooLarge.status(), Status::WriteFailed);
+}
+
 TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
   CQVLImageFile(path_, {.width = 640, .length = 480}).WriteImageDirectory();
   CQVLImageFile file(path_);
@@ -64,6 +95,10 @@ TEST_F(FamilyImageFile, AppendsDirectoriesAndKeepsTheEarlierOnes) {
   const Samples images[] = {grey_, color_, Samples::Random(4, 4, 1, 16)};
   for (const Samples& image : images)
     ASSERT_TRUE(Write(image, LayoutKind::Planes, true));
+  // A directory follows the image before it at once, here at an odd offset, and libtiff reads it there.
+  CQVLImageFile first(path_);
+  ASSERT_TRUE(first.ReadImageDirectory());
+  EXPECT_EQ((first.stripOffsets().back() + first.stripByteCounts().back()) % 2, 1);
   for (uint16_t index = 0; index < 3; ++index) {
     EXPECT_EQ(test::ReadWithLibTiff(path_, index), images[index]);
     CQVLImageFile file(path_, ReaderOptions{.directoryIndex = index});
@@ -94,6 +129,14 @@ TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
   }
   EXPECT_EQ(test::ReadFile(path_), earlier);
   EXPECT_EQ(test::CountFiles(folder_.path()), 1);
+
+  // Bytes of another kind of file can look like a chain of directories, whose last link an append would
+  // overwrite.
+  const ByteTable other = {'X', 'X', 'X', 'X', 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'y', 'y'};
+  test::WriteFile(path_, other);
+  EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .append = true}).status(), Status::NotTiff);
+  EXPECT_FALSE(Write(grey_, LayoutKind::Planes, true));
+  EXPECT_EQ(test::ReadFile(path_), other);
 }
 
 TEST_F(FamilyImageFile, ReadsWhatLibTiffWrites) {
