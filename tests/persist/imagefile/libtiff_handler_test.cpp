@@ -341,9 +341,11 @@ TEST_F(LibTiffAdapter, TheRgbaInterfaceFillsTheTopLeftOfTheImageThatTheRasterHol
   // libtiff fills as much as it is told, so a raster too small for that is refused.
   QLibTiffHandler tiff(path_);
   tiff.ReadImageHeader();
-  std::vector<uint32_t> raster(40 * 21 - 1);
-  EXPECT_EQ(tiff.ReadRgbaImage(raster, 40, 21), ReadStart::Begun);
+  constexpr uint32_t kUntouched = 0xABCDEF;
+  std::vector<uint32_t> storage(40 * 21, kUntouched);
+  EXPECT_EQ(tiff.ReadRgbaImage(std::span(storage).first(40 * 21 - 1), 40, 21), ReadStart::Begun);
   EXPECT_EQ(tiff.status(), Status::SizeMismatch);
+  EXPECT_EQ(storage.back(), kUntouched);
 }
 
 // The header keeps what the call has set by the time that it fails.
