@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "tiff_testing.h"
 
 namespace qvl::cal::imagefile {
@@ -137,6 +139,19 @@ TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
   EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .append = true}).status(), Status::NotTiff);
   EXPECT_FALSE(Write(grey_, LayoutKind::Planes, true));
   EXPECT_EQ(test::ReadFile(path_), other);
+}
+
+// A file that may be written but not read cannot be appended to; made anew, it would lose its images.
+TEST_F(FamilyImageFile, AnAppendToAFileThatCannotBeReadLeavesIt) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "Every file can be read by the superuser.";
+  ASSERT_TRUE(Write(grey_));
+  const ByteTable earlier = test::ReadFile(path_);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_write);
+  EXPECT_FALSE(Write(color_, LayoutKind::Planes, true));
+  std::filesystem::permissions(path_,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(test::ReadFile(path_), earlier);
 }
 
 TEST_F(FamilyImageFile, ReadsWhatLibTiffWrites) {
