@@ -91,6 +91,11 @@ TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
   EXPECT_EQ(file.stripByteCounts(), std::vector<uint32_t>(480, 640));
   EXPECT_EQ(file.stripOffsets().front(), 170 + 2 * 480 * 4 + 2 * 8);
   EXPECT_EQ(std::filesystem::file_size(path_), file.stripOffsets().front() + 640 * 480);
+
+  // The room reaches the end of the last strip also where a row of bits ends inside a byte, which the image's
+  // w x h x bits / 8 bytes would fall short of.
+  CQVLImageFile(path_, {.width = 13, .length = 5, .bitDepth = 1}).WriteImageDirectory();
+  EXPECT_EQ(test::ReadWithLibTiff(path_), (Samples{13, 5, 1, 1, std::vector<uint64_t>(13 * 5)}));
 }
 
 TEST_F(FamilyImageFile, AppendsDirectoriesAndKeepsTheEarlierOnes) {
