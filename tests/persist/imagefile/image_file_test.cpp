@@ -114,6 +114,14 @@ TEST_F(FamilyImageFile, AppendsDirectoriesAndKeepsTheEarlierOnes) {
     EXPECT_EQ(file.InquireImageFileValue(Inquiry::Bands), images[index].channels);
   }
   EXPECT_EQ(ReadStatus({.directoryIndex = 3}), Status::NoSuchDirectory);
+
+  // An image that could not be written in full is not linked: the file keeps the images it had.
+  {
+    const test::FullDisk full(std::ssize(test::ReadFile(path_)) + 500);
+    EXPECT_FALSE(Write(Samples::Random(64, 64, 1, 8), LayoutKind::Planes, true));
+  }
+  EXPECT_EQ(ReadStatus({.directoryIndex = 3}), Status::NoSuchDirectory);
+  EXPECT_EQ(test::ReadWithLibTiff(path_, 2), images[2]);
 }
 
 TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
