@@ -489,6 +489,8 @@ TEST_F(LibTiffAdapter, ReadsEachDirectoryWithoutWhatAnEarlierOneSaid) {
   EXPECT_TRUE(reader.GetColormap().empty());
   EXPECT_EQ(reader.InquireImageFile(Inquiry::XResolution), 0);
   EXPECT_EQ(reader.InquireImageFile(Inquiry::PixelAspectRatio), 1);
+  // There is no third directory, whose header would otherwise be the second's.
+  EXPECT_EQ(reader.ReadImageHeader(2), Status::ReadFailed);
 }
 
 TEST_F(LibTiffAdapter, ChoosesTheRgbaInterfaceByTheSettingAndTheImage) {
