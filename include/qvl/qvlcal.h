@@ -451,7 +451,8 @@ QVL_API QVL_ID QcalRestoreW(const QVL_WCHAR* fileName, QVL_ID system, int64_t co
 
 /* Does one of the following with a file (Q_FILE) or a block of memory (Q_MEMORY):
  *
- *   Q_INQUIRE_SIZE_BYTE         the size that saving *idPtr takes; memoryOrFileName must be null
+ *   Q_INQUIRE_SIZE_BYTE         the size that saving *idPtr takes, or 0 and no error where saving would
+ *                               fail; memoryOrFileName must be null
  *   Q_STORE                     saves *idPtr; a block must have at least that size
  *   Q_RESTORE                   makes a new context on the system, and stores its ID in *idPtr
  *   Q_LOAD                      replaces the contents of *idPtr, and perhaps its mode, unless it fails

@@ -157,11 +157,16 @@ struct StreamCall {
            CheckVersion(call) && CheckContextFitsVersion(call);
   }
 
-  bool CheckKind(core::Call* call) const {
+  bool IsKnown() const { return IsFile() || streamType == StreamType::Memory; }
+
+  bool CheckOperation(core::Call* call) const {
     using enum StreamOperation;
-    if (!Writes() && operation != Load && operation != Restore && operation != InquireMode)
-      return RefuseParameter(call, u"Invalid operation.");
-    return IsFile() || streamType == StreamType::Memory || RefuseParameter(call, u"Invalid stream type.");
+    return Writes() || operation == Load || operation == Restore || operation == InquireMode ||
+           RefuseParameter(call, u"Invalid operation.");
+  }
+
+  bool CheckKind(core::Call* call) const {
+    return CheckOperation(call) && (IsKnown() || RefuseParameter(call, u"Invalid stream type."));
   }
 
   // A pointer that the operation does not use is harmless, and so refused only when `strict`.
@@ -189,18 +194,20 @@ struct StreamCall {
            RefuseParameter(call, u"Invalid stream version.");
   }
 
-  bool CheckContextFitsVersion(core::Call* call) const {
+  // Without checking, only a write with no context to write is refused: the routines refuse a version that
+  // cannot hold the context.
+  bool CheckContextFitsVersion(core::Call* call, bool checking = true) const {
     if (!Writes())
       return true;
     const CCalibrationContext* const context = GetCalibrationContextById(*id);
-    return (context && (!context->model->Supports3d() || SupportsVersion(*context, version))) ||
+    return (context && (!checking || SupportsVersion(*context, version))) ||
            RefuseParameter(
                call,
                u"Unable to save to older format: 3D calibration mode not supported in the older version.");
   }
 
   void Run(core::Call* call) const {
-    if (!CheckKind(call) || !CheckPointers(call, false) || !CheckContextFitsVersion(call))
+    if (!CheckOperation(call) || !CheckPointers(call, false) || !CheckContextFitsVersion(call, false))
       return;
     switch (operation) {
       case StreamOperation::Save:
@@ -222,20 +229,31 @@ struct StreamCall {
       *size = value;
   }
 
+  // A stream type that is neither saves nothing, and succeeds.
   StreamOutcome SaveContextStream(CCalibrationContext& context) const {
-    if (operation == StreamOperation::InquireSize)
-      return MeasureContextStream(context, version);
-    return IsFile() ? SaveToPath(context, memoryOrFileName, version)
-                    : SaveContextToMemory(context, memoryOrFileName, std::nullopt, version);
+    if (IsFile())
+      return SaveToPath(context, memoryOrFileName, version);
+    if (streamType == StreamType::Memory)
+      return SaveContextToMemory(context, memoryOrFileName, std::nullopt, version);
+    return {StreamResult::Done, 0};
   }
 
   StreamOutcome RestoreContextStream(CCalibrationContext& context) const {
-    return IsFile() ? RestoreFromPath(context, memoryOrFileName, ImageFileContent{controlFlag})
-                    : RestoreContextFromMemory(context, memoryOrFileName, std::nullopt);
+    if (IsFile())
+      return RestoreFromPath(context, memoryOrFileName, ImageFileContent{controlFlag});
+    if (streamType == StreamType::Memory)
+      return RestoreContextFromMemory(context, memoryOrFileName, std::nullopt);
+    return {};
   }
 
+  // Only a save reports its failure; a size inquiry that fails answers 0.
   void Write(core::Call* call) const {
-    const StreamOutcome outcome = SaveContextStream(*GetCalibrationContextById(*id));
+    CCalibrationContext& context = *GetCalibrationContextById(*id);
+    if (operation == StreamOperation::InquireSize) {
+      Answer(MeasureContextStream(context, version).size);
+      return;
+    }
+    const StreamOutcome outcome = SaveContextStream(context);
     Answer(outcome.size);
     if (!outcome.done())
       Refuse(call, ErrorCode::InvalidStream,
@@ -258,9 +276,9 @@ struct StreamCall {
   void InquireMode() const {
     const std::optional<std::filesystem::path> path = IsFile() ? PathOf(memoryOrFileName) : std::nullopt;
     const std::optional<CalibrationMode> mode =
-        !IsFile() ? InquireStreamObjectType(memoryOrFileName, std::nullopt)
-        : path    ? InquireStreamObjectType(*path, ImageFileContent{controlFlag})
-                  : std::nullopt;
+        streamType == StreamType::Memory ? InquireStreamObjectType(memoryOrFileName, std::nullopt)
+        : path                           ? InquireStreamObjectType(*path, ImageFileContent{controlFlag})
+                                         : std::nullopt;
     Answer(mode ? static_cast<int64_t>(*mode) : 0);
   }
 };

@@ -10,7 +10,8 @@ constexpr size_t kMaximumToleratedTags = 7;
 constexpr uint32_t kHighBitFirst = 1;          // FillOrder
 constexpr uint32_t kOneDimensionalCoding = 0;  // T4Options
 
-// Entries may share a value, but thousands that each claim the whole file must not each get a copy.
+// Entries may share a value, but thousands that each claim the whole file must not each get a copy: past
+// this many bytes for each of the file's, the values are taken for more than memory can hold.
 constexpr int64_t kMostLoadedBytesPerFileByte = 2;
 
 struct Rational {
@@ -23,10 +24,11 @@ bool IsDecodable(Compression compression) {
          compression == Compression::Group3;
 }
 
-// Saturates, as a strip's size has 32 bits.
+// A strip's size has 32 bits, and keeps the low ones of a larger image's.
 uint32_t ImageByteCount(const ImageHeader& header) {
-  const double bits = 1.0 * header.width * header.length * header.bitsPerSample * header.samplesPerPixel;
-  return static_cast<uint32_t>(std::min<double>(bits / 8, UINT32_MAX));
+  using Wide = unsigned __int128;  // holds the product of four 32-bit factors
+  const Wide bits = Wide{header.width} * header.length * header.bitsPerSample * header.samplesPerPixel;
+  return static_cast<uint32_t>(bits / 8);
 }
 
 }  // namespace
@@ -78,9 +80,14 @@ void CQVLImageFile::LoadDirectoryEntry(const StoredEntry& stored, int64_t fieldO
   const int64_t size = GetEntryValueSize(stored.type, stored.count);
   DirectoryEntry entry = {stored.type, stored.count, size <= kFieldSize ? fieldOffset : stored.field};
   if (size <= kFieldSize || !IsSkipped(stored.tag)) {
+    // What runs past the end is a short read, and needs no room to find out.
+    if (*entry.fileOffset + size > file_->size()) {
+      Fail(Status::ReadFailed);
+      return;
+    }
     loadedBytes_ += size;
     if (loadedBytes_ > kMostLoadedBytesPerFileByte * file_->size()) {
-      Fail(Status::ReadFailed);
+      Fail(Status::OutOfMemory);
       return;
     }
     entry.value.resize(size);
@@ -111,10 +118,7 @@ void CQVLImageFile::InterpretEntry(Tag tag, uint32_t value) {
       header_.samplesPerPixel = value;
       CheckSamples();
       break;
-    case Tag::RowsPerStrip:
-      header_.rowsPerStrip = value != 0 ? value : UINT32_MAX;
-      Require(value != 0, tag, Status::NotTiff);
-      break;
+    case Tag::RowsPerStrip: header_.rowsPerStrip = value; break;
     case Tag::PlanarConfiguration:
       header_.planarConfiguration = PlanarConfiguration{value};
       Require(header_.samplesPerPixel <= 1 || header_.hasSeparatePlanes() ||
@@ -131,7 +135,9 @@ void CQVLImageFile::InterpretEntry(Tag tag, uint32_t value) {
 
 void CQVLImageFile::CheckSamples() {
   const uint32_t samples = header_.samplesPerPixel;
-  Require(samples >= 1 && samples <= kMaximumSamplesPerPixel, Tag::SamplesPerPixel, Status::TooManySamples);
+  Require(samples <= kMaximumSamplesPerPixel, Tag::SamplesPerPixel, Status::TooManySamples);
+  if (samples == 0)
+    return;  // Neither colours nor depths are asked of no samples.
 
   const Photometric photometric = header_.photometric;
   const bool singleChannel = photometric == Photometric::MinIsWhite ||

@@ -47,17 +47,17 @@ CQVLImageFile::CQVLImageFile(const std::filesystem::path& path, const WriterOpti
 bool CQVLImageFile::SetImageTags(const WriterOptions& options) try {
   if (!IsSupportedBitDepth(options.bitDepth))
     return Fail(Status::UnsupportedBitDepth);
-  if (options.bands == 0 || options.bands > kMaximumSamplesPerPixel)
-    return Fail(Status::TooManySamples);
-  if (options.width == 0 || options.length == 0)
-    return Fail(Status::SizeMismatch);
 
   if (header_.compression == Compression::None) {
-    const PixelLayout layout = ComputePixelLayout(header_);
-    const int64_t stripCount = header_.length * layout.planes;
-    if (layout.rowBytes > kLargestFile / stripCount)
+    // A strip is one row of one band, or of all bands side by side, each band's part a whole number of bytes.
+    const bool chunky = !header_.hasSeparatePlanes();
+    const int64_t stripBytes =
+        BytesForBits(int64_t{header_.width} * header_.bitsPerSample) * (chunky ? header_.samplesPerPixel : 1);
+    const int64_t stripCount = int64_t{header_.length} * (chunky ? 1 : header_.samplesPerPixel);
+    // Offsets have 32 bits, so that strips beyond them would be written where no reader could find them.
+    if (stripCount > 0 && stripBytes > kLargestFile / stripCount)
       return Fail(Status::WriteFailed);
-    stripByteCounts_.assign(stripCount, layout.rowBytes);
+    stripByteCounts_.assign(stripCount, stripBytes);
   } else if (!FaxEncodeImage(options)) {
     return false;
   }
@@ -106,7 +106,7 @@ void CQVLImageFile::OpenImageFileForWriting(bool append) {
   if (append)
     file_ = os::File::Open(path_, os::FileAccess::Update);
   if (file_ && file_->size() > 0) {
-    newDirectoryOffset_ = file_->size() + file_->size() % 2;  // A directory starts on a word boundary.
+    newDirectoryOffset_ = file_->size();
     ReadDirectoryChain();
     return;
   }

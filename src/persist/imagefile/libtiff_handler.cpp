@@ -126,7 +126,6 @@ void QLibTiffHandler::Open(const std::filesystem::path& path) {
   }
   TIFFOpenOptionsSetErrorHandlerExtR(openOptions.get(), OnTiffError, this);
   TIFFOpenOptionsSetWarningHandlerExtR(openOptions.get(), OnTiffWarning, this);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(openOptions.get(), AllocationLimit(path));
   handle_ = memoryStream_ ? memoryStream_->Open(mode.c_str(), openOptions.get())
                           : TIFFOpenExt(path.c_str(), mode.c_str(), openOptions.get());
   if (handle_ == nullptr) {
@@ -137,6 +136,10 @@ void QLibTiffHandler::Open(const std::filesystem::path& path) {
     return;
   }
 
+  if (options_.mode == OpenMode::Read) {
+    CountDirectories();
+    return;
+  }
   // Also before appending, where libtiff would follow a cycle for ever.
   if (const std::optional<std::vector<DirectoryPlace>> directories = Structure().ListDirectories())
     directoryCount_ = std::ssize(*directories);
@@ -144,13 +147,14 @@ void QLibTiffHandler::Open(const std::filesystem::path& path) {
     Fail(ModeFailure());
 }
 
-// For libtiff's own buffers, which it sizes by what a file claims. 0 is no limit.
-int64_t QLibTiffHandler::AllocationLimit(const std::filesystem::path& path) const {
-  if (options_.mode != OpenMode::Read)
-    return 0;
-  std::error_code ignored;
-  const uint64_t size = memoryStream_ ? memoryStream_->size() : std::filesystem::file_size(path, ignored);
-  return MostDecodedBytes(size, Compression::Lzw);
+// From the directory that is current to the last one that libtiff reads; what it finds wrong with a later one
+// reaches the status through its message.
+void QLibTiffHandler::CountDirectories() {
+  const tdir_t current = TIFFCurrentDirectory(handle_);
+  directoryCount_ = 1;
+  while (TIFFReadDirectory(handle_))
+    ++directoryCount_;
+  TIFFSetDirectory(handle_, current);
 }
 
 bool QLibTiffHandler::Close() {

@@ -121,9 +121,9 @@ class QLibTiffHandler {
   Status ModeFailure() const;
   bool CanTransfer();
   void Open(const std::filesystem::path& path);
-  int64_t AllocationLimit(const std::filesystem::path& path) const;
   static int64_t MostDecodedBytes(uint64_t fileSize, Compression compression);
   TiffStructure Structure() const;
+  void CountDirectories();
   int64_t FileSize() const;
 
   void ReadFields();

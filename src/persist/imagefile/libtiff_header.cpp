@@ -90,17 +90,18 @@ void QLibTiffHandler::ReadFields() {
   header_.extraSamples = extraSamples;
 }
 
+// The entries become 8-bit where libtiff keeps them, so that its RGBA interface sees them so too.
 void QLibTiffHandler::ReadColormap() {
   colormap_.clear();
-  std::array<const uint16_t*, kColormapChannels> channels{};
-  header_.hasColormap = header_.bitsPerSample <= kDeepestColormap &&
-                        TIFFGetField(handle_, TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2]) &&
-                        std::ranges::count(channels, nullptr) == 0;
+  std::array<uint16_t*, kColormapChannels> channels{};
+  header_.hasColormap = TIFFGetField(handle_, TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2]);
   if (!header_.hasColormap)
     return;
-  for (const uint16_t* channel : channels) {
-    for (const uint16_t entry : std::span(channel, size_t{1} << header_.bitsPerSample))
-      colormap_.push_back(entry >> 8);
+  for (uint16_t* channel : channels) {
+    for (uint16_t& entry : std::span(channel, size_t{1} << header_.bitsPerSample)) {
+      entry >>= 8;
+      colormap_.push_back(entry);
+    }
   }
 }
 

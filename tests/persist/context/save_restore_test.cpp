@@ -247,9 +247,16 @@ TEST_F(SaveAndRestore, AFailedSaveLeavesTheEarlierFile) {
         Refused("Unable to save the calibration context in the specified file.", Q_ERROR_INVALID_STREAM));
   }
 
+  // Unchecked, a camera at a version below 9.0 would give a stream that no restore takes, as success.
   QvlSetParameterChecking(0);
   StreamFile(path_, Q_STORE, context, 8.5);
-  EXPECT_TRUE(Refused("3D calibration mode not supported in the older version."));
+  EXPECT_TRUE(
+      Refused("Unable to save the calibration context in the specified stream.", Q_ERROR_INVALID_STREAM));
+  QVL_ID camera = context;
+  int64_t size = -1;
+  QcalStreamA(nullptr, Q_DEFAULT, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 8.5, Q_DEFAULT, &camera, &size);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(TakeError().code, 0);
   EXPECT_EQ(StreamFile(path_, Q_STORE, NewContext(Q_DEFAULT), 7.9), 0);
   EXPECT_TRUE(Refused("Unable to save to version prior to QVL 7.5.", Q_ERROR_INVALID_STREAM));
   EXPECT_EQ(ReadFile(path_), earlier);
@@ -476,7 +483,7 @@ TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking
     const char* message;
   } cases[] = {
       {true, nullptr, 3, 0, 0, 0, nullptr, "Invalid operation."},
-      {true, nullptr, Q_STORE, Q_STREAM_SIZE, 0, 0, nullptr, "Invalid stream type."},
+      {false, nullptr, Q_STORE, Q_STREAM_SIZE, 0, 0, nullptr, "Invalid stream type."},
       {false, nullptr, Q_STORE, Q_FILE, 0, 1, nullptr, "Invalid control flag."},
       {false, block, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 0, Q_DEFAULT, nullptr,
        "pointer must be NULL when operation is"},
@@ -488,7 +495,7 @@ TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking
       {true, block, Q_LOAD, Q_MEMORY, 0, Q_DEFAULT, &image, "Invalid calibration Id."},
       {false, block, Q_LOAD, Q_MEMORY, 10.2, Q_DEFAULT, &context, "Version must be set to Q_DEFAULT"},
       {false, block, Q_STORE, Q_MEMORY, 10.3, Q_DEFAULT, &context, "Invalid stream version."},
-      {true, block, Q_STORE, Q_MEMORY, 8.9, Q_DEFAULT, &context, "Unable to save to older format"},
+      {false, block, Q_STORE, Q_MEMORY, 8.9, Q_DEFAULT, &context, "Unable to save to older format"},
       {true, nullptr, Q_INQUIRE_SIZE_BYTE, Q_MEMORY, 9, Q_DEFAULT, &image, "Unable to save to older format"},
   };
   for (const auto& item : cases) {
@@ -497,6 +504,24 @@ TEST_P(PersistenceChecks, RefuseWhatWouldCrashOnBothRoadsAndTheRestWhileChecking
                   nullptr);
       EXPECT_TRUE(Refused(item.message));
     }
+  }
+
+  // Unchecked, a stream of another type saves nothing and succeeds, and gives nothing to a load or a restore.
+  if (!IsChecking()) {
+    int64_t size = -1;
+    QcalStreamW(block, Q_DEFAULT, Q_STORE, Q_STREAM_SIZE, Q_DEFAULT, Q_DEFAULT, &context, &size);
+    EXPECT_EQ(TakeError().code, 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(Bytes(stream.begin(), stream.end()), SaveToMemory(context));
+    QcalStreamW(block, Q_DEFAULT, Q_LOAD, Q_STREAM_SIZE, Q_DEFAULT, Q_DEFAULT, &context, nullptr);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+    QVL_ID restored = -1;
+    QcalStreamW(block, Q_DEFAULT, Q_RESTORE, Q_STREAM_SIZE, Q_DEFAULT, Q_DEFAULT, &restored, nullptr);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+    EXPECT_EQ(restored, Q_NULL);
+    QcalStreamW(block, Q_DEFAULT, Q_INQUIRE_CALIBRATION_MODE, Q_STREAM_SIZE, Q_DEFAULT, Q_DEFAULT, nullptr,
+                &size);
+    EXPECT_EQ(size, 0);
   }
 
   const std::filesystem::path path = registry.folder() / "unwritten";

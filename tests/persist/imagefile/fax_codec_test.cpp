@@ -38,6 +38,20 @@ TEST_F(Fax, LibTiffDecodesWhatWeEncode) {
   }
 }
 
+// The coding takes one band of exactly width x length pixels. Another count of either would be written as an
+// image whose header and strips disagree.
+TEST_F(Fax, EncodesOnlyOneBandOfTheWholeImage) {
+  const ByteTable pixels(8 * 4);
+  const WriterOptions refused[] = {
+      {.width = 8, .length = 5, .kind = LayoutKind::Group3, .faxImage = pixels},
+      {.width = 8, .length = 4, .bands = 3, .kind = LayoutKind::ModifiedHuffman, .faxImage = pixels}};
+  for (const WriterOptions& options : refused) {
+    CQVLImageFile file(path_, options);
+    EXPECT_EQ(file.status(), Status::SizeMismatch) << options.length << ", " << options.bands;
+  }
+  EXPECT_EQ(test::CountFiles(folder_.path()), 0);
+}
+
 TEST_F(Fax, WeDecodeWhatLibTiffEncodes) {
   const Samples image = EveryRunLength();
   ByteTable expected = image.Interleaved();

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "tiff_testing.h"
 
 namespace qvl::cal::imagefile {
@@ -49,6 +51,37 @@ TEST_F(FamilyImageFile, LibTiffReadsWhatItWrites) {
   EXPECT_EQ(adapter.ReadPrivateHeader(error)->table2, CalibratedBlock().table2);
 }
 
+// A row of 1-bit samples side by side is a whole number of bytes for each band, and each strip starts where
+// the one before it ends. libtiff reads only the bytes that the samples take, and the padding is not seen.
+TEST_F(FamilyImageFile, PadsEachBandOfAOneBitRowOfInterleavedSamplesToWholeBytes) {
+  const Samples image = Samples::Random(13, 5, 3, 1);
+  CQVLImageFile file(path_,
+                     {.width = 13, .length = 5, .bands = 3, .bitDepth = 1, .kind = LayoutKind::Chunky});
+  ASSERT_TRUE(file.WriteImageDirectory());
+  constexpr int64_t kStripBytes = 2 * 3;
+  EXPECT_THAT(file.stripByteCounts(), testing::Each(kStripBytes));
+  ByteTable rows(5 * kStripBytes);
+  for (uint32_t y = 0; y < 5; ++y) {
+    for (uint32_t i = 0; i < 13 * 3; ++i)
+      rows[y * kStripBytes + i / 8] |= image.At(i / 3, y, i % 3) << i % 8;
+  }
+  ASSERT_TRUE(file.WriteImageBytes(rows, BitOrder::Reversed) && file.Close());
+  EXPECT_EQ(test::ReadWithLibTiff(path_), image);
+}
+
+// Only the 32-bit offsets limit what is written: no bands, more than a reader takes, or no pixels.
+TEST_F(FamilyImageFile, WritesImagesOfAnyShapeThatItsOffsetsReach) {
+  for (const WriterOptions& options : {WriterOptions{.width = 0, .length = 5}, WriterOptions{.width = 5},
+                                       WriterOptions{.width = 5, .length = 5, .bands = 0},
+                                       WriterOptions{.width = 5, .length = 5, .bands = 9}}) {
+    CQVLImageFile file(path_, options);
+    EXPECT_TRUE(file.WriteImageDirectory() && file.Close()) << options.width << " x " << options.length;
+  }
+  CQVLImageFile tooLarge(path_, {.width = 1 << 16, .length = (1 << 16) + 1});
+  EXPECT_FALSE(tooLarge.WriteImageDirectory());
+  EXPECT_EQ(tooLarge.status(), Status::WriteFailed);
+}
+
 TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
   CQVLImageFile(path_, {.width = 640, .length = 480}).WriteImageDirectory();
   CQVLImageFile file(path_);
@@ -58,12 +91,21 @@ TEST_F(FamilyImageFile, LaysOutTheDirectoryThenItsValuesThenRoomForEveryStrip) {
   EXPECT_EQ(file.stripByteCounts(), std::vector<uint32_t>(480, 640));
   EXPECT_EQ(file.stripOffsets().front(), 170 + 2 * 480 * 4 + 2 * 8);
   EXPECT_EQ(std::filesystem::file_size(path_), file.stripOffsets().front() + 640 * 480);
+
+  // The room reaches the end of the last strip also where a row of bits ends inside a byte, which the image's
+  // w x h x bits / 8 bytes would fall short of.
+  CQVLImageFile(path_, {.width = 13, .length = 5, .bitDepth = 1}).WriteImageDirectory();
+  EXPECT_EQ(test::ReadWithLibTiff(path_), (Samples{13, 5, 1, 1, std::vector<uint64_t>(13 * 5)}));
 }
 
 TEST_F(FamilyImageFile, AppendsDirectoriesAndKeepsTheEarlierOnes) {
   const Samples images[] = {grey_, color_, Samples::Random(4, 4, 1, 16)};
   for (const Samples& image : images)
     ASSERT_TRUE(Write(image, LayoutKind::Planes, true));
+  // A directory follows the image before it at once, here at an odd offset, and libtiff reads it there.
+  CQVLImageFile first(path_);
+  ASSERT_TRUE(first.ReadImageDirectory());
+  EXPECT_EQ((first.stripOffsets().back() + first.stripByteCounts().back()) % 2, 1);
   for (uint16_t index = 0; index < 3; ++index) {
     EXPECT_EQ(test::ReadWithLibTiff(path_, index), images[index]);
     CQVLImageFile file(path_, ReaderOptions{.directoryIndex = index});
@@ -72,6 +114,14 @@ TEST_F(FamilyImageFile, AppendsDirectoriesAndKeepsTheEarlierOnes) {
     EXPECT_EQ(file.InquireImageFileValue(Inquiry::Bands), images[index].channels);
   }
   EXPECT_EQ(ReadStatus({.directoryIndex = 3}), Status::NoSuchDirectory);
+
+  // An image that could not be written in full is not linked: the file keeps the images it had.
+  {
+    const test::FullDisk full(std::ssize(test::ReadFile(path_)) + 500);
+    EXPECT_FALSE(Write(Samples::Random(64, 64, 1, 8), LayoutKind::Planes, true));
+  }
+  EXPECT_EQ(ReadStatus({.directoryIndex = 3}), Status::NoSuchDirectory);
+  EXPECT_EQ(test::ReadWithLibTiff(path_, 2), images[2]);
 }
 
 TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
@@ -94,6 +144,27 @@ TEST_F(FamilyImageFile, AFailedWriteLeavesTheEarlierFile) {
   }
   EXPECT_EQ(test::ReadFile(path_), earlier);
   EXPECT_EQ(test::CountFiles(folder_.path()), 1);
+
+  // Bytes of another kind of file can look like a chain of directories, whose last link an append would
+  // overwrite.
+  const ByteTable other = {'X', 'X', 'X', 'X', 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'y', 'y'};
+  test::WriteFile(path_, other);
+  EXPECT_EQ(CQVLImageFile(path_, {.width = 1, .length = 1, .append = true}).status(), Status::NotTiff);
+  EXPECT_FALSE(Write(grey_, LayoutKind::Planes, true));
+  EXPECT_EQ(test::ReadFile(path_), other);
+}
+
+// A file that may be written but not read cannot be appended to; made anew, it would lose its images.
+TEST_F(FamilyImageFile, AnAppendToAFileThatCannotBeReadLeavesIt) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "Every file can be read by the superuser.";
+  ASSERT_TRUE(Write(grey_));
+  const ByteTable earlier = test::ReadFile(path_);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_write);
+  EXPECT_FALSE(Write(color_, LayoutKind::Planes, true));
+  std::filesystem::permissions(path_,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(test::ReadFile(path_), earlier);
 }
 
 TEST_F(FamilyImageFile, ReadsWhatLibTiffWrites) {
@@ -176,7 +247,6 @@ TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {
                {Tag::PhotometricInterpretation, 1, Status::UnsupportedPhotometric},
                {Tag::SamplesPerPixel, 9, Status::TooManySamples},
                {Tag::PlanarConfiguration, 3, Status::UnsupportedPlanarConfiguration},
-               {Tag::RowsPerStrip, 0, Status::NotTiff},
                {Tag::BitsPerSample, 0, Status::UnsupportedBitDepth}};
   for (const auto& [tag, value, status] : cases) {
     ASSERT_TRUE(Write(color_));
@@ -191,6 +261,39 @@ TEST_F(FamilyImageFile, RefusesUnsupportedValuesUnlessItIsLenient) {
   mixed.AddDirectoryEntry(Tag::BitsPerSample, FieldType::Short, 3, ByteTable{8, 0, 8, 0, 16, 0});
   ASSERT_TRUE(mixed.WriteImageDirectory() && mixed.Close());
   EXPECT_EQ(ReadStatus(), Status::MixedBitDepths);
+}
+
+// Nothing divides by the rows of a strip, and no samples ask for no colours and no depths.
+TEST_F(FamilyImageFile, TakesNoRowsPerStripAndNoSamplesAsTheyStand) {
+  for (const Tag tag : {Tag::RowsPerStrip, Tag::SamplesPerPixel}) {
+    ASSERT_TRUE(Write(color_));
+    PatchEntry(tag, Part::Value, 0);
+    CQVLImageFile file(path_);
+    EXPECT_TRUE(file.ReadImageDirectory()) << static_cast<int>(file.status());
+    EXPECT_THAT(file.toleratedTags(), testing::IsEmpty());
+    BlockReadError error;
+    const std::optional<TiffPrivateHeader> block = file.ReadImageFilePrivateHeader(error);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->table2, CalibratedBlock().table2);
+    EXPECT_EQ(file.InquireImageFileValue(Inquiry::Bands), tag == Tag::SamplesPerPixel ? 0 : 3);
+  }
+}
+
+// A strip that holds the whole image has a 32-bit size, which keeps the low bits of a larger one's.
+TEST_F(FamilyImageFile, GivesAnImageWithoutStripByteCountsOneStripOfAllItsBytes) {
+  const struct {
+    uint32_t width, length;
+    uint32_t bytes;
+  } cases[] = {{13, 5, 13 * 5 * 3 * 2}, {65537, 65536, 3 * 2 * 65536}};
+  for (const auto& [width, length, bytes] : cases) {
+    ASSERT_TRUE(Write(Samples::Random(13, 5, 3, 16)));
+    PatchEntry(Tag::StripByteCounts, Part::Tag, 280);
+    PatchEntry(Tag::ImageWidth, Part::Value, width);
+    PatchEntry(Tag::ImageLength, Part::Value, length);
+    CQVLImageFile file(path_);
+    ASSERT_TRUE(file.ReadImageDirectory());
+    EXPECT_THAT(file.stripByteCounts(), ElementsAre(bytes)) << width;
+  }
 }
 
 TEST_F(FamilyImageFile, RefusesDamagedFiles) {

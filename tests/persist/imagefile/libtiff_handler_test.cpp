@@ -118,6 +118,18 @@ TEST_F(LibTiffAdapter, ReadsChunksOfAnySizeThroughBothInterfaces) {
   }
 }
 
+// Another process may cut a file short while it is open. Mapped, the pixels past its new end would end this
+// process with a signal; read, they are a failure.
+TEST_F(LibTiffAdapter, AFileCutShortWhileItIsOpenFailsTheRead) {
+  const Samples image = Samples::Random(256, 256, 1, 8);
+  test::WriteWithLibTiff(path_, image, {.compression = COMPRESSION_NONE});
+  QLibTiffHandler tiff(path_);
+  ASSERT_EQ(tiff.ReadImageHeader(), Status::Ok);
+  std::filesystem::resize_file(path_, 4096);
+  EXPECT_FALSE(ReadPlanes(tiff, image));
+  EXPECT_EQ(tiff.status(), Status::StripReadFailed);
+}
+
 // Unmapped, libtiff reads a plain strip whole from its offset, even past the bytes that the strip holds.
 TEST_F(LibTiffAdapter, RefusesChunksThatHoldFewerBytesThanTheirRowsNeed) {
   const Samples grey = Samples::Random(21, 19, 1, 8);
@@ -329,9 +341,11 @@ TEST_F(LibTiffAdapter, TheRgbaInterfaceFillsTheTopLeftOfTheImageThatTheRasterHol
   // libtiff fills as much as it is told, so a raster too small for that is refused.
   QLibTiffHandler tiff(path_);
   tiff.ReadImageHeader();
-  std::vector<uint32_t> raster(40 * 21 - 1);
-  EXPECT_EQ(tiff.ReadRgbaImage(raster, 40, 21), ReadStart::Begun);
+  constexpr uint32_t kUntouched = 0xABCDEF;
+  std::vector<uint32_t> storage(40 * 21, kUntouched);
+  EXPECT_EQ(tiff.ReadRgbaImage(std::span(storage).first(40 * 21 - 1), 40, 21), ReadStart::Begun);
   EXPECT_EQ(tiff.status(), Status::SizeMismatch);
+  EXPECT_EQ(storage.back(), kUntouched);
 }
 
 // The header keeps what the call has set by the time that it fails.
@@ -425,24 +439,31 @@ TEST_F(LibTiffAdapter, ThePrivateBlockSurvivesEveryKindOfFile) {
   }
 }
 
+// The high bytes replace the entries where libtiff keeps them, so that its RGBA interface takes the same
+// colours, also from a colormap whose entries are all below 256, which it would otherwise take as 8-bit.
 TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
-  std::vector<uint16_t> colormap(3 * 256);
-  std::iota(colormap.begin(), colormap.end(), 0x1200);
-  QLibTiffHandler writer(path_, {.mode = OpenMode::Write});
-  writer.WriteImageHeader({.width = 1, .height = 1});
-  writer.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
-  writer.SetImageTag(Tag::ColorMap, colormap);
-  const uint8_t index = 1;
-  ASSERT_TRUE(writer.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && writer.Close());
+  for (const auto& [first, modulus] : {std::pair{0x1200, 0x10000}, {0x12, 0x100}}) {
+    std::vector<uint16_t> colormap(3 * 256);
+    for (size_t i = 0; i < colormap.size(); ++i)
+      colormap[i] = static_cast<uint16_t>((first + i) % modulus);
+    QLibTiffHandler writer(path_, {.mode = OpenMode::Write});
+    writer.WriteImageHeader({.width = 1, .height = 1});
+    writer.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
+    writer.SetImageTag(Tag::ColorMap, colormap);
+    const uint8_t index = 1;
+    ASSERT_TRUE(writer.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && writer.Close());
 
-  QLibTiffHandler reader(path_, {.rgbaSetting = 2});
-  ASSERT_EQ(reader.ReadImageHeader(), Status::Ok);
-  ASSERT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), 256);
-  EXPECT_EQ(reader.GetColormap().at(2 * 256 + 1), 0x14);
-  uint32_t pixel = 0;
-  EXPECT_EQ(reader.ReadRgbaImage({&pixel, 1}, 1, 1), ReadStart::Begun);
-  EXPECT_TRUE(reader.ok());
-  EXPECT_EQ(pixel, 0xFF141312);
+    QLibTiffHandler reader(path_, {.rgbaSetting = 2});
+    ASSERT_EQ(reader.ReadImageHeader(), Status::Ok);
+    ASSERT_EQ(reader.ReadImageHeader(), Status::Ok);  // afresh, and so reduced only once
+    ASSERT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), 256);
+    const auto highByte = [&](int channel) { return colormap[channel * 256 + index] >> 8; };
+    EXPECT_EQ(reader.GetColormap().at(2 * 256 + index), highByte(2));
+    uint32_t pixel = 0;
+    EXPECT_EQ(reader.ReadRgbaImage({&pixel, 1}, 1, 1), ReadStart::Begun);
+    EXPECT_TRUE(reader.ok());
+    EXPECT_EQ(pixel, 0xFF000000 | highByte(2) << 16 | highByte(1) << 8 | highByte(0)) << first;
+  }
 }
 
 // Each directory is read afresh: nothing that an earlier one said stays behind for the tags this one lacks.
@@ -468,6 +489,8 @@ TEST_F(LibTiffAdapter, ReadsEachDirectoryWithoutWhatAnEarlierOneSaid) {
   EXPECT_TRUE(reader.GetColormap().empty());
   EXPECT_EQ(reader.InquireImageFile(Inquiry::XResolution), 0);
   EXPECT_EQ(reader.InquireImageFile(Inquiry::PixelAspectRatio), 1);
+  // There is no third directory, whose header would otherwise be the second's.
+  EXPECT_EQ(reader.ReadImageHeader(2), Status::ReadFailed);
 }
 
 TEST_F(LibTiffAdapter, ChoosesTheRgbaInterfaceByTheSettingAndTheImage) {
@@ -502,7 +525,9 @@ TEST_F(LibTiffAdapter, RefusesDamagedAndUnsupportedFiles) {
 
   test::WriteWithLibTiff(path_, grey_);
   LinkFirstDirectoryToItself();
-  EXPECT_EQ(HeaderStatus(), Status::ReadFailed);
+  // libtiff stops counting where a directory links back, but would follow the link for ever to append.
+  EXPECT_EQ(HeaderStatus(), Status::Ok);
+  EXPECT_EQ(QLibTiffHandler(path_).InquireImageFile(Inquiry::DirectoryCount), 1);
   EXPECT_EQ(QLibTiffHandler(path_, {.mode = OpenMode::Append}).status(), Status::WriteFailed);
 
   const std::pair<uint32_t, Status> widths[] = {{22, Status::StripReadFailed}, {1 << 30, Status::ReadFailed}};

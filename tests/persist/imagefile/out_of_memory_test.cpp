@@ -65,6 +65,34 @@ TEST_F(ShortOfMemory, BothReadersReportAHugePrivateBlockInTheirErrorOutputs) {
   EXPECT_EQ(file.status(), Status::Ok);
 }
 
+// Entries may all point at the same bytes. A file of 64 MiB whose 40 entries each claim all of it would take
+// 2.5 GiB, where a reader holds no more than twice the file and keeps the rest of the memory free.
+TEST_F(ShortOfMemory, EntriesThatEachClaimTheWholeFileTakeNoMoreThanTwiceItsSize) {
+  constexpr uint32_t kFileSize = 64 << 20;
+  constexpr uint16_t kEntries = 40;
+  ByteTable file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto append = [&file](auto value) {
+    file.resize(file.size() + sizeof value);
+    std::memcpy(&file[file.size() - sizeof value], &value, sizeof value);
+  };
+  append(kEntries);
+  for (uint16_t entry = 0; entry < kEntries; ++entry) {
+    append(static_cast<uint16_t>(1000 + entry));
+    append(static_cast<uint16_t>(FieldType::Byte));
+    append(kFileSize);
+    append(uint32_t{0});
+  }
+  append(uint32_t{0});
+  test::WriteFile(path_, file);
+  std::filesystem::resize_file(path_, kFileSize);
+
+  CQVLImageFile reader(path_);
+  EXPECT_FALSE(reader.ReadImageDirectory());
+  EXPECT_EQ(reader.status(), Status::OutOfMemory);
+  const std::unique_ptr<uint8_t[]> room(new (std::nothrow) uint8_t[size_t{3} * kGibibyte / 4]);
+  EXPECT_TRUE(room);
+}
+
 TEST_F(ShortOfMemory, BothWritersGiveAStatusAndLeaveNoFile) {
   EXPECT_EQ(CQVLImageFile(path_, WriterOptions{.width = 1, .length = kGibibyte}).status(),
             Status::OutOfMemory);
