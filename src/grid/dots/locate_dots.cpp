@@ -68,7 +68,8 @@ class CBlobGridLocator {
   // strays.
   std::optional<PointTable2D> FindFaintBlobs(double window) const {
     MinMaxFilter filter(window);
-    if (!filter.RunMinMaxFilter(image_, std::nullopt, MinMaxRoute::ImageOperations))
+    filter.RunMinMaxFilter(image_, std::nullopt, MinMaxRoute::ImageOperations);
+    if (!filter.ResidualImage(Residual::Dark) || !filter.ResidualImage(Residual::Bright))
       return std::nullopt;
     for (const Residual residual : {Residual::Dark, Residual::Bright}) {
       if (search_.polarity == (residual == Residual::Dark ? DotPolarity::Bright : DotPolarity::Dark))

@@ -42,8 +42,8 @@ class CBlobThresholdSearch {
 
  private:
   bool PerformSubStep(int64_t subStep, const core::ImageBufferInfo& binary);
-  bool PrepareFilter();
-  bool BinariseLocally(const core::ImageBufferInfo& binary) const;
+  void PrepareFilter();
+  void BinariseLocally(const core::ImageBufferInfo& binary) const;
   void BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const;
   blob::Foreground ChooseBlobPolarity(const core::ImageBufferInfo& binary) const;
 
