@@ -138,13 +138,6 @@ class CBlobGridLocator {
   const core::ImageBufferInfo& mask_;
 };
 
-// Also keeps rows x columns from overflowing.
-bool CanHold(const core::ImageBufferInfo& image, int64_t rows, int64_t columns) {
-  return rows >= 2 && columns >= 2 &&
-         static_cast<double>(rows) * static_cast<double>(columns) * kMinimumBlobSize <=
-             static_cast<double>(image.width * image.height);
-}
-
 std::nullopt_t ReportNotFound() {
   core::ReportError(nullptr, ErrorCode::CalibrationError,
                     u"Unable to accurately locate the calibration grid in the image.",
@@ -156,8 +149,6 @@ std::nullopt_t ReportNotFound() {
 
 std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, int64_t rows, int64_t columns,
                                            bool plainMode, DotPolarity polarity) {
-  if (!CanHold(image, rows, columns))
-    return ReportNotFound();
   const DotSearch search = {rows, columns, plainMode, polarity};
   const CBufferIdHolder binary = AllocateTemporaryImage(image, core::SampleType::Binary);
   const CBufferIdHolder mask = AllocateTemporaryImage(image, core::SampleType::Binary);
