@@ -63,7 +63,6 @@ CBlobThresholdSearch::CBlobThresholdSearch(const core::ImageBufferInfo& image, c
 
 void CBlobThresholdSearch::ResetThresholdSearch() {
   subStep_ = kFirstLocalStep;
-  isCursorInRange_ = true;
   offset_ = kLargestOffset;
   levels_ = image::FindExtremes(image_);
   const int64_t range = levels_.maximum - levels_.minimum;
@@ -105,15 +104,17 @@ bool CBlobThresholdSearch::PerformSubStep(int64_t subStep, const core::ImageBuff
       return true;
     default: break;
   }
-  if (subStep % 2 == 1) {
-    foreground_ = isAutomatic ? Opposite(foreground_) : foreground_;
-    return isAutomatic && isCursorInRange_;  // otherwise the image has been offered both ways already
+  if (subStep % 2 == 1) {  // the image as it stands, for the other kind of dot
+    if (!isAutomatic)
+      return false;
+    foreground_ = Opposite(foreground_);
+    return true;
   }
   const int64_t level = subStep % 4 == 0 ? upperCursor_ += levelStep_ : lowerCursor_ -= levelStep_;
-  isCursorInRange_ = level >= levels_.minimum && level <= levels_.maximum;
-  if (isCursorInRange_)
+  const bool isInRange = level >= levels_.minimum && level <= levels_.maximum;
+  if (isInRange)
     BinariseGlobally(level, binary);
-  return isCursorInRange_;
+  return isInRange;
 }
 
 // Without the memory for it, no residual is made, and the local binarisations leave the image as it is.

@@ -56,7 +56,6 @@ class CBlobThresholdSearch {
   int64_t lowerCursor_ = 0;
   int64_t upperCursor_ = 0;
   int64_t levelStep_ = 1;
-  bool isCursorInRange_ = true;  // the one that moved last
 
   MinMaxFilter filter_;
   int64_t offset_ = 0;  // the residual that counts as clearly darker or brighter

@@ -49,7 +49,8 @@ TEST(ThresholdSearch, GoesOutwardsFromTheAutomaticThreshold) {
   EXPECT_THAT(walk(true, DotPolarity::Dark).first, testing::ElementsAre(127, 159, 95, 191, 63, 223, 31, 255));
   EXPECT_EQ(walk(false, DotPolarity::Dark).second, "100000000");
   EXPECT_EQ(walk(false, DotPolarity::Bright).second, "011111111");
-  EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "101001100110011001");
+  // Below 0 there is no level, yet the binarisation at 255 is offered once more for the other kind of dot.
+  EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "1010011001100110010");
 
   core::FillBuffer(*image, 9);
   EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "");
