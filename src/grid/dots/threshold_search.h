@@ -37,7 +37,7 @@ class CBlobThresholdSearch {
   }
 
   // Writes the next binarisation, and returns which of its pixels are the blobs; none when all have been
-  // tried. The image must be left as it is between calls, since only the foreground may change.
+  // tried. An offer for the other kind of dot writes nothing: it is of the image as the caller left it.
   std::optional<blob::Foreground> NextBinarisation(const core::ImageBufferInfo& binary);
 
  private:
