@@ -78,7 +78,8 @@ SquareList SelectSquareNeighbours(const ChessboardSquare& square, SquareList can
 std::pair<int64_t, int64_t> WindowExtent(double centre, double reach, int64_t size) {
   const double first = std::max(0.0, centre - reach);
   const double last = std::min(centre + reach, static_cast<double>(size - 1));
-  return {static_cast<int64_t>(first), static_cast<int64_t>(std::max(last - first, 1.0))};
+  const double extent = std::min(std::max(last - first, 1.0), static_cast<double>(size - 1) - first);
+  return {static_cast<int64_t>(first), static_cast<int64_t>(extent)};
 }
 
 }  // namespace
