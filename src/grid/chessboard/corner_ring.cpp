@@ -34,7 +34,7 @@ IndexRange GradientsInsideImage(double shift, int64_t windowSize, int64_t imageS
     return static_cast<int64_t>(std::clamp(position, 1.0, static_cast<double>(windowSize - 1)));
   };
   const int64_t begin = pixel(std::ceil(shift) + 1);
-  return {begin, pixel(std::floor(shift) + static_cast<double>(imageSize - 1)) - begin};
+  return {begin, pixel(std::ceil(shift) + static_cast<double>(imageSize - 1)) - begin};
 }
 
 // How far a range reaches on both sides of a pixel; negative when it does not hold that pixel.
