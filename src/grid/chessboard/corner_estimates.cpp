@@ -54,15 +54,6 @@ int64_t FillByExtrapolation(PointTable2D& centres, const PointTable2D& source,
   return missing;
 }
 
-// The mean of the four, two or one squares that meet at a corner.
-Point2d MeanAround(const PointTable2D& centres, int64_t row, int64_t column) {
-  const auto above = centres[std::max<int64_t>(row - 1, 0)];
-  const auto below = centres[std::min(row, centres.Rows() - 1)];
-  const int64_t left = std::max<int64_t>(column - 1, 0);
-  const int64_t right = std::min(column, centres.Columns() - 1);
-  return 0.25 * (above[left] + above[right] + below[left] + below[right]);
-}
-
 }  // namespace
 
 std::optional<PointTable2D> CollectGridSquareCentres(const SquareCentreTable& squares,
@@ -76,16 +67,32 @@ std::optional<PointTable2D> CollectGridSquareCentres(const SquareCentreTable& sq
   return collected;
 }
 
+// An inner corner is the mean of its four squares. One on the rim mirrors the nearest inner one through the
+// middle of the two squares beside it, or through the one square at a corner of the board.
 PointTable2D CornersFromSquareCentres(const PointTable2D& centres) {
-  PointTable2D corners(centres.Rows() + 1, centres.Columns() + 1);
-  for (int64_t row = 0; row < corners.Rows(); ++row) {
-    for (int64_t column = 0; column < corners.Columns(); ++column) {
-      // A corner on the rim mirrors the nearest inner one; an inner one mirrors itself.
-      const Point2d inner = MeanAround(centres, std::clamp<int64_t>(row, 1, centres.Rows() - 1),
-                                       std::clamp<int64_t>(column, 1, centres.Columns() - 1));
-      corners[row][column] = 2 * MeanAround(centres, row, column) - inner;
-    }
+  const int64_t rows = centres.Rows();
+  const int64_t columns = centres.Columns();
+  PointTable2D corners(rows + 1, columns + 1);
+  const auto square = [&](int64_t row, int64_t column) { return centres[row][column]; };
+  for (int64_t row = 1; row < rows; ++row) {
+    for (int64_t column = 1; column < columns; ++column)
+      corners[row][column] = 0.25 * (square(row - 1, column - 1) + square(row - 1, column) +
+                                     square(row, column - 1) + square(row, column));
   }
+  for (int64_t column = 1; column < columns; ++column) {
+    corners[0][column] = square(0, column - 1) + square(0, column) - corners[1][column];
+    corners[rows][column] =
+        square(rows - 1, column - 1) + square(rows - 1, column) - corners[rows - 1][column];
+  }
+  for (int64_t row = 1; row < rows; ++row) {
+    corners[row][0] = square(row - 1, 0) + square(row, 0) - corners[row][1];
+    corners[row][columns] =
+        square(row - 1, columns - 1) + square(row, columns - 1) - corners[row][columns - 1];
+  }
+  corners[0][0] = 2 * square(0, 0) - corners[1][1];
+  corners[0][columns] = 2 * square(0, columns - 1) - corners[1][columns - 1];
+  corners[rows][0] = 2 * square(rows - 1, 0) - corners[rows - 1][1];
+  corners[rows][columns] = 2 * square(rows - 1, columns - 1) - corners[rows - 1][columns - 1];
   return corners;
 }
 

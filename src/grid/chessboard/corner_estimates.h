@@ -15,7 +15,7 @@ namespace qvl::cal::grid {
 std::optional<PointTable2D> CollectGridSquareCentres(const SquareCentreTable& squares,
                                                      const GridPlacement& placement);
 
-// One row and one column more than there are squares.
+// One row and one column more than there are squares, of which there are at least 2 x 2.
 PointTable2D CornersFromSquareCentres(const PointTable2D& centres);
 
 }  // namespace qvl::cal::grid

@@ -1,5 +1,6 @@
 #include "grid/chessboard/corner_passes.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -106,8 +107,12 @@ bool InjectSeedEstimates(CornerLattice& lattice) {
     CornerNode& node = lattice[key];
     if (node.state == State::Confirmed || node.history.Holds(position))
       continue;
-    std::erase(lattice.ListOf(node.state), key);
-    lattice.Enter(key, State::Predicted);
+    if (node.state != State::Predicted) {  // which is in the refine list already
+      std::vector<LatticeKey>& list = lattice.ListOf(node.state);
+      *std::ranges::find(list, key) = list.back();
+      list.pop_back();
+      lattice.Enter(key, State::Predicted);
+    }
     node.position = position;
     injected = true;
   }

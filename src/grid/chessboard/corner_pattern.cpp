@@ -95,7 +95,8 @@ double CornerPattern::Score(Polarity polarity) const {
   const int8_t* compressed = &GetSignedCubeRootTable()[UINT8_MAX - MidPercentileThreshold(kOutlierPercent)];
   const auto compress = [compressed](int grey) { return compressed[grey]; };
   const auto mean = [&](int quadrant) { return quadrants_[quadrant].Mean(compress); };
-  return SignOf(polarity) * (mean(0) - mean(1) - mean(2) + mean(3)) / (4 * INT8_MAX);
+  constexpr double kPerMeanSum = 1.0 / (4 * INT8_MAX);
+  return SignOf(polarity) * (mean(0) - mean(1) - mean(2) + mean(3)) * kPerMeanSum;
 }
 
 double CornerPattern::Clarity(Polarity polarity) const {

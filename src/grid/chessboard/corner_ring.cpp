@@ -19,8 +19,9 @@ constexpr float kDerivativeGain = 8;  // what they answer to one grey level per 
 const auto& RadialWeightTable() {
   static const auto table = [] {
     std::array<float, 1024> weights = {};
+    constexpr double kPerEntry = 1.0 / (weights.size() - 1);
     for (size_t i = 0; i < weights.size(); ++i) {
-      const double radius2 = static_cast<double>(i) / (weights.size() - 1);
+      const double radius2 = static_cast<double>(i) * kPerEntry;
       weights[i] = static_cast<float>(std::sqrt(radius2) * std::exp(-radius2));
     }
     return weights;
@@ -34,7 +35,7 @@ IndexRange GradientsInsideImage(double shift, int64_t windowSize, int64_t imageS
     return static_cast<int64_t>(std::clamp(position, 1.0, static_cast<double>(windowSize - 1)));
   };
   const int64_t begin = pixel(std::ceil(shift) + 1);
-  return {begin, pixel(std::floor(shift) + static_cast<double>(imageSize - 1)) - begin};
+  return {begin, pixel(std::ceil(shift) + static_cast<double>(imageSize - 1)) - begin};
 }
 
 // How far a range reaches on both sides of a pixel; negative when it does not hold that pixel.
@@ -82,7 +83,7 @@ void CornerRing::Shape(const core::Rectangle& window, const InverseAxes& toLatti
 void CornerRing::BuildRefinementWeights(const core::Rectangle& window, const InverseAxes& toLattice,
                                         double radius) {
   const auto& profile = RadialWeightTable();
-  const double indexScale = static_cast<double>(profile.size() - 1) / Square(radius);
+  const auto lastEntry = static_cast<double>(profile.size() - 1);
   weights_.Resize(window.height, window.width);
   for (int64_t y = 0; y < window.height; ++y) {
     for (int64_t x = 0; x < window.width; ++x) {
@@ -90,7 +91,8 @@ void CornerRing::BuildRefinementWeights(const core::Rectangle& window, const Inv
       const double radius2 = SquaredLength(toLattice(offset));
       const bool inRing = radius2 >= Square(kInnerRadius) && radius2 <= Square(radius);
       weights_[y][x] =
-          inRing ? static_cast<float>(profile[static_cast<size_t>(radius2 * indexScale)] / Length(offset))
+          inRing ? static_cast<float>(profile[static_cast<size_t>(radius2 * lastEntry / Square(radius))] /
+                                      Length(offset))
                  : 0;
     }
   }

@@ -35,11 +35,13 @@ constexpr int kMostPatchesTried = 24;
 
 // No square has more pixels than this, or the board would not fit.
 double SquareAreaLimit(const core::ImageBufferInfo& image, std::optional<GridSize> size) {
-  constexpr double kPartialShare = 0.4;  // of the image's side
-  constexpr double kAllowance = 1.5;     // for perspective
+  constexpr double kAllowance = 1.5;         // for perspective
+  constexpr double kPartialAllowance = 1.2;  // of a third of the image's side
+  constexpr double kThird = 0.3333333333333333;
   const auto side = [&](int64_t pixels, int64_t GridSize::*count) {
     const auto length = static_cast<double>(pixels);
-    return size ? length * kAllowance / static_cast<double>((*size).*count) : length * kPartialShare;
+    return size ? length * kAllowance / static_cast<double>((*size).*count)
+                : length * kPartialAllowance * kThird;
   };
   return std::ceil(side(image.width, &GridSize::columns) * side(image.height, &GridSize::rows));
 }

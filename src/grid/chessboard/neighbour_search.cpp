@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/graphics_holder.h"
 #include "numeric/scalar.h"
 #include "platform/core/buffer_copy.h"
-#include "platform/image/polygon.h"
 
 namespace qvl::cal::grid {
 namespace {
@@ -78,7 +78,8 @@ SquareList SelectSquareNeighbours(const ChessboardSquare& square, SquareList can
 std::pair<int64_t, int64_t> WindowExtent(double centre, double reach, int64_t size) {
   const double first = std::max(0.0, centre - reach);
   const double last = std::min(centre + reach, static_cast<double>(size - 1));
-  return {static_cast<int64_t>(first), static_cast<int64_t>(std::max(last - first, 1.0))};
+  const double extent = std::min(std::max(last - first, 1.0), static_cast<double>(size - 1) - first);
+  return {static_cast<int64_t>(first), static_cast<int64_t>(extent)};
 }
 
 }  // namespace
@@ -119,6 +120,8 @@ std::optional<SquareList> NeighbourSearch::SearchSquareNeighbours(const Chessboa
 // At the rim, neighbours merge with the margin of the board. Cut off from it, they must still form the
 // pattern of 3 x 3 squares.
 bool NeighbourSearch::VerifySquareSurroundings(const ChessboardSquare& square, SquareQuery query) {
+  if (square.contour.empty())
+    return false;
   const core::ImageBufferInfo& mask = MaskSurroundings(square);
   query.describe = false;
   query.smoothLightly = true;
@@ -128,18 +131,28 @@ bool NeighbourSearch::VerifySquareSurroundings(const ChessboardSquare& square, S
   return ShowsSquares(kSelfAndCornerNeighbours, mask, query);
 }
 
+// The enlarged outline is drawn and its inside filled from the square's centre.
 const core::ImageBufferInfo& NeighbourSearch::MaskSurroundings(const ChessboardSquare& square) {
   const auto enlarge = [shaved = static_cast<double>(square.iterationCount)](double distance) {
     return kMaskEnlargement * (distance <= 0 ? distance - shaved : distance + shaved);
   };
   const Point2d centre = square.centre - windowOffset_;
-  std::vector<image::Vertex> outline;
-  for (const Point2d point : square.contour)
-    outline.push_back(
-        {centre.x + enlarge(point.x - square.centre.x), centre.y + enlarge(point.y - square.centre.y)});
+  const auto outlinePoint = [&](Point2d point) {
+    return Point2d{centre.x + enlarge(point.x - square.centre.x),
+                   centre.y + enlarge(point.y - square.centre.y)};
+  };
 
   const core::ImageBufferInfo& mask = windowMask_.Resize(window_.width, window_.height);
-  image::DrawPolygonMask(outline, mask);
+  core::FillBuffer(mask, 0);
+  CGraphicsContextHolder graphics = CGraphicsContextHolder::Create();
+  graphics.SetGraphicsControl(graphics::Control::Color, core::PackColor(UINT8_MAX, UINT8_MAX, UINT8_MAX));
+  const size_t count = square.contour.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Point2d from = outlinePoint(square.contour[i]);
+    const Point2d to = outlinePoint(square.contour[(i + 1) % count]);
+    graphics::DrawLine(graphics.id(), mask.id, from.x, from.y, to.x, to.y);
+  }
+  graphics::FloodFill(graphics.id(), mask.id, std::trunc(centre.x + 0.5), std::trunc(centre.y + 0.5));
   return mask;
 }
 

@@ -101,7 +101,8 @@ void AddPatchesAmong(const SquareList& squares, const core::ImageBufferInfo& ima
 
 void ThresholdLocally(const core::ImageBufferInfo& image, const core::ImageBufferInfo& destination) {
   MinMaxFilter filter(kThresholdWindow);
-  if (!filter.RunMinMaxFilter(image, Residual::Bright))
+  filter.RunMinMaxFilter(image, Residual::Bright);
+  if (!filter.ResidualImage(Residual::Bright))
     throw WorkImageUnavailable();
   filter.ThresholdFilterResidual(destination, 1, Residual::Bright);
 }

@@ -54,17 +54,19 @@ LineEnds CountLineEnds(const CornerLattice& lattice, const Side& side) {
   return ends;
 }
 
-// The depth of the board's edge, or 0 without agreement. Lines that start there vote for it; those that start
-// anywhere else in the image, and those at the border that the cut would shorten, vote against. Two depths
-// cannot both have a majority, so there are no ties to break.
+// The depth of the board's edge, or 0 without agreement or when no line starts before it. Lines that start
+// there vote for it; those that start anywhere else in the image, and those at the border that the cut would
+// shorten, vote against. Two depths cannot both have a majority, so there are no ties to break.
 int64_t ChooseTrimIndex(const LineEnds& ends) {
   const int64_t insideTotal = std::accumulate(ends.inside.begin(), ends.inside.end(), int64_t{0});
   int64_t shortened = 0;
+  int64_t insideBefore = 0;
   for (int64_t depth = 0; depth < std::ssize(ends.inside); ++depth) {
     const int64_t elsewhere = insideTotal - ends.inside[depth];
     if (ends.inside[depth] - elsewhere - shortened >= kLowestAgreement)
-      return depth;
+      return shortened > 0 || insideBefore > 0 ? depth : 0;
     shortened += ends.border[depth];
+    insideBefore += ends.inside[depth];
   }
   return 0;
 }

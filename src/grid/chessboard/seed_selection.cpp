@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 #include "numeric/angle.h"
@@ -10,54 +9,38 @@
 namespace qvl::cal::grid {
 namespace {
 
-struct Shape {
-  const ChessboardSquare* square;
-  Point2d direction;
-  double size;
+// 1 for equal sizes and parallel directions, and -1 at worst. Sizes are compared relative to the first.
+double SquareSimilarity(const ChessboardSquare& first, const ChessboardSquare& second) {
+  return std::max(-1.0, 1 - std::abs(std::sin(DegreesToRadians(first.angle - second.angle))) -
+                            std::abs(first.sizeB - second.sizeB) / first.sizeB);
+}
+
+struct Candidate {
+  const ChessboardSquare* square = nullptr;
+  double score = std::numeric_limits<double>::lowest();
 };
 
-Shape ShapeOf(const ChessboardSquare& square) {
-  const double angle = DegreesToRadians(square.angle);
-  return {&square, {std::cos(angle), std::sin(angle)}, square.sizeB};
-}
-
-// 1 for equal sizes and parallel directions, and -1 at worst. Sizes are compared relative to the first.
-double SquareSimilarity(const Shape& first, const Shape& second) {
-  return std::max(-1.0, 1 - std::abs(Cross(first.direction, second.direction)) -
-                            std::abs(first.size - second.size) / first.size);
-}
-
-// Dark squares come first, and so win a tie.
-std::vector<Shape> ShapesOf(const SquareList& bright, const SquareList& dark) {
-  std::vector<Shape> shapes;
-  shapes.reserve(dark.size() + bright.size());
-  for (const SquareList* list : {&dark, &bright})
-    std::ranges::transform(*list, std::back_inserter(shapes), ShapeOf);
-  return shapes;
-}
-
-// Scores each shape by its similarity to all others, and returns the first of the best.
-const Shape& ScoreSquareList(const std::vector<Shape>& shapes) {
-  const Shape* best = &shapes.front();
-  double bestScore = std::numeric_limits<double>::lowest();
-  for (const Shape& shape : shapes) {
+// The first of the squares of one colour that are most like all others, of their own colour first.
+Candidate ScoreSquareList(const SquareList& own, const SquareList& other) {
+  Candidate best;
+  for (const ChessboardSquare& square : own) {
     double score = 0;
-    for (const Shape& other : shapes)
-      score += &other == &shape ? 0 : SquareSimilarity(shape, other);
-    if (score > bestScore) {
-      bestScore = score;
-      best = &shape;
-    }
+    for (const ChessboardSquare& another : own)
+      score += &another == &square ? 0 : SquareSimilarity(square, another);
+    for (const ChessboardSquare& another : other)
+      score += SquareSimilarity(square, another);
+    if (score > best.score)
+      best = {&square, score};
   }
-  return *best;
+  return best;
 }
 
-Point2d WeightedCentroid(const Shape& typical, const SquareList& bright, const SquareList& dark) {
+Point2d WeightedCentroid(const ChessboardSquare& typical, const SquareList& bright, const SquareList& dark) {
   Point2d sum;
   double weights = 0;
   for (const SquareList* list : {&bright, &dark}) {
     for (const ChessboardSquare& square : *list) {
-      const double weight = (SquareSimilarity(typical, ShapeOf(square)) + 1) * 0.5;
+      const double weight = (SquareSimilarity(typical, square) + 1) * 0.5;
       sum += weight * square.centre;
       weights += weight;
     }
@@ -69,14 +52,16 @@ Point2d WeightedCentroid(const Shape& typical, const SquareList& bright, const S
 
 std::optional<ChessboardSquare> SelectSeedSquare(const SquareList& bright, const SquareList& dark,
                                                  SeedChoice choice) {
-  const std::vector<Shape> shapes = ShapesOf(bright, dark);
-  if (shapes.empty())
+  const Candidate typicalBright = ScoreSquareList(bright, dark);
+  const Candidate typicalDark = ScoreSquareList(dark, bright);  // which wins a tie
+  const ChessboardSquare* typical =
+      typicalBright.score > typicalDark.score ? typicalBright.square : typicalDark.square;
+  if (typical == nullptr)
     return std::nullopt;
-  const Shape& typical = ScoreSquareList(shapes);
   if (choice == SeedChoice::MostTypical)
-    return *typical.square;
+    return *typical;
 
-  const Point2d centroid = WeightedCentroid(typical, bright, dark);
+  const Point2d centroid = WeightedCentroid(*typical, bright, dark);
   const ChessboardSquare* nearestBright = NearestSquare(bright, centroid);
   const ChessboardSquare* nearestDark = NearestSquare(dark, centroid);
   const auto distance = [centroid](const ChessboardSquare* square) {

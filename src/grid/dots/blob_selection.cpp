@@ -5,6 +5,7 @@
 #include <span>
 
 #include "numeric/statistics.h"
+#include "platform/core/buffer_copy.h"
 
 namespace qvl::cal::grid {
 namespace {
@@ -12,10 +13,14 @@ namespace {
 using blob::Condition;
 using blob::Feature;
 
+// When the binary image is redrawn with the blobs that are left.
+enum class Redraw { Never, Around, Before };
+
 struct FilterStep {
   Feature feature;
   double deviations;                // the band's half-width, in standard deviations of the best window
   bool onlyWhenFewAreLeft = false;  // fewer than kFewPerTarget times the target
+  Redraw redraw = Redraw::Never;
 };
 
 constexpr double kFewPerTarget = 1.5;
@@ -24,10 +29,17 @@ constexpr double kFewPerTarget = 1.5;
 constexpr double kLeastGreyHalfWidth = 20;
 
 constexpr FilterStep kSteps[] = {
-    {Feature::MeanGrey, 5, true}, {Feature::Compactness, 5}, {Feature::MeanGrey, 4, true},
-    {Feature::Area, 3.5},         {Feature::Roughness, 5},   {Feature::MeanGrey, 4, true},
-    {Feature::Elongation, 3.5},   {Feature::Perimeter, 3.5}, {Feature::CentreX, 2.5},
-    {Feature::CentreY, 2.5},      {Feature::MeanGrey, 3},
+    {Feature::MeanGrey, 5, true, Redraw::Around},
+    {Feature::Compactness, 5},
+    {Feature::MeanGrey, 4, true, Redraw::Around},
+    {Feature::Area, 3.5},
+    {Feature::Roughness, 5},
+    {Feature::MeanGrey, 4, true, Redraw::Around},
+    {Feature::Elongation, 3.5},
+    {Feature::Perimeter, 3.5},
+    {Feature::CentreX, 2.5},
+    {Feature::CentreY, 2.5},
+    {Feature::MeanGrey, 3, false, Redraw::Before},
 };
 
 constexpr FilterStep kBinaryOnlySteps[] = {
@@ -54,8 +66,17 @@ void KeepBlobsInRobustRange(const FilterStep& step, int64_t target, BlobAnalysis
                 isPosition ? high : std::max(high, window.maximum));
 }
 
+// The blobs that are left, alone in the image.
+void RedrawBlobs(const core::ImageBufferInfo& binary, blob::Foreground foreground,
+                 const BlobAnalysis& blobs) {
+  const bool areZero = foreground == blob::Foreground::Zero;
+  core::FillBuffer(binary, areZero ? 1 : 0);
+  blobs.Fill(binary, areZero ? 0 : 1);
+}
+
 bool RunFilterSteps(std::span<const FilterStep> steps, const core::ImageBufferInfo& binary,
-                    const core::ImageBufferInfo* grey, int64_t target, BlobAnalysis& blobs) {
+                    const core::ImageBufferInfo* grey, blob::Foreground foreground, int64_t target,
+                    BlobAnalysis& blobs) {
   FindBlobs(binary, blobs);
   for (const FilterStep& step : steps) {
     if (blobs.Count() <= target)
@@ -63,8 +84,12 @@ bool RunFilterSteps(std::span<const FilterStep> steps, const core::ImageBufferIn
     if (step.onlyWhenFewAreLeft &&
         static_cast<double>(blobs.Count()) >= kFewPerTarget * static_cast<double>(target))
       continue;
+    if (step.redraw != Redraw::Never)
+      RedrawBlobs(binary, foreground, blobs);
     blobs.Calculate(binary, {step.feature}, grey);
     KeepBlobsInRobustRange(step, target, blobs);
+    if (step.redraw == Redraw::Around)
+      RedrawBlobs(binary, foreground, blobs);
   }
   return blobs.Count() == target;
 }
@@ -76,13 +101,13 @@ void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) {
   blobs.IncludeOnly(Feature::Area, Condition::Inside, kMinimumBlobSize, std::numeric_limits<double>::max());
 }
 
-bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey, int64_t target,
-                     BlobAnalysis& blobs) {
-  return RunFilterSteps(kSteps, binary, &grey, target, blobs);
+bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey,
+                     blob::Foreground foreground, int64_t target, BlobAnalysis& blobs) {
+  return RunFilterSteps(kSteps, binary, &grey, foreground, target, blobs);
 }
 
 bool SelectGridBlobsBinaryOnly(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs) {
-  return RunFilterSteps(kBinaryOnlySteps, binary, nullptr, target, blobs);
+  return RunFilterSteps(kBinaryOnlySteps, binary, nullptr, blob::Foreground::NonZero, target, blobs);
 }
 
 std::vector<GridDot> SelectPossibleDots(const core::ImageBufferInfo& binary, int64_t target,

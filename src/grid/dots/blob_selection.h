@@ -1,5 +1,4 @@
-// Ways to tell a grid's dots from the other blobs of a binary image. None writes to the image, and each
-// starts from all of its blobs: they can share one analysis, which labels the image once.
+// Ways to tell a grid's dots from the other blobs of a binary image. Each starts from all of its blobs.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +18,11 @@ void FindBlobs(const core::ImageBufferInfo& binary, BlobAnalysis& blobs);
 
 // For one feature after another, these find the `target` blobs that agree best and exclude those that lie far
 // from them. They stop when `target` blobs or fewer are left, and return whether it is exactly that many.
-bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey, int64_t target,
-                     BlobAnalysis& blobs);
+//
+// Around its grey-level steps the first redraws the binary image with the blobs that are left, of the
+// foreground's kind, on a background of the other; the second leaves the image alone.
+bool SelectGridBlobs(const core::ImageBufferInfo& binary, const core::ImageBufferInfo& grey,
+                     blob::Foreground foreground, int64_t target, BlobAnalysis& blobs);
 bool SelectGridBlobsBinaryOnly(const core::ImageBufferInfo& binary, int64_t target, BlobAnalysis& blobs);
 
 // Excludes only the blobs that cannot be one of `target` dots, whatever the others look like, and returns the

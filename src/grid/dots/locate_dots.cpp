@@ -16,6 +16,7 @@
 #include "grid/dots/lattice_ordering.h"
 #include "grid/dots/threshold_search.h"
 #include "numeric/point_set.h"
+#include "platform/core/buffer_copy.h"
 #include "platform/image/filter.h"
 
 namespace qvl::cal::grid {
@@ -40,6 +41,12 @@ constexpr int64_t kFaintestResidual = 2;
 
 enum class DotShape { Any, Ellipse };
 
+struct WorkingImages {
+  CBufferIdHolder binary;
+  CBufferIdHolder made;
+  CBufferIdHolder mask;
+};
+
 PointTable2D AcceptCentres(DotLattice lattice, std::span<const Point2d> centres) {
   for (size_t i = 0; i < centres.size(); ++i)
     lattice.Elements()[i].centre = centres[i];
@@ -48,10 +55,13 @@ PointTable2D AcceptCentres(DotLattice lattice, std::span<const Point2d> centres)
 
 class CBlobGridLocator {
  public:
-  // The other two images are binary working space of the same size.
-  CBlobGridLocator(const core::ImageBufferInfo& image, const DotSearch& search,
-                   const core::ImageBufferInfo& binary, const core::ImageBufferInfo& mask)
-      : image_(image), search_(search), binary_(binary), mask_(mask) {}
+  // The other images are binary working space of the same size.
+  CBlobGridLocator(const core::ImageBufferInfo& image, const DotSearch& search, const WorkingImages& working)
+      : image_(image),
+        search_(search),
+        binary_(*working.binary),
+        made_(*working.made),
+        mask_(*working.mask) {}
 
   // Tries one binarisation after another, until one shows the grid.
   std::optional<PointTable2D> FindGridBlobs() const {
@@ -68,7 +78,8 @@ class CBlobGridLocator {
   // strays.
   std::optional<PointTable2D> FindFaintBlobs(double window) const {
     MinMaxFilter filter(window);
-    if (!filter.RunMinMaxFilter(image_, std::nullopt, MinMaxRoute::ImageOperations))
+    filter.RunMinMaxFilter(image_, std::nullopt, MinMaxRoute::ImageOperations);
+    if (!filter.ResidualImage(Residual::Dark) || !filter.ResidualImage(Residual::Bright))
       return std::nullopt;
     for (const Residual residual : {Residual::Dark, Residual::Bright}) {
       if (search_.polarity == (residual == Residual::Dark ? DotPolarity::Bright : DotPolarity::Dark))
@@ -81,29 +92,44 @@ class CBlobGridLocator {
   }
 
  private:
+  // The selection by likeness redraws the blobs that it keeps, and the next offer of the image, for the other
+  // kind of dot, sees them alone. Where they were as many as the grid's dots but could not be ordered, it
+  // sees the binarisation as it was made, as do the blobs' positions.
   std::optional<PointTable2D> FindInBinaryImage(blob::Foreground foreground) const {
+    core::CopyBuffer(binary_, made_);
+    const uint64_t writes = core::WriteCount(binary_);
     BlobAnalysis blobs(foreground);
-    std::optional<PointTable2D> centres = FindByLikeness(blobs);
-    return centres ? centres : FindByPosition(blobs);
+    bool wasCounted = false;
+    if (std::optional<PointTable2D> centres = FindByLikeness(foreground, blobs, wasCounted))
+      return centres;
+    if (core::WriteCount(binary_) == writes)
+      return FindByPosition(binary_, blobs);  // which labels the image no more
+    if (wasCounted)
+      core::CopyBuffer(made_, binary_);
+    BlobAnalysis all(foreground);
+    return FindByPosition(made_, all);
   }
 
   // The dots are the blobs that look most alike.
-  std::optional<PointTable2D> FindByLikeness(BlobAnalysis& blobs) const {
-    const bool found = search_.plainMode ? SelectGridBlobsBinaryOnly(binary_, search_.Target(), blobs)
-                                         : SelectGridBlobs(binary_, image_, search_.Target(), blobs);
+  std::optional<PointTable2D> FindByLikeness(blob::Foreground foreground, BlobAnalysis& blobs,
+                                             bool& wasCounted) const {
+    const bool found = search_.plainMode
+                           ? SelectGridBlobsBinaryOnly(binary_, search_.Target(), blobs)
+                           : SelectGridBlobs(binary_, image_, foreground, search_.Target(), blobs);
     if (!found || ArePointsCollinear(blobs.Centres()))
       return std::nullopt;
+    wasCounted = true;
     const auto lattice = OrderBlobCentresAsGrid(DescribeDots(blobs), search_.rows, search_.columns);
     return lattice && IsPlausible(*lattice) ? MeasureCentres(*lattice, blobs, DotShape::Any) : std::nullopt;
   }
 
   // The dots are the blobs that form a lattice. This copes with strays that look like them, with a dot that
   // does not, and with views so oblique that the triangulation does not follow the rows.
-  std::optional<PointTable2D> FindByPosition(BlobAnalysis& blobs) const {
+  std::optional<PointTable2D> FindByPosition(const core::ImageBufferInfo& binary, BlobAnalysis& blobs) const {
     if (search_.Target() < (search_.plainMode ? kFewestDotsOfAnyShape : kFewestDotsToGrow))
       return std::nullopt;
     const auto lattice =
-        GrowDotLattice(SelectPossibleDots(binary_, search_.Target(), blobs), search_.rows, search_.columns,
+        GrowDotLattice(SelectPossibleDots(binary, search_.Target(), blobs), search_.rows, search_.columns,
                        [&](const DotLattice& grown) { return IsPlausible(grown); });
     if (!lattice)
       return std::nullopt;
@@ -134,15 +160,9 @@ class CBlobGridLocator {
   const core::ImageBufferInfo& image_;
   DotSearch search_;
   const core::ImageBufferInfo& binary_;
+  const core::ImageBufferInfo& made_;  // the binarisation before any redraw
   const core::ImageBufferInfo& mask_;
 };
-
-// Also keeps rows x columns from overflowing.
-bool CanHold(const core::ImageBufferInfo& image, int64_t rows, int64_t columns) {
-  return rows >= 2 && columns >= 2 &&
-         static_cast<double>(rows) * static_cast<double>(columns) * kMinimumBlobSize <=
-             static_cast<double>(image.width * image.height);
-}
 
 std::nullopt_t ReportNotFound() {
   core::ReportError(nullptr, ErrorCode::CalibrationError,
@@ -155,14 +175,13 @@ std::nullopt_t ReportNotFound() {
 
 std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, int64_t rows, int64_t columns,
                                            bool plainMode, DotPolarity polarity) {
-  if (!CanHold(image, rows, columns))
-    return ReportNotFound();
   const DotSearch search = {rows, columns, plainMode, polarity};
-  const CBufferIdHolder binary = AllocateTemporaryImage(image, core::SampleType::Binary);
-  const CBufferIdHolder mask = AllocateTemporaryImage(image, core::SampleType::Binary);
-  if (!binary || !mask)
+  const WorkingImages working = {AllocateTemporaryImage(image, core::SampleType::Binary),
+                                 AllocateTemporaryImage(image, core::SampleType::Binary),
+                                 AllocateTemporaryImage(image, core::SampleType::Binary)};
+  if (!working.binary || !working.made || !working.mask)
     return std::nullopt;
-  if (std::optional<PointTable2D> centres = CBlobGridLocator(image, search, *binary, *mask).FindGridBlobs())
+  if (std::optional<PointTable2D> centres = CBlobGridLocator(image, search, working).FindGridBlobs())
     return centres;
 
   if (plainMode)
@@ -177,7 +196,7 @@ std::optional<PointTable2D> LocateBlobGrid(const core::ImageBufferInfo& image, i
   for (double window = kSmallestWindow; window < 2 * widestDot; window *= 2) {
     image::Smooth(image, *smoothed,
                   static_cast<int>(std::min(kSmoothingLevelPerWindow * window, kHighestSmoothingLevel)));
-    if (auto centres = CBlobGridLocator(*smoothed, search, *binary, *mask).FindFaintBlobs(window))
+    if (auto centres = CBlobGridLocator(*smoothed, search, working).FindFaintBlobs(window))
       return centres;
   }
   return ReportNotFound();

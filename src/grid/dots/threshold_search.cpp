@@ -7,7 +7,6 @@
 
 #include "foundation/bindings/blob_analysis.h"
 #include "foundation/bindings/blob_binding.h"
-#include "grid/common/temporary_image.h"
 #include "grid/dots/blob_selection.h"
 #include "numeric/statistics.h"
 #include "platform/image/filter.h"
@@ -64,7 +63,7 @@ CBlobThresholdSearch::CBlobThresholdSearch(const core::ImageBufferInfo& image, c
 
 void CBlobThresholdSearch::ResetThresholdSearch() {
   subStep_ = kFirstLocalStep;
-  isCursorInRange_ = true;
+  offset_ = kLargestOffset;
   levels_ = image::FindExtremes(image_);
   const int64_t range = levels_.maximum - levels_.minimum;
   lowerCursor_ = range == 0 ? levels_.minimum - 1 : image::AutomaticThreshold(image_);
@@ -86,11 +85,18 @@ bool CBlobThresholdSearch::PerformSubStep(int64_t subStep, const core::ImageBuff
   const Foreground given = search_.polarity == DotPolarity::Bright ? Foreground::NonZero : Foreground::Zero;
   switch (subStep) {
     case kFirstLocalStep:
+      if (search_.plainMode)
+        return false;
       foreground_ = Opposite(given);  // the residual is positive where the image is dark
-      return !search_.plainMode && PrepareFilter() && BinariseLocally(binary);
+      PrepareFilter();
+      BinariseLocally(binary);
+      return true;
     case kSecondLocalStep:
+      if (search_.plainMode || !isAutomatic)
+        return false;
       foreground_ = Opposite(foreground_);
-      return isAutomatic && filter_.ResidualImage(Residual::Dark) && BinariseLocally(binary);
+      BinariseLocally(binary);
+      return true;
     case kAutomaticThresholdStep:
       filter_.ReleaseMinMaxFilter();
       BinariseGlobally(lowerCursor_, binary);
@@ -98,36 +104,41 @@ bool CBlobThresholdSearch::PerformSubStep(int64_t subStep, const core::ImageBuff
       return true;
     default: break;
   }
-  if (subStep % 2 == 1) {
-    foreground_ = isAutomatic ? Opposite(foreground_) : foreground_;
-    return isAutomatic && isCursorInRange_;  // otherwise the image has been offered both ways already
+  if (subStep % 2 == 1) {  // the image as it stands, for the other kind of dot
+    if (!isAutomatic)
+      return false;
+    foreground_ = Opposite(foreground_);
+    return true;
   }
   const int64_t level = subStep % 4 == 0 ? upperCursor_ += levelStep_ : lowerCursor_ -= levelStep_;
-  isCursorInRange_ = level >= levels_.minimum && level <= levels_.maximum;
-  if (isCursorInRange_)
+  const bool isInRange = level >= levels_.minimum && level <= levels_.maximum;
+  if (isInRange)
     BinariseGlobally(level, binary);
-  return isCursorInRange_;
+  return isInRange;
 }
 
-bool CBlobThresholdSearch::PrepareFilter() {
-  const CBufferIdHolder smoothed = AllocateTemporaryImage(image_, SampleType::UInt8);
+// Without the memory for it, no residual is made, and the local binarisations leave the image as it is.
+void CBlobThresholdSearch::PrepareFilter() {
+  filter_.ReleaseMinMaxFilter();
+  const CBufferIdHolder smoothed = CBufferIdHolder::Allocate(image_.width, image_.height, SampleType::UInt8);
   if (!smoothed)
-    return false;
+    return;
   image::Smooth(image_, *smoothed, kSmoothingLevel);
-  if (!filter_.RunMinMaxFilter(*smoothed, Residual::Dark))
-    return false;
-  const image::Extremes residuals = image::FindExtremes(*filter_.ResidualImage(Residual::Dark));
-  offset_ = std::min(kLargestOffset, std::min(std::abs(residuals.minimum), residuals.maximum) / 2);
-  return true;
+  filter_.RunMinMaxFilter(*smoothed, Residual::Dark);
+  const CBufferIdHolder& residual = filter_.ResidualImage(Residual::Dark);
+  if (!residual)
+    return;
+  const image::Extremes residuals = image::FindExtremes(*residual);
+  offset_ = std::min(offset_, std::min(std::abs(residuals.minimum), residuals.maximum) / 2);
 }
 
 // A hysteresis. The mask holds whatever is not clearly background, which includes the flat inside of a dot
 // wider than the window; of its blobs, those stay that hold a seed, a pixel that is clearly a dot's.
-bool CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) const {
-  const CBufferIdHolder seed = AllocateTemporaryImage(image_, SampleType::Binary);
-  const CBufferIdHolder mask = AllocateTemporaryImage(image_, SampleType::Binary);
+void CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) const {
+  const CBufferIdHolder seed = CBufferIdHolder::Allocate(image_.width, image_.height, SampleType::Binary);
+  const CBufferIdHolder mask = CBufferIdHolder::Allocate(image_.width, image_.height, SampleType::Binary);
   if (!seed || !mask)
-    return false;
+    return;
   const int64_t maskOffset = foreground_ == Foreground::Zero ? offset_ : -offset_;
   filter_.ThresholdFilterResidual(*mask, maskOffset, Residual::Dark);
   filter_.ThresholdFilterResidual(*seed, -maskOffset, Residual::Dark);
@@ -139,7 +150,6 @@ bool CBlobThresholdSearch::BinariseLocally(const core::ImageBufferInfo& binary) 
     shrinkBlobs(*seed, *seed, 1);
 
   EnsureBlobBinding()->QblobReconstruct(&*mask, &*seed, &binary, foreground_);
-  return true;
 }
 
 void CBlobThresholdSearch::BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const {

@@ -37,13 +37,13 @@ class CBlobThresholdSearch {
   }
 
   // Writes the next binarisation, and returns which of its pixels are the blobs; none when all have been
-  // tried. The image must be left as it is between calls, since only the foreground may change.
+  // tried. An offer for the other kind of dot writes nothing: it is of the image as the caller left it.
   std::optional<blob::Foreground> NextBinarisation(const core::ImageBufferInfo& binary);
 
  private:
   bool PerformSubStep(int64_t subStep, const core::ImageBufferInfo& binary);
-  bool PrepareFilter();
-  bool BinariseLocally(const core::ImageBufferInfo& binary) const;
+  void PrepareFilter();
+  void BinariseLocally(const core::ImageBufferInfo& binary) const;
   void BinariseGlobally(int64_t level, const core::ImageBufferInfo& binary) const;
   blob::Foreground ChooseBlobPolarity(const core::ImageBufferInfo& binary) const;
 
@@ -56,7 +56,6 @@ class CBlobThresholdSearch {
   int64_t lowerCursor_ = 0;
   int64_t upperCursor_ = 0;
   int64_t levelStep_ = 1;
-  bool isCursorInRange_ = true;  // the one that moved last
 
   MinMaxFilter filter_;
   int64_t offset_ = 0;  // the residual that counts as clearly darker or brighter

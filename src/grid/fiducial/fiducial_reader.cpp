@@ -121,12 +121,14 @@ void CGridFiducialReader::TakeText() {
 void CGridFiducialReader::TakeOrientation(const FiducialCandidate& block) {
   const auto mirroring = CodeResult<code::Mirroring>(code::Item::Mirroring);
   const bool mirrored = mirroring == code::Mirroring::Mirrored;
-  const int64_t quarterTurns = std::llround(CodeResult<double>(code::Item::Angle) / 90);
-  const int64_t cornersCounterClockwise = quarterTurns + (mirrored ? 2 : 0);
+  // The nearest quarter turn, a half one rounded up, of an angle that may lie on either side of 0.
+  const double halfwayUp = CodeResult<double>(code::Item::Angle) + 45;
+  const int64_t quarterTurns = std::abs(halfwayUp) < 1e15 ? static_cast<int64_t>(halfwayUp) / 90 : 0;
+  const auto turnsOf = [](int64_t turns) { return ((turns % 4) + 4) % 4; };
 
   content_.mirrorFlag = static_cast<int64_t>(mirroring);
-  orientation_ = kLatticeTurns[(quarterTurns + (mirrored ? 1 : 0)) % 4];
-  originCorner_ = CornersOf(block)[(4 - cornersCounterClockwise % 4) % 4];
+  orientation_ = kLatticeTurns[turnsOf(quarterTurns + (mirrored ? 1 : 0))];
+  originCorner_ = CornersOf(block)[(4 - turnsOf(quarterTurns + (mirrored ? 2 : 0))) % 4];
 }
 
 }  // namespace qvl::cal::grid

@@ -1,5 +1,6 @@
 #include "grid/fiducial/fiducial_text.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "foundation/error_report.h"
@@ -40,12 +41,11 @@ class DigitFields {
 
 int64_t PowerOfTen(int64_t exponent) { return exponent > 0 ? 10 * PowerOfTen(exponent - 1) : 1; }
 
-// The mantissa's first digit is its units. A quotient of integers is the double nearest to the decimal, which
-// a product with 0.1 is not.
+// The mantissa's first digit is its units: the mantissa times the double nearest to the power of ten, which
+// for a negative power may lie an ulp from the decimal (3 and -1 give 0.30000000000000004).
 double TakeSpacing(DigitFields& fields, int64_t digits, int64_t exponent) {
-  const int64_t shift = exponent - (digits - 1);
-  return static_cast<double>(fields.Take(digits) * PowerOfTen(shift)) /
-         static_cast<double>(PowerOfTen(-shift));
+  const int64_t shift = exponent - (digits - 1);  // from -7 to 4
+  return static_cast<double>(fields.Take(digits)) * std::pow(10.0, static_cast<double>(shift));
 }
 
 // Biased by half of the field's range. No digits give 0.

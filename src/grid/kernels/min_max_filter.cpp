@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "foundation/system/cpu_description.h"
-#include "grid/common/temporary_image.h"
 #include "grid/kernels/min_max_vector.h"
 #include "platform/image/arithmetic.h"
 #include "platform/image/morphology.h"
@@ -27,17 +26,17 @@ void MinMaxFilter::AttachMinMaxSource(const core::ImageBufferInfo& source) {
   source_ = source;
 }
 
-bool MinMaxFilter::RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
+void MinMaxFilter::RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
                                    std::optional<MinMaxRoute> route) {
   AttachMinMaxSource(source);
-  if (only != Residual::Dark && !(bright_ = AllocateTemporaryImage(source_, SampleType::Int8)))
-    return false;
-  if (only != Residual::Bright && !(dark_ = AllocateTemporaryImage(source_, SampleType::Int8)))
-    return false;
+  if (only != Residual::Dark)
+    bright_ = CBufferIdHolder::Allocate(source_.width, source_.height, SampleType::Int8);
+  if (only != Residual::Bright)
+    dark_ = CBufferIdHolder::Allocate(source_.width, source_.height, SampleType::Int8);
   if (route.value_or(ChooseRoute()) == MinMaxRoute::ImageOperations)
-    return RunImageOperations();
-  ComputeResidualsByVectors(source_, radius_, dark_.bufferInfo(), bright_.bufferInfo());
-  return true;
+    RunImageOperations();
+  else
+    ComputeResidualsByVectors(source_, radius_, dark_.bufferInfo(), bright_.bufferInfo());
 }
 
 MinMaxRoute MinMaxFilter::ChooseRoute() const {
@@ -48,12 +47,12 @@ MinMaxRoute MinMaxFilter::ChooseRoute() const {
              : MinMaxRoute::ImageOperations;
 }
 
-bool MinMaxFilter::RunImageOperations() const {
-  const CBufferIdHolder low = AllocateTemporaryImage(source_, SampleType::UInt8);
-  const CBufferIdHolder high = AllocateTemporaryImage(source_, SampleType::UInt8);
-  const CBufferIdHolder sum = AllocateTemporaryImage(source_, SampleType::UInt16);
+void MinMaxFilter::RunImageOperations() const {
+  const CBufferIdHolder low = CBufferIdHolder::Allocate(source_.width, source_.height, SampleType::UInt8);
+  const CBufferIdHolder high = CBufferIdHolder::Allocate(source_.width, source_.height, SampleType::UInt8);
+  const CBufferIdHolder sum = CBufferIdHolder::Allocate(source_.width, source_.height, SampleType::UInt16);
   if (!low || !high || !sum)
-    return false;
+    return;
   image::Erode(source_, *low, radius_);
   image::Dilate(source_, *high, radius_);
   image::Add(*low, *high, *sum);
@@ -68,12 +67,14 @@ bool MinMaxFilter::RunImageOperations() const {
     image::ShiftRight(*sum, 1, middle);
     image::SubtractSaturated(middle, source_, *dark_);
   }
-  return true;
 }
 
 void MinMaxFilter::ThresholdFilterResidual(const core::ImageBufferInfo& destination, int64_t offset,
                                            Residual residual, std::optional<core::Rectangle> area) const {
-  const core::ImageBufferInfo& whole = *ResidualImage(residual);
+  const CBufferIdHolder& image = ResidualImage(residual);
+  if (!image)
+    return;
+  const core::ImageBufferInfo& whole = *image;
   image::Threshold(area ? whole.View(*area) : whole, destination, image::Condition::GreaterOrEqual, offset);
 }
 

@@ -27,8 +27,9 @@ class MinMaxFilter {
   // Drops the residuals of any earlier source.
   void AttachMinMaxSource(const core::ImageBufferInfo& source);
 
-  // Replaces the residuals of the previous run by one, or by both. A failed allocation is reported.
-  bool RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
+  // Replaces the residuals of the previous run by one, or by both. A residual whose image cannot be allocated
+  // stays empty, and one whose working images cannot be is left at 0; the core reports either lack.
+  void RunMinMaxFilter(const core::ImageBufferInfo& source, std::optional<Residual> only,
                        std::optional<MinMaxRoute> route = std::nullopt);
 
   void ReleaseMinMaxFilter();
@@ -38,13 +39,14 @@ class MinMaxFilter {
     return residual == Residual::Bright ? bright_ : dark_;
   }
 
-  // Sets the destination where the residual, or a rectangle of it, is at least the offset.
+  // Sets the destination where the residual, or a rectangle of it, is at least the offset. Without that
+  // residual the destination stays as it is.
   void ThresholdFilterResidual(const core::ImageBufferInfo& destination, int64_t offset, Residual residual,
                                std::optional<core::Rectangle> area = std::nullopt) const;
 
  private:
   MinMaxRoute ChooseRoute() const;
-  bool RunImageOperations() const;
+  void RunImageOperations() const;
 
   int64_t radius_;
   core::ImageBufferInfo source_;  // a view, whose pixels are read during a run only

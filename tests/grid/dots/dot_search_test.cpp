@@ -49,7 +49,8 @@ TEST(ThresholdSearch, GoesOutwardsFromTheAutomaticThreshold) {
   EXPECT_THAT(walk(true, DotPolarity::Dark).first, testing::ElementsAre(127, 159, 95, 191, 63, 223, 31, 255));
   EXPECT_EQ(walk(false, DotPolarity::Dark).second, "100000000");
   EXPECT_EQ(walk(false, DotPolarity::Bright).second, "011111111");
-  EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "101001100110011001");
+  // Below 0 there is no level, yet the binarisation at 255 is offered once more for the other kind of dot.
+  EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "1010011001100110010");
 
   core::FillBuffer(*image, 9);
   EXPECT_EQ(walk(false, DotPolarity::Automatic).second, "");
@@ -87,16 +88,27 @@ TEST(BlobSelection, DropsWhatDiffersFromTheDots) {
   const auto binary = CBufferIdHolder::Allocate(400, 300, SampleType::Binary);
   for (const Case& c : cases) {
     const CBufferIdHolder grey = withStray(c.pattern);
-    image::Threshold(*grey, *binary, image::Condition::Greater, 125);
-    const uint64_t writes = core::WriteCount(*binary);
+    const auto binarise = [&] {
+      image::Threshold(*grey, *binary, image::Condition::Greater, 125);
+      binary->Row<uint8_t>(3)[3] = binary->Row<uint8_t>(3)[4] = 0;  // too small to be a dot
+    };
+    binarise();
     BlobAnalysis blobs(Foreground::Zero);
-    ASSERT_TRUE(SelectGridBlobs(*binary, *grey, 20, blobs)) << c.stray;
+    ASSERT_TRUE(SelectGridBlobs(*binary, *grey, Foreground::Zero, 20, blobs)) << c.stray;
     EXPECT_TRUE(OrderBlobCentresAsGrid(DescribeDots(blobs), 4, 5)) << c.stray;
-    EXPECT_EQ(core::WriteCount(*binary), writes) << "the other polarity needs the same image";
+    // Before its first grey-level step, the selection redraws the image with the blobs that it has left.
+    EXPECT_EQ(binary->Row<uint8_t>(3)[3], 1) << c.stray;
+    BlobAnalysis left(Foreground::Zero);
+    FindBlobs(*binary, left);
+    for (const Point2d centre : blobs.Centres())
+      EXPECT_THAT(left.Centres(), testing::Contains(centre)) << c.stray;
 
+    binarise();
+    const uint64_t writes = core::WriteCount(*binary);
     EXPECT_EQ(SelectPossibleDots(*binary, 20, blobs).size(), c.stray == std::string("long") ? 20U : 21U)
         << c.stray;
     EXPECT_TRUE(!c.showsInBinary || SelectGridBlobsBinaryOnly(*binary, 20, blobs)) << c.stray;
+    EXPECT_EQ(core::WriteCount(*binary), writes) << c.stray << ": the binary-only selection draws nothing";
   }
 }
 

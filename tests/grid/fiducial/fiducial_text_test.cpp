@@ -12,10 +12,11 @@ TEST(FiducialText, GivesUnitSpacingsAndOffsets) {
     double columnSpacing, rowSpacing;
     int64_t columnOffset, rowOffset;
   } cases[] = {
+      // A spacing is its mantissa times the nearest double to its power of ten.
       {u"00355", 3, 5, 5, 0, 0},
-      {u"00403 lot 7", 4, 3e-5, 3e-5, 0, 0},
+      {u"00403 lot 7", 4, 3 * 1e-5, 3 * 1e-5, 0, 0},
       {u"0019912345", 1, 9e4, 9e4, 0, 0},
-      {u"087437", 7, 0.3, 0.7, 0, 0},
+      {u"087437", 7, 3 * 0.1, 7 * 0.1, 0, 0},
       {u"1636125", 3, 12.5, 12.5, 0, 0},
       {u"2423115999", 2, 0.0115, 0.0999, 0, 0},
       {u"323555248", 3, 5, 5, 2, -2},

@@ -54,5 +54,16 @@ TEST(GridImage, StretchesOnlyWhatExceedsAByte) {
   }
 }
 
+// Only the direct road brings them here, since the checks refuse them first.
+TEST(GridImage, IsNotMadeOfSamplesBeyondSixteenBits) {
+  QvlSetErrorHandler(nullptr, nullptr);
+  for (const SampleType type : {SampleType::UInt32, SampleType::Float32}) {
+    const auto image = CBufferIdHolder::Allocate(3, 1, type);
+    core::WriteValues(*image, std::vector<double>{0, 70000, 100000});
+    EXPECT_FALSE(PrepareGridImage(image.heldId()));
+    EXPECT_EQ(QvlTakeError(nullptr, 0), Q_ERROR_INVALID_PARAMETER);
+  }
+}
+
 }  // namespace
 }  // namespace qvl::cal::grid

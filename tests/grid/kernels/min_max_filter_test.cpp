@@ -59,7 +59,7 @@ TEST(MinMaxFilter, GivesTheDefinedResidualsByBothRoutes) {
     }
     for (const MinMaxRoute route : {MinMaxRoute::Vector, MinMaxRoute::ImageOperations}) {
       MinMaxFilter filter(c.window);
-      ASSERT_TRUE(filter.RunMinMaxFilter(image, std::nullopt, route));
+      filter.RunMinMaxFilter(image, std::nullopt, route);
       for (const Residual residual : {Residual::Dark, Residual::Bright})
         EXPECT_EQ(ValuesOf(filter.ResidualImage(residual)), ResidualByDefinition(image, c.radius, residual))
             << c.width << " x " << c.height << " by route " << static_cast<int>(route);
@@ -71,11 +71,16 @@ TEST(MinMaxFilter, ThresholdsPartOfTheOneResidualAskedFor) {
   const auto image = CBufferIdHolder::Allocate(8, 1, SampleType::UInt8);
   core::WriteValues(*image, std::vector<double>{100, 100, 100, 200, 100, 100, 100, 100});
   MinMaxFilter filter;
-  ASSERT_TRUE(filter.RunMinMaxFilter(*image, Residual::Dark));
+  filter.RunMinMaxFilter(*image, Residual::Dark);
+  ASSERT_TRUE(filter.ResidualImage(Residual::Dark));
   EXPECT_FALSE(filter.ResidualImage(Residual::Bright));
 
   const auto binary = CBufferIdHolder::Allocate(5, 1, SampleType::Binary);
   filter.ThresholdFilterResidual(*binary, 50, Residual::Dark, core::Rectangle{2, 0, 5, 1});
+  EXPECT_THAT(ValuesOf(binary), testing::ElementsAre(1, 0, 1, 1, 0));
+
+  // The residual that was not made leaves the destination alone.
+  filter.ThresholdFilterResidual(*binary, -128, Residual::Bright, core::Rectangle{2, 0, 5, 1});
   EXPECT_THAT(ValuesOf(binary), testing::ElementsAre(1, 0, 1, 1, 0));
 }
 
