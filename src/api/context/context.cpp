@@ -53,7 +53,7 @@ void RecreateCalibrationModel(CCalibrationContext& context, CalibrationMode mode
 }
 
 void InitPredefinedContext(CCalibrationContext& context, QVL_ID id, CalibrationMode mode) {
-  SetDescriptorContextId(context.descriptor, id);
+  context.descriptor.contextId = id;
   RecreateCalibrationModel(context, mode);
   context.model->calibrated = true;
   context.model->status = CalibrationStatus::Calibrated;

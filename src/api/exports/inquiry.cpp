@@ -90,19 +90,21 @@ struct Inquiry {
   }
 };
 
-// The answer to a type that describes the object, unless it is its context's to give.
+// The answer to a type that describes the object, unless it is its context's to give. A display designates
+// its image's calibration: it tells the model of a constant pixel size, but has no pixel size of its own.
 std::optional<double> DescribeObject(const ResolvedCalibration& object, int64_t type) {
   const ImageCalibrationDescriptor* const descriptor = object.descriptor;
   const bool constant = descriptor && descriptor->constantPixelSize;
+  const bool ownConstant = constant && object.objectType != core::ObjectType::Display;
   const auto ofModel = [&](double ifConstant) {
     return constant ? ifConstant : object.context ? std::optional<double>() : 0.0;
   };
   switch (type) {
     case Q_OWNING_CALIBRATION: return static_cast<double>(object.calibrationId);
-    case Q_HAS_CONSTANT_PIXEL_SIZE: return constant;
-    case Q_HAS_Z_REFERENCE: return constant && descriptor->zReference != kNotSet;
+    case Q_HAS_CONSTANT_PIXEL_SIZE: return ownConstant;
+    case Q_HAS_Z_REFERENCE: return ownConstant && descriptor->zReference != kNotSet;
     case Q_HAS_UPRIGHT_SQUARE_PIXELS:
-      return constant && descriptor->scaleX == descriptor->scaleY && descriptor->angle == 0;
+      return ownConstant && descriptor->scaleX == descriptor->scaleY && descriptor->angle == 0;
     case Q_MODEL_MODE: return ofModel(Q_UNIFORM_TRANSFORMATION);
     case Q_MODEL_KIND: return ofModel(Q_PLANAR_MODEL);
     default: return std::nullopt;
@@ -127,10 +129,10 @@ struct InquireCall : Inquiry {
       return type.IsText() ? 0 : Deliver(GetFixturingOffsetParameter(*offset, type.parameter));
 
     ResolvedCalibration object = ResolveCalibrationContext(id);
-    if (object.objectType == core::ObjectType::Display)
-      object.descriptor = nullptr;  // It stands for a context, not for an image's own calibration.
     if (const std::optional<double> value = DescribeObject(object, type.parameter))
       return Deliver(*value);
+    if (object.objectType == core::ObjectType::Display)
+      object.descriptor = nullptr;  // The context answers for it, not an image's own calibration.
     if (!CheckNotDeprecated(call, type.parameter) || !CheckHasCalibration(call, object))
       return 0;
     return AskContext(object, kLastRecord, GetInquireElementCount(object, type));

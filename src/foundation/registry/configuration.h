@@ -109,7 +109,7 @@ class RegistryConfiguration {
   static bool DeleteStoredSections();
   static bool OpenConfigurationKey(RegistryKey& key, OpenMode mode);
 
-  // Writes the ConfigurationBlock and returns its size, or 0 when the buffer is too small.
+  // Writes as much of the ConfigurationBlock as the buffer holds, and returns the block's whole size.
   size_t SerializeConfiguration(std::span<std::byte> buffer) const;
   size_t GetConfigurationBlockSize() const;
 

@@ -108,9 +108,7 @@ std::optional<RegistryConfiguration> RegistryConfiguration::FromBlock(std::span<
 
 size_t RegistryConfiguration::SerializeConfiguration(std::span<std::byte> buffer) const {
   const ConfigurationBlock block = BuildBlock(sections_);
-  if (block.size() > buffer.size())
-    return 0;
-  std::memcpy(buffer.data(), block.data(), block.size());
+  std::memcpy(buffer.data(), block.data(), std::min(block.size(), buffer.size()));
   return block.size();
 }
 

@@ -1,5 +1,7 @@
 #include <limits>
 
+#include "platform/core/calibration_service.h"
+#include "platform/core/objects.h"
 #include "tests/api/operations/calibrations.h"
 
 namespace qvl::test {
@@ -187,6 +189,16 @@ TEST_P(Parameters, DescribeWhatCalibrationAnObjectHas) {
   EXPECT_THAT(describe(ImageOf(camera)), ElementsAre(Q_PINHOLE_CAMERA, Q_SPATIAL_MODEL, 0, 0, 0));
   EXPECT_THAT(describe(stretched), ElementsAre(Q_UNIFORM_TRANSFORMATION, Q_PLANAR_MODEL, 1, 0, 0));
   EXPECT_THAT(describe(depthRegion), ElementsAre(Q_UNIFORM_TRANSFORMATION, Q_PLANAR_MODEL, 1, 1, 1));
+
+  // A display that shows a corrected image tells the model of its constant pixel size, not its context's
+  // mode, but has no pixel size of its own.
+  const OwnedId perspective = DoublingContext(Q_PLANAR_PERSPECTIVE), corrected = NewImage();
+  QcalTransformImage(NewImage(), corrected, perspective, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+  const OwnedId display(core::AllocateId(core::ObjectType::Display, nullptr, nullptr));
+  core::CopyCalibration(corrected, display);
+  ASSERT_EQ(Inquire(display, Q_OWNING_CALIBRATION), perspective);
+  EXPECT_THAT(describe(corrected), ElementsAre(Q_UNIFORM_TRANSFORMATION, Q_PLANAR_MODEL, 1, 1, 0));
+  EXPECT_THAT(describe(display), ElementsAre(Q_UNIFORM_TRANSFORMATION, Q_PLANAR_MODEL, 0, 0, 0));
 
   std::array<double, 6> transform{};
   EXPECT_EQ(QcalInquire(stretched, Q_PLANAR_TRANSFORM, transform.data()), 0);

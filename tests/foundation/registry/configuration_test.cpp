@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "foundation/registry/settings.h"
@@ -146,6 +147,7 @@ TEST_F(Configuration, TravelsAsABlock) {
   EXPECT_FALSE(shared->HasConfigValue(General, u"UseSSE") || shared->SaveConfiguration());
 }
 
+// A buffer that is too short gets the front of the block; a block is read no further than its own size.
 TEST_F(Configuration, NeverLeavesTheBoundsOfABlock) {
   const auto accepts = [](const std::vector<std::byte>& block) {
     return RegistryConfiguration::FromBlock(block, ConfigLoader::RegisteredValues, true).has_value();
@@ -158,8 +160,11 @@ TEST_F(Configuration, NeverLeavesTheBoundsOfABlock) {
   constexpr size_t kSizeField = 4, kHeader = 8, kCountField = 8;
 
   for (size_t size = 0; size < block.size(); ++size) {
-    std::vector<std::byte> cut(block.begin(), block.begin() + static_cast<ptrdiff_t>(size));
-    EXPECT_EQ(configuration.SerializeConfiguration(cut), 0U);
+    std::vector<std::byte> cut(size + 1, std::byte{0x55});
+    EXPECT_EQ(configuration.SerializeConfiguration(std::span(cut).first(size)), block.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + static_cast<ptrdiff_t>(size), cut.begin()));
+    EXPECT_EQ(cut.back(), std::byte{0x55});
+    cut.pop_back();
     EXPECT_FALSE(accepts(cut));
     if (size >= kHeader) {
       cut[kSizeField] = static_cast<std::byte>(size - kHeader);
