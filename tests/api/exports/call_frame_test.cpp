@@ -9,7 +9,7 @@ namespace {
 
 using CallFrame = ApiTest;
 
-TEST_F(CallFrame, EveryTwinIsListedUnderItsFunctionsNameAndRefusesAForeignRecord) {
+TEST_F(CallFrame, EveryTwinIsListedUnderItsFunctionsNameAndRefusesToRunWithoutARecord) {
   const QvlUnpackFunction* twins = nullptr;
   const QVL_WCHAR* const* names = nullptr;
   int64_t count = 0;

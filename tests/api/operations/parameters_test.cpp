@@ -172,6 +172,13 @@ TEST_P(Parameters, HoldTheNameAsWideOrNarrowText) {
     EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 0);
   }
   QcalInquire(context, Q_CONTEXT_NAME, nullptr);  // There is nothing to write.
+
+  // No text lies at these addresses: reading one would end the process.
+  for (const double nowhere : {-1.0, -4096.0, 0x1p60}) {
+    QcalControlDouble(context, Q_CONTEXT_NAME + Q_NARROW_TEXT, nowhere);
+    EXPECT_TRUE(!IsChecking() || Refused("Invalid control value.")) << nowhere;
+    EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 0) << nowhere;
+  }
 }
 
 TEST_P(Parameters, DescribeWhatCalibrationAnObjectHas) {
