@@ -45,8 +45,12 @@ def milliseconds(result):
 
 
 def row(job, arguments, contenders):
-    ours, theirs = contenders["qvl"], contenders.get("opencv")
-    cells = [f"{job}, {arguments}" if arguments else job, f"{milliseconds(ours):.2f}", "", "", "", ""]
+    ours, theirs = contenders.get("qvl"), contenders.get("opencv")
+    cells = [f"{job}, {arguments}" if arguments else job, "", "", "", "", ""]
+    if not ours:  # a yardstick of OpenCV's alone
+        cells[2] = f"{milliseconds(theirs):.2f}"
+        return cells
+    cells[1] = f"{milliseconds(ours):.2f}"
     if theirs:
         ratio = milliseconds(ours) / milliseconds(theirs)
         cells[2:4] = f"{milliseconds(theirs):.2f}", f"{ratio:.2f}"

@@ -60,7 +60,8 @@ class CChessboardGridLocator {
         size_(size),
         shape_(shape),
         extractor_(SquareAreaLimit(image, size)),
-        search_(image, extractor_) {}
+        search_(image, extractor_),
+        searches_(image, search_, extractor_.areaLimit()) {}
 
   std::optional<PointTable2D> Locate();
 
@@ -81,6 +82,7 @@ class CChessboardGridLocator {
   GridShape shape_;
   CChessboardSquareExtractor extractor_;
   NeighbourSearch search_;
+  NeighbourSearchCrew searches_;
   std::optional<PointTable2D> result_;
 };
 
@@ -131,7 +133,7 @@ ConfirmedCorners CChessboardGridLocator::ConfirmCorners(const SquareCentreTable&
 bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed) {
   if (!seed)
     return false;
-  SquareLattice lattice = GrowSquareLattice(search_, *seed);
+  SquareLattice lattice = GrowSquareLattice(searches_, *seed);
   if (lattice.empty())
     return false;
   const SquareCentreTable squares = lattice.BuildSquareCentreTable();

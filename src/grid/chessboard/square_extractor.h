@@ -33,6 +33,8 @@ class CChessboardSquareExtractor {
  public:
   explicit CChessboardSquareExtractor(double areaLimit) : areaLimit_(areaLimit) {}
 
+  double areaLimit() const { return areaLimit_; }
+
   // `offset` is the position of the 8-bit `window` within the whole image.
   SquareList ExtractSquares(const core::ImageBufferInfo& window, Point2d offset, const SquareQuery& query);
 
