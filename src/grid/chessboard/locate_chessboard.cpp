@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "foundation/error_report.h"
@@ -14,6 +16,7 @@
 #include "grid/chessboard/patch_search.h"
 #include "grid/chessboard/rectangle_trim.h"
 #include "grid/chessboard/seed_selection.h"
+#include "grid/chessboard/thread_crew.h"
 
 namespace qvl::cal::grid {
 namespace {
@@ -66,7 +69,8 @@ class CChessboardGridLocator {
   std::optional<PointTable2D> Locate();
 
  private:
-  SquareList BuildSquareList(Polarity polarity, int64_t iterationCount);
+  SquareList BuildSquareList(CChessboardSquareExtractor& extractor, Polarity polarity,
+                             int64_t iterationCount);
   std::optional<ChessboardSquare> FindSeed(int64_t iterationCount, SeedChoice choice);
   ConfirmedCorners GrowCorners(const SquareCentreTable& squares) const;
   ConfirmedCorners ConfirmCorners(const SquareCentreTable& squares, int64_t margin) const;
@@ -81,6 +85,7 @@ class CChessboardGridLocator {
   std::optional<GridSize> size_;
   GridShape shape_;
   CChessboardSquareExtractor extractor_;
+  std::optional<CChessboardSquareExtractor> spareExtractor_;  // for a second thread
   NeighbourSearch search_;
   NeighbourSearchCrew searches_;
   std::optional<PointTable2D> result_;
@@ -95,19 +100,28 @@ std::optional<PointTable2D> CChessboardGridLocator::Locate() {
   return std::move(result_);
 }
 
-SquareList CChessboardGridLocator::BuildSquareList(Polarity polarity, int64_t iterationCount) {
+SquareList CChessboardGridLocator::BuildSquareList(CChessboardSquareExtractor& extractor, Polarity polarity,
+                                                   int64_t iterationCount) {
   SquareQuery query = {.polarity = polarity, .iterationCount = iterationCount};
-  SquareList squares = extractor_.ExtractSquares(image_, {}, query);
+  SquareList squares = extractor.ExtractSquares(image_, {}, query);
   if (squares.size() >= kFewestSquares)
     return squares;
   query.splitAtMedian = true;
-  SquareList others = extractor_.ExtractSquares(image_, {}, query);
+  SquareList others = extractor.ExtractSquares(image_, {}, query);
   return others.size() > squares.size() ? others : squares;
 }
 
+// The two colours side by side, the second with an extractor of its own.
 std::optional<ChessboardSquare> CChessboardGridLocator::FindSeed(int64_t iterationCount, SeedChoice choice) {
-  return SelectSeedSquare(BuildSquareList(Polarity::Bright, iterationCount),
-                          BuildSquareList(Polarity::Dark, iterationCount), choice);
+  constexpr Polarity kPolarities[] = {Polarity::Bright, Polarity::Dark};
+  SquareList squares[std::size(kPolarities)];
+  const ThreadCrew crew(std::ssize(kPolarities));
+  if (crew.threadCount() > 1 && !spareExtractor_)
+    spareExtractor_.emplace(extractor_.areaLimit());
+  crew.Run(std::ssize(kPolarities), [&](int64_t thread, int64_t i) {
+    squares[i] = BuildSquareList(thread == 0 ? extractor_ : *spareExtractor_, kPolarities[i], iterationCount);
+  });
+  return SelectSeedSquare(squares[0], squares[1], choice);
 }
 
 ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares) const {
