@@ -85,7 +85,7 @@ class CChessboardGridLocator {
   std::optional<GridSize> size_;
   GridShape shape_;
   CChessboardSquareExtractor extractor_;
-  std::optional<CChessboardSquareExtractor> spareExtractor_;  // for a second thread
+  ExtractorSet extractors_{extractor_};  // for the threads of whole-image work
   NeighbourSearch search_;
   NeighbourSearchCrew searches_;
   std::optional<PointTable2D> result_;
@@ -111,15 +111,14 @@ SquareList CChessboardGridLocator::BuildSquareList(CChessboardSquareExtractor& e
   return others.size() > squares.size() ? others : squares;
 }
 
-// The two colours side by side, the second with an extractor of its own.
+// The two colours side by side.
 std::optional<ChessboardSquare> CChessboardGridLocator::FindSeed(int64_t iterationCount, SeedChoice choice) {
   constexpr Polarity kPolarities[] = {Polarity::Bright, Polarity::Dark};
   SquareList squares[std::size(kPolarities)];
   const ThreadCrew crew(std::ssize(kPolarities));
-  if (crew.threadCount() > 1 && !spareExtractor_)
-    spareExtractor_.emplace(extractor_.areaLimit());
+  extractors_.Prepare(crew.threadCount());
   crew.Run(std::ssize(kPolarities), [&](int64_t thread, int64_t i) {
-    squares[i] = BuildSquareList(thread == 0 ? extractor_ : *spareExtractor_, kPolarities[i], iterationCount);
+    squares[i] = BuildSquareList(extractors_[thread], kPolarities[i], iterationCount);
   });
   return SelectSeedSquare(squares[0], squares[1], choice);
 }
@@ -162,7 +161,7 @@ bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed
 // The last resort needs only one square of the board. The corners grow from there, each predicted by earlier
 // ones.
 bool CChessboardGridLocator::TryPatches() {
-  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractor_);
+  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractors_);
   for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
     const ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
     if (size_ ? OfferFullGrid(FullGridFromCorners(image_, confirmed, *size_))
