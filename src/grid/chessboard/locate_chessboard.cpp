@@ -78,12 +78,6 @@ class CChessboardGridLocator {
   // These may improve the result, and return whether the search is over.
   bool TrySeed(const std::optional<ChessboardSquare>& seed);
   bool TryPatches();
-
-  struct PatchCandidate {
-    BoardPatch patch;
-    std::optional<ConfirmedCorners> grown;
-  };
-  void GrowAhead(std::vector<PatchCandidate>& candidates, int64_t mostAttempts) const;
   bool OfferFullGrid(std::optional<PointTable2D> corners);
   bool OfferPartialGrid(const PointTable2D& corners);
 
@@ -167,36 +161,16 @@ bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed
 // The last resort needs only one square of the board. The corners grow from there, each predicted by earlier
 // ones.
 bool CChessboardGridLocator::TryPatches() {
-  std::vector<PatchCandidate> candidates;
-  for (const BoardPatch& patch : FindBoardPatches(image_, extractors_))
-    candidates.push_back({patch});
-  for (int attempt = 0; attempt < kMostPatchesTried && !candidates.empty(); ++attempt) {
-    if (!candidates.front().grown)
-      GrowAhead(candidates, kMostPatchesTried - attempt);
-    const ConfirmedCorners confirmed = std::move(*candidates.front().grown);
+  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractors_);
+  for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
+    const ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
     if (size_ ? OfferFullGrid(FullGridFromCorners(image_, confirmed, *size_))
               : OfferPartialGrid(confirmed.corners))
       return true;
-    candidates.erase(candidates.begin());
-    std::erase_if(candidates, [&](const PatchCandidate& candidate) {
-      return LiesAmong(candidate.patch, confirmed.corners);
-    });
+    patches.erase(patches.begin());
+    std::erase_if(patches, [&](const BoardPatch& patch) { return LiesAmong(patch, confirmed.corners); });
   }
   return false;
-}
-
-// What grows from a patch does not depend on the others. So the first few that have not grown yet grow side
-// by side, and the order of the candidates alone decides which of them count.
-void CChessboardGridLocator::GrowAhead(std::vector<PatchCandidate>& candidates, int64_t mostAttempts) const {
-  const ThreadCrew crew(std::min<int64_t>(std::ssize(candidates), mostAttempts));
-  std::vector<size_t> ahead;
-  for (size_t i = 0; i < candidates.size() && std::ssize(ahead) < crew.threadCount(); ++i) {
-    if (!candidates[i].grown)
-      ahead.push_back(i);
-  }
-  crew.Run(std::ssize(ahead), [&](int64_t, int64_t i) {
-    candidates[ahead[i]].grown = GrowCorners(candidates[ahead[i]].patch.Squares());
-  });
 }
 
 bool CChessboardGridLocator::OfferFullGrid(std::optional<PointTable2D> corners) {
