@@ -1,15 +1,12 @@
 #include "transform/image/warp_maps.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <mutex>
 #include <utility>
 
 #include "foundation/error_report.h"
 #include "models/model_3d.h"
 #include "platform/core/buffer_copy.h"
-#include "platform/tasks/tasks.h"
 #include "transform/image/convertible_outline.h"
 #include "transform/image/corrected_geometry.h"
 #include "transform/points/point_list.h"
@@ -107,50 +104,6 @@ bool AllocateWarpMaps(WarpMapCache& cache, const core::ImageBufferInfo& destinat
   return true;
 }
 
-// Writes a zero into every page of the rows of both maps, which are still all zero: that brings the pages in.
-class PageToucher {
- public:
-  explicit PageToucher(const WarpMapCache& cache) : maps_{cache.mapX.bufferInfo(), cache.mapY.bufferInfo()} {}
-
-  int64_t blockCount() const { return std::ssize(maps_) * BlocksPerMap(); }
-
-  void TouchBlock(int64_t block) const {
-    const core::ImageBufferInfo& map = *maps_[block / BlocksPerMap()];
-    const int64_t first = block % BlocksPerMap() * kRowsPerBlock;
-    const int64_t rowBytes = map.width * core::BytesPerSample(map.type);
-    for (int64_t y = first; y < std::min(first + kRowsPerBlock, map.height); ++y) {
-      std::byte* const row = map.RowBytes(y);
-      for (int64_t x = 0; x < rowBytes; x += kPageBytes)
-        row[x] = std::byte{0};
-    }
-  }
-
- private:
-  static constexpr int64_t kRowsPerBlock = 64;
-  static constexpr int64_t kPageBytes = 4096;
-
-  int64_t BlocksPerMap() const { return (maps_[0]->height + kRowsPerBlock - 1) / kRowsPerBlock; }
-
-  std::array<const core::ImageBufferInfo*, 2> maps_;
-};
-
-// Runs `work` on this thread while the others bring in the pages of new maps; what pages are left then, all
-// threads share. Fresh pages cost the filling threads as much as their arithmetic.
-template <typename Work>
-bool WhileTouchingPages(const WarpMapCache& cache, const Work& work) {
-  const PageToucher toucher(cache);
-  const tasks::TaskGroup group = tasks::Reserve(tasks::SuggestThreadCount(toucher.blockCount(), 2));
-  std::atomic<int64_t> next = 0;
-  bool result = false;
-  group.Run([&](int64_t thread) {
-    if (thread == 0)
-      result = work();
-    for (int64_t block = next++; block < toucher.blockCount(); block = next++)
-      toucher.TouchBlock(block);
-  });
-  return result;
-}
-
 bool FillWarpMaps(const WarpMapCache& cache, const ImageCorrection& correction,
                   const ImageCalibrationDescriptor& corrected) {
   if (cache.corners.empty()) {
@@ -173,19 +126,10 @@ bool FillWarpMaps(const WarpMapCache& cache, const ImageCorrection& correction,
   return correction.context->model->PrepareTransformImage(job, *correction.sourceDescriptor, corrected);
 }
 
-// New maps are allocated first, so that their pages come in while this thread finds the geometry.
 bool RefreshWarpMaps(WarpMapCache& cache, const ImageCorrection& correction,
                      ImageCalibrationDescriptor& corrected) {
   const ModelLease lease(correction);
-  const bool fresh = !cache.mapX && !cache.mapY;
-  if (fresh && !AllocateWarpMaps(cache, *correction.destination)) {
-    cache.valid = false;
-    return false;
-  }
-  const auto findGeometry = [&] { return ComputeCorrectedGeometry(correction, corrected); };
-  if (!(fresh ? WhileTouchingPages(cache, findGeometry) : findGeometry())) {
-    if (fresh)
-      cache.ReleaseWarpMaps();
+  if (!ComputeCorrectedGeometry(correction, corrected)) {
     cache.valid = false;
     return false;
   }
