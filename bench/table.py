@@ -14,8 +14,9 @@ BOUNDS = {
     "CachedCorrection": 0.7,
     "FirstCorrection, threads 8": 1,
     "FirstCorrection": 2,
-    "FindChessboard": 0.5,
-    "FindNoChessboard": 1,
+    "FindChessboard, threads 1": 0.2,
+    "FindChessboard": 0.1,
+    "FindNoChessboard": 0.1,
     "FindDots": 0.25,
 }
 # The most that our time may be over the floor's, where the job is bound by memory.
