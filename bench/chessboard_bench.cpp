@@ -1,4 +1,5 @@
-// Calibrating from a picture of 20 x 15 corners, and giving up on a picture without a board, on one thread.
+// Calibrating from a picture of 20 x 15 corners, and giving up on a picture without a board, on 1 thread
+// and 8.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,7 @@ const SceneImage& Clutter() {
 }
 
 void Search(benchmark::State& state, const SceneImage& (*picture)(), bool hasBoard, bool partial) {
-  QvlSetThreadLimit(1);
+  QvlSetThreadLimit(state.range(0));
   QvlSetErrorHandler(nullptr, nullptr);
   const SceneContext context(Q_PLANAR_PERSPECTIVE, kScene);
   QcalControlInt64(context, Q_GRID_PARTIAL, partial ? Q_ENABLE : Q_DISABLE);
@@ -55,38 +56,48 @@ void Search(benchmark::State& state, const SceneImage& (*picture)(), bool hasBoa
       state.SkipWithError("wrong answer");
   }
   QvlFree(image);
+  QvlSetThreadLimit(0);
 }
 
-BENCHMARK_CAPTURE(Search, , Board, true, false)->Name("FindChessboard/qvl")->Unit(benchmark::kMillisecond);
+void OnOneAndEightThreads(benchmark::internal::Benchmark* job) {
+  job->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Search, , Board, true, false)->Name("FindChessboard/qvl")->Apply(OnOneAndEightThreads);
 BENCHMARK_CAPTURE(Search, , Board, true, true)
     ->Name("FindPartialChessboard/qvl")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, , Clutter, false, false)
-    ->Name("FindNoChessboard/qvl")
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(OnOneAndEightThreads);
+BENCHMARK_CAPTURE(Search, , Clutter, false, false)->Name("FindNoChessboard/qvl")->Apply(OnOneAndEightThreads);
 
 #ifdef QVL_HAVE_OPENCV
 
-// The yardstick for finding is the accurate finder, and for giving up the classic one.
-void SearchWithOpenCv(benchmark::State& state, const SceneImage& (*picture)(), bool hasBoard) {
-  cv::setNumThreads(1);
+// The yardstick is the accurate finder; the classic one gives up sooner, and is timed beside it.
+void SearchWithOpenCv(benchmark::State& state, const SceneImage& (*picture)(), bool hasBoard, bool classic) {
+  cv::setNumThreads(static_cast<int>(state.range(0)));
   std::vector<uint8_t> bytes = picture().Bytes();
   const cv::Mat image(kScene.height(), kScene.width(), CV_8U, bytes.data());
   const cv::Size size(kGrid.columns, kGrid.rows);
   std::vector<cv::Point2f> corners;
   for (auto _ : state) {
-    if (hasBoard ? !cv::findChessboardCornersSB(image, size, corners)
-                 : cv::findChessboardCorners(image, size, corners))
+    const bool found = classic ? cv::findChessboardCorners(image, size, corners)
+                               : cv::findChessboardCornersSB(image, size, corners);
+    if (found != hasBoard)
       state.SkipWithError("wrong answer");
   }
 }
 
-BENCHMARK_CAPTURE(SearchWithOpenCv, , Board, true)
+BENCHMARK_CAPTURE(SearchWithOpenCv, , Board, true, false)
     ->Name("FindChessboard/opencv")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SearchWithOpenCv, , Clutter, false)
+    ->Apply(OnOneAndEightThreads);
+BENCHMARK_CAPTURE(SearchWithOpenCv, , Clutter, false, false)
     ->Name("FindNoChessboard/opencv")
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(OnOneAndEightThreads);
+BENCHMARK_CAPTURE(SearchWithOpenCv, , Board, true, true)
+    ->Name("FindChessboardClassic/opencv")
+    ->Apply(OnOneAndEightThreads);
+BENCHMARK_CAPTURE(SearchWithOpenCv, , Clutter, false, true)
+    ->Name("FindNoChessboardClassic/opencv")
+    ->Apply(OnOneAndEightThreads);
 
 #endif
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -108,6 +109,20 @@ Detection Detect(Picture& picture, const Search& search) {
   QvlFree(image);
   QvlFree(context);
   return detection;
+}
+
+// Tells two runs' points apart bit by bit: FNV-1a over their bytes.
+uint64_t Digest(const std::vector<Point>& points) {
+  uint64_t digest = 0xcbf29ce484222325;
+  for (const Point point : points) {
+    for (const double value : {point.real(), point.imag()}) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      for (int byte = 0; byte < 8; ++byte)
+        digest = (digest ^ ((bits >> (8 * byte)) & 0xff)) * 0x100000001b3;
+    }
+  }
+  return digest;
 }
 
 struct Distances {
@@ -208,8 +223,9 @@ class Survey {
       }
       const Distances distances = Compare(found, reference);
       const bool agrees = Agrees(found, reference, distances.largest, tolerance);
-      std::printf("%-7s rms %6.2f px  max %6.2f px  %7.1f ms\n", agrees ? "found" : "wrong", distances.rms,
-                  distances.largest, milliseconds);
+      std::printf("%-7s rms %6.2f px  max %6.2f px  %7.1f ms  %016llx\n", agrees ? "found" : "wrong",
+                  distances.rms, distances.largest, milliseconds,
+                  static_cast<unsigned long long>(Digest(found.points)));
       return agrees;
     });
   }

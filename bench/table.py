@@ -14,8 +14,9 @@ BOUNDS = {
     "CachedCorrection": 0.7,
     "FirstCorrection, threads 8": 1,
     "FirstCorrection": 2,
-    "FindChessboard": 0.5,
-    "FindNoChessboard": 1,
+    "FindChessboard, threads 1": 0.2,
+    "FindChessboard": 0.1,
+    "FindNoChessboard": 0.1,
     "FindDots": 0.25,
 }
 # The most that our time may be over the floor's, where the job is bound by memory.
@@ -45,8 +46,12 @@ def milliseconds(result):
 
 
 def row(job, arguments, contenders):
-    ours, theirs = contenders["qvl"], contenders.get("opencv")
-    cells = [f"{job}, {arguments}" if arguments else job, f"{milliseconds(ours):.2f}", "", "", "", ""]
+    ours, theirs = contenders.get("qvl"), contenders.get("opencv")
+    cells = [f"{job}, {arguments}" if arguments else job, "", "", "", "", ""]
+    if not ours:  # a yardstick of OpenCV's alone
+        cells[2] = f"{milliseconds(theirs):.2f}"
+        return cells
+    cells[1] = f"{milliseconds(ours):.2f}"
     if theirs:
         ratio = milliseconds(ours) / milliseconds(theirs)
         cells[2:4] = f"{milliseconds(theirs):.2f}", f"{ratio:.2f}"

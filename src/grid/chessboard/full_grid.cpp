@@ -1,6 +1,7 @@
 #include "grid/chessboard/full_grid.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "grid/chessboard/corner_refiner.h"
 #include "grid/chessboard/lattice_checks.h"
 #include "grid/chessboard/local_perspective.h"
+#include "grid/chessboard/thread_crew.h"
 #include "grid/common/lattice_turn.h"
 
 namespace qvl::cal::grid {
@@ -58,19 +60,26 @@ class GridMeasurement {
   }
 
  private:
+  // Each corner on its own, so the corners are shared out over the threads.
   void RefineEstimates(const PointTable2D& estimates) {
     clean_ = seen_ = PointTable2D(estimates.Rows(), estimates.Columns(), kMissingPoint);
-    for (int64_t row = 0; row < estimates.Rows(); ++row) {
-      for (int64_t column = 0; column < estimates.Columns(); ++column) {
-        const CornerAxes axes = ComputeCornerAxes(estimates, row, column);
-        const CornerRefinementResult refined = refiner_.RefineCorner(estimates[row][column], axes);
-        if (!IsPresent(refined.position))
-          continue;
-        seen_[row][column] = refined.position;
-        if (!refined.disturbed)
-          clean_[row][column] = refined.position;
-      }
-    }
+    const int64_t columns = estimates.Columns();
+    const ThreadCrew crew(estimates.Rows() * columns);
+    std::deque<CornerRefiner> helpers;
+    while (std::ssize(helpers) < crew.threadCount() - 1)
+      helpers.emplace_back(image_);
+    crew.Run(estimates.Rows() * columns, [&](int64_t thread, int64_t index) {
+      const int64_t row = index / columns;
+      const int64_t column = index % columns;
+      const CornerAxes axes = ComputeCornerAxes(estimates, row, column);
+      CornerRefiner& refiner = thread == 0 ? refiner_ : helpers[thread - 1];
+      const CornerRefinementResult refined = refiner.RefineCorner(estimates[row][column], axes);
+      if (!IsPresent(refined.position))
+        return;
+      seen_[row][column] = refined.position;
+      if (!refined.disturbed)
+        clean_[row][column] = refined.position;
+    });
   }
 
   // A second try, from where the corners around it say that it is. Where that finds no corner, or a disturbed

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "foundation/error_report.h"
@@ -14,6 +16,7 @@
 #include "grid/chessboard/patch_search.h"
 #include "grid/chessboard/rectangle_trim.h"
 #include "grid/chessboard/seed_selection.h"
+#include "grid/chessboard/thread_crew.h"
 
 namespace qvl::cal::grid {
 namespace {
@@ -62,12 +65,14 @@ class CChessboardGridLocator {
         size_(size),
         shape_(shape),
         extractor_(SquareAreaLimit(image, size)),
-        search_(image, extractor_) {}
+        search_(image, extractor_),
+        searches_(image, search_, extractor_.areaLimit()) {}
 
   std::optional<PointTable2D> Locate();
 
  private:
-  SquareList BuildSquareList(Polarity polarity, int64_t iterationCount);
+  SquareList BuildSquareList(CChessboardSquareExtractor& extractor, Polarity polarity,
+                             int64_t iterationCount);
   std::optional<ChessboardSquare> FindSeed(int64_t iterationCount, SeedChoice choice);
   ConfirmedCorners GrowCorners(const SquareCentreTable& squares) const;
   ConfirmedCorners ConfirmCorners(const SquareCentreTable& squares, int64_t margin) const;
@@ -82,7 +87,9 @@ class CChessboardGridLocator {
   std::optional<GridSize> size_;
   GridShape shape_;
   CChessboardSquareExtractor extractor_;
+  ExtractorSet extractors_{extractor_};  // for the threads of whole-image work
   NeighbourSearch search_;
+  NeighbourSearchCrew searches_;
   std::optional<PointTable2D> result_;
 };
 
@@ -95,19 +102,27 @@ std::optional<PointTable2D> CChessboardGridLocator::Locate() {
   return std::move(result_);
 }
 
-SquareList CChessboardGridLocator::BuildSquareList(Polarity polarity, int64_t iterationCount) {
+SquareList CChessboardGridLocator::BuildSquareList(CChessboardSquareExtractor& extractor, Polarity polarity,
+                                                   int64_t iterationCount) {
   SquareQuery query = {.polarity = polarity, .iterationCount = iterationCount};
-  SquareList squares = extractor_.ExtractSquares(image_, {}, query);
+  SquareList squares = extractor.ExtractSquares(image_, {}, query);
   if (squares.size() >= kFewestSquares)
     return squares;
   query.splitAtMedian = true;
-  SquareList others = extractor_.ExtractSquares(image_, {}, query);
+  SquareList others = extractor.ExtractSquares(image_, {}, query);
   return others.size() > squares.size() ? others : squares;
 }
 
+// The two colours side by side.
 std::optional<ChessboardSquare> CChessboardGridLocator::FindSeed(int64_t iterationCount, SeedChoice choice) {
-  return SelectSeedSquare(BuildSquareList(Polarity::Bright, iterationCount),
-                          BuildSquareList(Polarity::Dark, iterationCount), choice);
+  constexpr Polarity kPolarities[] = {Polarity::Bright, Polarity::Dark};
+  SquareList squares[std::size(kPolarities)];
+  const ThreadCrew crew(std::ssize(kPolarities));
+  extractors_.Prepare(crew.threadCount());
+  crew.Run(std::ssize(kPolarities), [&](int64_t thread, int64_t i) {
+    squares[i] = BuildSquareList(extractors_[thread], kPolarities[i], iterationCount);
+  });
+  return SelectSeedSquare(squares[0], squares[1], choice);
 }
 
 ConfirmedCorners CChessboardGridLocator::GrowCorners(const SquareCentreTable& squares) const {
@@ -133,7 +148,7 @@ ConfirmedCorners CChessboardGridLocator::ConfirmCorners(const SquareCentreTable&
 bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed) {
   if (!seed)
     return false;
-  SquareLattice lattice = GrowSquareLattice(search_, *seed);
+  SquareLattice lattice = GrowSquareLattice(searches_, *seed);
   if (lattice.empty())
     return false;
   const SquareCentreTable squares = lattice.BuildSquareCentreTable();
@@ -148,7 +163,7 @@ bool CChessboardGridLocator::TrySeed(const std::optional<ChessboardSquare>& seed
 // The last resort needs only one square of the board. The corners grow from there, each predicted by earlier
 // ones.
 bool CChessboardGridLocator::TryPatches() {
-  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractor_);
+  std::vector<BoardPatch> patches = FindBoardPatches(image_, extractors_);
   for (int attempt = 0; attempt < kMostPatchesTried && !patches.empty(); ++attempt) {
     const ConfirmedCorners confirmed = GrowCorners(patches.front().Squares());
     if (size_ ? OfferFullGrid(FullGridFromCorners(image_, confirmed, *size_))

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "grid/chessboard/corner_pattern.h"
+#include "grid/chessboard/thread_crew.h"
 #include "grid/chessboard/work_image.h"
 #include "grid/common/bucket_grid.h"
 #include "grid/kernels/min_max_filter.h"
@@ -107,19 +110,34 @@ void ThresholdLocally(const core::ImageBufferInfo& image, const core::ImageBuffe
   filter.ThresholdFilterResidual(destination, 1, Residual::Bright);
 }
 
-std::vector<BoardPatch> FindPatchesAtHalfScale(const core::ImageBufferInfo& image,
-                                               CChessboardSquareExtractor& extractor) {
-  if (std::min(image.width, image.height) < 2 * kSmallestImageSide)
-    return {};
-  WorkImage storage(core::SampleType::UInt8);
-  const core::ImageBufferInfo& halved = storage.Resize(image.width / 2, image.height / 2);
-  image::Halve(image, halved);
-  std::vector<BoardPatch> patches = FindBoardPatches(halved, extractor);
-  for (BoardPatch& patch : patches) {
-    patch.centre = 2 * patch.centre + Point2d{0.5, 0.5};
-    patch.axes = {2 * patch.axes.column, 2 * patch.axes.row};
+// The image, halved again and again while it is large enough, each with its local threshold.
+struct ScaleLevel {
+  WorkImage halved{core::SampleType::UInt8};  // unused at the first level
+  WorkImage twoToneStorage{core::SampleType::UInt8};
+  const core::ImageBufferInfo* image = nullptr;
+  const core::ImageBufferInfo* twoTone = nullptr;
+};
+
+std::deque<ScaleLevel> ScaleLevels(const core::ImageBufferInfo& image) {
+  std::deque<ScaleLevel> levels(1);
+  levels.front().image = &image;
+  for (const core::ImageBufferInfo* last = &image;
+       std::min(last->width, last->height) >= 2 * kSmallestImageSide;) {
+    ScaleLevel& level = levels.emplace_back();
+    level.image = &level.halved.Resize(last->width / 2, last->height / 2);
+    image::Halve(*last, *level.image);
+    last = level.image;
   }
-  return patches;
+  for (ScaleLevel& level : levels)
+    level.twoTone = &level.twoToneStorage.Resize(level.image->width, level.image->height);
+  return levels;
+}
+
+// A patch found at half of this scale.
+BoardPatch Doubled(BoardPatch patch) {
+  patch.centre = 2 * patch.centre + Point2d{0.5, 0.5};
+  patch.axes = {2 * patch.axes.column, 2 * patch.axes.row};
+  return patch;
 }
 
 }  // namespace
@@ -133,17 +151,41 @@ SquareCentreTable BoardPatch::Squares() const {
   return squares;
 }
 
-std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image,
-                                         CChessboardSquareExtractor& extractor) {
-  std::vector<BoardPatch> patches = FindPatchesAtHalfScale(image, extractor);
-  WorkImage storage(core::SampleType::UInt8);
-  const core::ImageBufferInfo& twoTone = storage.Resize(image.width, image.height);
-  ThresholdLocally(image, twoTone);
+std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image, ExtractorSet& extractors) {
+  std::deque<ScaleLevel> levels = ScaleLevels(image);
   // Glare joins the bright squares and spreading ink the dark ones, so each colour is searched alone.
+  struct Query {
+    Polarity polarity;
+    int64_t iterationCount;
+  };
+  std::vector<Query> queries;
   for (const Polarity polarity : {Polarity::Dark, Polarity::Bright}) {
-    for (const int64_t iterationCount : kIterationCounts) {
-      const SquareQuery query = {.polarity = polarity, .iterationCount = iterationCount, .grey = 0};
-      AddPatchesAmong(extractor.ExtractSquares(twoTone, {}, query), image, patches);
+    for (const int64_t iterationCount : kIterationCounts)
+      queries.push_back({polarity, iterationCount});
+  }
+  const int64_t levelCount = std::ssize(levels);
+  const int64_t jobCount = levelCount * std::ssize(queries);
+  const ThreadCrew crew(jobCount);
+  extractors.Prepare(crew.threadCount());
+  crew.Run(levelCount,
+           [&](int64_t, int64_t level) { ThresholdLocally(*levels[level].image, *levels[level].twoTone); });
+  std::vector<std::vector<BoardPatch>> found(jobCount);
+  crew.Run(jobCount, [&](int64_t thread, int64_t job) {
+    const ScaleLevel& level = levels[job / std::ssize(queries)];
+    const Query query = queries[job % std::ssize(queries)];
+    const SquareQuery squares = {
+        .polarity = query.polarity, .iterationCount = query.iterationCount, .grey = 0};
+    AddPatchesAmong(extractors[thread].ExtractSquares(*level.twoTone, {}, squares), *level.image, found[job]);
+  });
+
+  // The smallest scale first, each patch doubled once for every scale above its own.
+  std::vector<BoardPatch> patches;
+  for (int64_t level = levelCount - 1; level >= 0; --level) {
+    for (BoardPatch& patch : patches)
+      patch = Doubled(patch);
+    for (int64_t query = 0; query < std::ssize(queries); ++query) {
+      const std::vector<BoardPatch>& own = found[level * std::ssize(queries) + query];
+      patches.insert(patches.end(), own.begin(), own.end());
     }
   }
   return patches;

@@ -20,8 +20,8 @@ struct BoardPatch {
 };
 
 // Thresholds locally and at several scales, and so finds boards that are small, dim, noisy or outnumbered by
-// clutter, where the most typical blob of one threshold is no square of theirs. Large squares come first.
-std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image,
-                                         CChessboardSquareExtractor& extractor);
+// clutter, where the most typical blob of one threshold is no square of theirs. Large squares come first. The
+// scales and colours are searched side by side.
+std::vector<BoardPatch> FindBoardPatches(const core::ImageBufferInfo& image, ExtractorSet& extractors);
 
 }  // namespace qvl::cal::grid

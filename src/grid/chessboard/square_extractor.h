@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "foundation/bindings/blob_analysis.h"
@@ -33,6 +34,8 @@ class CChessboardSquareExtractor {
  public:
   explicit CChessboardSquareExtractor(double areaLimit) : areaLimit_(areaLimit) {}
 
+  double areaLimit() const { return areaLimit_; }
+
   // `offset` is the position of the 8-bit `window` within the whole image.
   SquareList ExtractSquares(const core::ImageBufferInfo& window, Point2d offset, const SquareQuery& query);
 
@@ -48,6 +51,24 @@ class CChessboardSquareExtractor {
   WorkImage separated_{core::SampleType::UInt8};
   WorkImage basins_{core::SampleType::UInt8};
   WorkImage binary_{core::SampleType::Binary};
+};
+
+// An extractor for each thread of a crew: the first is lent, the others are made on first need and then stay.
+class ExtractorSet {
+ public:
+  explicit ExtractorSet(CChessboardSquareExtractor& own) : own_(own) {}
+
+  // On the caller's thread, so that a report of the making reaches it.
+  void Prepare(int64_t threads) {
+    while (std::ssize(spares_) < threads - 1)
+      spares_.emplace_back(own_.areaLimit());
+  }
+
+  CChessboardSquareExtractor& operator[](int64_t thread) { return thread == 0 ? own_ : spares_[thread - 1]; }
+
+ private:
+  CChessboardSquareExtractor& own_;
+  std::deque<CChessboardSquareExtractor> spares_;  // a deque never moves them
 };
 
 }  // namespace qvl::cal::grid

@@ -250,23 +250,33 @@ SquareCentreTable SquareLattice::WalkWindow(const GridPlacement& window) const {
   return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column), std::move(links)};
 }
 
-SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare& seed) {
+// The squares that wait in the queue are visited before any that their searches add, and whether one is a
+// repeat depends only on the centres visited before it. So all that wait are searched side by side, and then
+// taken in the queue's order.
+SquareLattice GrowSquareLattice(NeighbourSearchCrew& searches, const ChessboardSquare& seed) {
   SquareLattice lattice;
-  std::queue<ChessboardSquare> queue;
-  if (auto start = search.DescribeSeed(seed))
-    queue.push(std::move(*start));
+  std::vector<ChessboardSquare> queue;
+  if (auto start = searches.own().DescribeSeed(seed))
+    queue.push_back(std::move(*start));
 
   CentreIndex visited;
-  for (; !queue.empty(); queue.pop()) {
-    const ChessboardSquare& square = queue.front();
-    if (visited.Nearest(square.centre, SamenessRadius(square)))
-      continue;
-    visited.Add(square.centre);
+  while (!queue.empty()) {
+    std::vector<ChessboardSquare> fresh;
+    for (ChessboardSquare& square : queue) {
+      if (visited.Nearest(square.centre, SamenessRadius(square)))
+        continue;
+      visited.Add(square.centre);
+      fresh.push_back(std::move(square));
+    }
+    queue.clear();
 
-    if (auto neighbours = search.SearchSquareNeighbours(square)) {
-      lattice.AddSquareToLattice(square, *neighbours);
-      for (ChessboardSquare& neighbour : *neighbours)
-        queue.push(std::move(neighbour));
+    std::vector<std::optional<SquareList>> answers = searches.SearchEach(fresh);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      if (!answers[i])
+        continue;
+      lattice.AddSquareToLattice(fresh[i], *answers[i]);
+      for (ChessboardSquare& neighbour : *answers[i])
+        queue.push_back(std::move(neighbour));
     }
   }
   return lattice;

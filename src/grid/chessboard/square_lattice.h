@@ -9,7 +9,7 @@
 #include "foundation/table2d.h"
 #include "grid/chessboard/centre_index.h"
 #include "grid/chessboard/grid_placement.h"
-#include "grid/chessboard/neighbour_search.h"
+#include "grid/chessboard/neighbour_search_crew.h"
 #include "grid/chessboard/square.h"
 #include "grid/common/lattice_turn.h"
 
@@ -78,6 +78,6 @@ class SquareLattice {
 };
 
 // Walks breadth first from the seed to every square of its board that the search accepts.
-SquareLattice GrowSquareLattice(NeighbourSearch& search, const ChessboardSquare& seed);
+SquareLattice GrowSquareLattice(NeighbourSearchCrew& searches, const ChessboardSquare& seed);
 
 }  // namespace qvl::cal::grid

@@ -3,7 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/api_test.h"
@@ -298,4 +305,153 @@ TEST_F(ChessboardTest, DoesNotDependOnTheNumberOfThreads) {
 }
 
 }  // namespace
+// The corners of these boards were recorded once. A change that only makes the search faster keeps them.
+struct PinnedBoard {
+  std::string name;
+  SceneSetup setup;
+  Pattern pattern;
+  Exposure exposure = kExposure;
+  bool partial = false;
+  int64_t shape = Q_RECTANGLE;
+};
+
+std::vector<PinnedBoard> PinnedBoards() {
+  std::vector<PinnedBoard> boards;
+  for (const auto& [side, roll, tilt] : {std::tuple(30.0, 0.0, 0.0),
+                                         {30, 45, 35},
+                                         {30, 100, 20},
+                                         {20, 200, 50},
+                                         {12, 290, 30},
+                                         {8, 30, 15},
+                                         {16, 10, 25},
+                                         {28, 10, 25}}) {
+    std::ostringstream name;
+    name << "side " << side << " roll " << roll << " tilt " << tilt;
+    boards.push_back({name.str(), Camera(side, roll, tilt), Chessboard(kBoard)});
+  }
+  const struct {
+    const char* name;
+    Pattern pattern;
+    Exposure exposure;
+  } exposures[] = {
+      {"perfect", Chessboard(kBoard), {.ink = 0, .paper = 255}},
+      {"blurred", Chessboard(kBoard), {.blur = 3, .noise = 2}},
+      {"noisy", Chessboard(kBoard), {.blur = 1, .noise = 20}},
+      {"dim", Chessboard(kBoard), {.blur = 1, .noise = 1, .ink = 10, .paper = 25}},
+      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 40, .paper = 500}},
+      {"negative", Chessboard(kBoard, 0.5), {.blur = 1, .ink = 220, .paper = 30}},
+      {"among blocks", AmongBlocks(Chessboard(kBoard)), kExposure},
+  };
+  SceneSetup small = Camera(20);
+  small.width = small.height = 400;
+  for (const auto& [name, pattern, exposure] : exposures)
+    boards.push_back({name, small, pattern, exposure});
+  for (const double roll : {-30, -5, 25}) {
+    SceneSetup setup = Camera(14, roll);
+    setup.width = setup.height = 300;
+    boards.push_back({"plain, roll " + std::to_string(roll), setup, Chessboard(kBoard)});
+    boards.push_back({"among blocks, roll " + std::to_string(roll), setup, AmongBlocks(Chessboard(kBoard))});
+  }
+  for (const Vec3 centre : {kBoard.At(2.2, 3.1), kBoard.At(0.1, -0.2)})
+    boards.push_back(
+        {"covered at " + std::to_string(centre.x), Camera(), Covered(Chessboard(kBoard), centre, 13, 0.5)});
+  SceneSetup striped = Camera(14);
+  striped.width = striped.height = 300;
+  const Pattern shaded = [lit = Chessboard(kBoard)](Vec2 world) {
+    return lit(world) * (std::abs(world.x - kBoard.Centre().x) < kBoard.columnSpacing ? 1 : 0.35);
+  };
+  boards.push_back({"stripe of light", striped, AmongBlocks(shaded), {.blur = 1, .noise = 1, .ink = 0}});
+
+  boards.push_back({"partial, side 16", Camera(16), Chessboard(kBoard), kExposure, true});
+  constexpr GridLayout kLarge = {.rows = 16, .columns = 12};
+  const Pattern cut =
+      Covered(Covered(Chessboard(kLarge), kLarge.At(5.3, 4.6), 26, 0.6), kLarge.At(10.5, 9.2), 11, 0);
+  for (const auto& [side, roll] : {std::pair(24, 0), {20, 130}, {9, 250}}) {
+    SceneSetup setup = Camera(side, roll);
+    setup.grid = kLarge;
+    setup.lookAt = kLarge.At(8, 8);
+    boards.push_back({"partial, cut, side " + std::to_string(side), setup, cut, kExposure, true});
+  }
+  const Pattern wide = [plain = Chessboard(kBoard), wider = Chessboard({.rows = 6, .columns = 9})](
+                           Vec2 world) { return world.y > 20 && world.y < 80 ? wider(world) : plain(world); };
+  SceneSetup widened = Camera(20);
+  widened.lookAt = kBoard.At(3, 4);
+  boards.push_back({"partial, wider rows", widened, wide, kExposure, true});
+  boards.push_back({"partial, wider rows, free shape", widened, wide, kExposure, true, Q_FREE_SHAPE});
+
+  constexpr GridLayout kVideo = {.rows = 15, .columns = 20};
+  const SceneSetup video = {.width = 2448,
+                            .height = 2048,
+                            .focal = 2400,
+                            .distortion = 0.1,
+                            .tiltDegrees = 20,
+                            .rollDegrees = 5,
+                            .grid = kVideo};
+  boards.push_back({"2448 x 2048", video, Chessboard(kVideo)});
+  boards.push_back({"2448 x 2048, partial", video, Chessboard(kVideo), kExposure, true});
+  return boards;
+}
+
+using PinnedCorners = std::map<std::string, std::vector<double>>;  // pixel x, y and world x, y of each
+
+PinnedCorners ReadPinnedCorners(const std::string& path) {
+  PinnedCorners pinned;
+  std::ifstream file(path);
+  std::string line;
+  std::vector<double>* values = nullptr;
+  while (std::getline(file, line)) {
+    if (line.starts_with("board ")) {
+      values = &pinned[line.substr(6)];
+      continue;
+    }
+    std::istringstream words(line);
+    for (double value; values != nullptr && words >> value;)
+      values->push_back(value);
+  }
+  return pinned;
+}
+
+TEST_F(ChessboardTest, FindsThePinnedCornersOnAnyNumberOfThreads) {
+  const std::string path = std::string(QVL_TEST_SOURCE_DIR) + "/pinned_corners.txt";
+  const char* const rewrite = std::getenv("QVL_REWRITE_PINNED_CORNERS");
+  const PinnedCorners pinned = ReadPinnedCorners(path);
+  PinnedCorners found;
+  for (const PinnedBoard& board : PinnedBoards()) {
+    const Scene scene(board.setup);
+    const SceneImage picture = Render(scene, board.pattern, board.exposure);
+    QcalControlInt64(context_, Q_GRID_PARTIAL, board.partial ? Q_ENABLE : Q_DISABLE);
+    QcalControlInt64(context_, Q_GRID_SHAPE, board.shape);
+    for (const int64_t threads : {1, 0}) {
+      QvlSetThreadLimit(threads);
+      const bool calibrated = board.partial
+                                  ? Calibrate(picture.ToBuffer(), Q_UNKNOWN, Q_UNKNOWN)
+                                  : Calibrate(picture.ToBuffer(), scene.grid().rows, scene.grid().columns);
+      ASSERT_TRUE(calibrated) << board.name;
+      const PointPairs pairs = Recorded();
+      std::vector<double> values;
+      for (int64_t i = 0; i < pairs.size(); ++i)
+        values.insert(values.end(), {pairs.pixelX[i], pairs.pixelY[i], pairs.worldX[i], pairs.worldY[i]});
+      if (threads == 1)
+        found[board.name] = values;
+      const std::vector<double>& expected = rewrite != nullptr ? found[board.name] : pinned.at(board.name);
+      ASSERT_EQ(values.size(), expected.size()) << board.name << ", threads " << threads;
+      for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_NEAR(values[i], expected[i], 1e-9) << board.name << ", threads " << threads << ", value " << i;
+    }
+    QcalControlInt64(context_, Q_GRID_SHAPE, Q_RECTANGLE);
+  }
+  QvlSetThreadLimit(0);
+  if (rewrite == nullptr)
+    return;
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (const auto& [name, values] : found) {
+    std::fprintf(file, "board %s\n", name.c_str());
+    for (size_t i = 0; i < values.size(); i += 4)
+      std::fprintf(file, "%.17g %.17g %.17g %.17g\n", values[i], values[i + 1], values[i + 2], values[i + 3]);
+  }
+  std::fclose(file);
+  GTEST_SKIP() << "written anew: " << path;
+}
+
 }  // namespace qvl::test

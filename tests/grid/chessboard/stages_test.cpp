@@ -106,9 +106,10 @@ TEST(SquareLattice, GrowsOverAllInnerSquaresFromAnyOfThem) {
   const Picture picture;
   CChessboardSquareExtractor extractor(2000);
   NeighbourSearch search(picture.image(), extractor);
+  NeighbourSearchCrew searches(picture.image(), search, extractor.areaLimit());
   for (const auto& [column, polarity] : {std::pair(2.5, Polarity::Bright), {1.5, Polarity::Dark}}) {
     const SquareCentreTable squares =
-        GrowSquareLattice(search,
+        GrowSquareLattice(searches,
                           {.centre = picture.At(1.5, column), .polarity = polarity, .sizeA = 30, .sizeB = 42})
             .BuildSquareCentreTable();
     EXPECT_EQ(squares.originPolarity, Polarity::Dark);
