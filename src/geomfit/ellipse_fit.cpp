@@ -97,12 +97,15 @@ struct PrincipalForm {
   Point2d centre;
 };
 
-// Nothing unless the conic is clearly of the elliptic type.
+// Nothing unless the conic is clearly of the elliptic type. The u axis is the eigenvector of the quadratic
+// part for its larger eigenvalue, turned into [0, pi).
 std::optional<PrincipalForm> ToPrincipalAxes(const Conic& conic) {
   const auto [a, b, c, d, e, f] = conic;
   const double gap = SafeHypot(a - c, b);
-  PrincipalForm form{
-      .theta = std::atan2(b, a - c) / 2, .along = (a + c + gap) / 2, .across = (a + c - gap) / 2};
+  const double halfAngle = std::atan2(b, a - c) / 2;
+  PrincipalForm form{.theta = halfAngle < 0 ? halfAngle + std::numbers::pi : halfAngle,
+                     .along = (a + c + gap) / 2,
+                     .across = (a + c - gap) / 2};
   if (!(form.along * form.across > kFlattestEllipse * Square(a + c)))
     return std::nullopt;
 
@@ -123,15 +126,23 @@ double Fit(EllipseFitResult& ellipse, ConicMethod method, Points points, double 
     return kFailedFit;
   const FitFrame frame = ChooseFrame(*sample, method);
   const std::optional<CentredConic> centred = FitCentredConic(*sample, frame, method, throughPoints);
-  const std::optional<PrincipalForm> form = centred ? ToPrincipalAxes(centred->conic) : std::nullopt;
+  if (!centred)
+    return kFailedFit;
+  // The direct fit takes the conic's sign from its value at the origin of the points, the stable one from
+  // that at their centroid. Only the orientation that it reports depends on it, by a quarter turn.
+  Conic signedConic = centred->conic;
+  if (method == ConicMethod::Direct && DotProduct(signedConic, ConicTerms(-frame.origin)) > 0)
+    ScaleVector(signedConic, -1, signedConic);
+  const std::optional<PrincipalForm> form = ToPrincipalAxes(signedConic);
   if (!form)
     return kFailedFit;
 
   ellipse.error = (method == ConicMethod::Direct ? MeasureDirectError(*centred, *sample, frame)
                                                  : MeasureDistanceError(centred->conic, *sample)) /
                   scale;
+  // A rejected stable fit returns 0 and keeps its error in the record.
   if (!(form->level * form->along < 0))
-    return ellipse.error;
+    return method == ConicMethod::Direct ? ellipse.error : 0;
 
   const double alongAxis = std::sqrt(-form->level / form->along) / scale;
   const double acrossAxis = std::sqrt(-form->level / form->across) / scale;
