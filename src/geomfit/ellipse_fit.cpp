@@ -32,6 +32,39 @@ FitFrame ChooseFrame(const PointSample& sample, ConicMethod method) {
   return {sample.centroid, {unit, unit}};
 }
 
+// g(scale q + shift) as a conic in q.
+Conic Substitute(const Conic& g, double scale, Point2d shift) {
+  const auto [a, b, c, d, e, f] = g;
+  const double squared = scale * scale;
+  return {a * squared,
+          b * squared,
+          c * squared,
+          scale * (2 * a * shift.x + b * shift.y + d),
+          scale * (b * shift.x + 2 * c * shift.y + e),
+          DotProduct(g, ConicTerms(shift))};
+}
+
+// The direct fit moves its conic through the through-points in the frame of the points as they stand, in
+// units of their mean coordinate; the stable one in its own frame.
+std::optional<Conic> MoveThroughPoints(const Conic& frameConic, const PointSample& sample,
+                                       const FitFrame& frame, ConicMethod method, Points throughPoints) {
+  std::vector<Point2d> scaled;
+  if (method == ConicMethod::Reduced || throughPoints.empty()) {
+    for (const Point2d point : throughPoints)
+      scaled.push_back(frame.ScaleOffset(point - frame.origin));
+    return ProjectThroughPoints(frameConic, scaled);
+  }
+  const double meanCoordinate = (sample.centroid.x + sample.centroid.y) / 2;
+  const double scale = meanCoordinate / frame.unit.x;
+  const Point2d shift = -frame.ScaleOffset(frame.origin);
+  for (const Point2d point : throughPoints)
+    scaled.push_back(point / meanCoordinate);
+  const std::optional<Conic> moved = ProjectThroughPoints(Substitute(frameConic, scale, shift), scaled);
+  if (!moved)
+    return std::nullopt;
+  return Substitute(*moved, 1 / scale, -shift / scale);
+}
+
 struct CentredConic {
   Conic conic;       // over offsets from the centroid, in the units of the points
   Conic frameConic;  // the same in the fit's frame
@@ -49,10 +82,7 @@ std::optional<CentredConic> FitCentredConic(const PointSample& sample, const Fit
   if (!fit)
     return std::nullopt;
 
-  scaled.clear();
-  for (const Point2d point : throughPoints)
-    scaled.push_back(frame.ScaleOffset(point - frame.origin));
-  const std::optional<Conic> conic = ProjectThroughPoints(fit->conic, scaled);
+  const std::optional<Conic> conic = MoveThroughPoints(fit->conic, sample, frame, method, throughPoints);
   if (!conic || conic->back() == 0)
     return std::nullopt;
 

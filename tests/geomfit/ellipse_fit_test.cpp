@@ -234,8 +234,8 @@ PlainDirectFit FitDirectPlainly(Points points, double s, Points through = {}) {
 }
 
 // The library fits about the centroid, where the plain route works with the coordinates as they stand. Both
-// give the same ellipse, orientation included, to within the plain route's rounding, which grows with the
-// fourth power of the points' distance from the origin over the minor axis.
+// give the same ellipse, orientation included, also through a through-point, to within the plain route's
+// rounding, which grows with the fourth power of the points' distance from the origin over the minor axis.
 TEST(EllipseFits, TheDirectFitIsThePlainFitAboutTheCentroid) {
   for (const Ellipse truth :
        {kEllipse, Ellipse{{300, 20}, 40, 8, -70}, Ellipse{{5, 900}, 12, 11, 135},
@@ -244,10 +244,11 @@ TEST(EllipseFits, TheDirectFitIsThePlainFitAboutTheCentroid) {
       const std::vector<Point2d> points = WithNoise(truth.Arc(10, 250), noise);
       const double reach = 1 + std::hypot(truth.centre.x, truth.centre.y) / truth.semiMinor;
       const double bound = 1000 * std::numeric_limits<double>::epsilon() * Square(Square(reach));
-      for (const double s : {1.0, 0.25}) {
+      const std::vector<Point2d> through{truth.At(300) + Point2d{0.2, -0.1}};
+      for (const auto& [s, throughPoints] : {std::pair{1.0, Points{}}, {0.25, Points{}}, {1.0, through}}) {
         EllipseFitResult fit;
-        fit.FitEllipse(points, s);
-        const PlainDirectFit plain = FitDirectPlainly(points, s);
+        fit.FitEllipse(points, s, {}, throughPoints);
+        const PlainDirectFit plain = FitDirectPlainly(points, s, throughPoints);
         ASSERT_TRUE(fit.valid && plain.valid);
         const double size = plain.semiMajor;
         EXPECT_THAT(fit.centre, IsNearPoint(plain.centre, bound * size));
