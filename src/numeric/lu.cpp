@@ -62,15 +62,17 @@ bool Factorize(LuFactors& factors, std::vector<double>& weights) {
       weights[pivotRow] = weights[column];
       factors.parity = -factors.parity;
     }
-    if (lu[column][column] == 0) {
+    // A zero pivot ends the factorisation after its own column.
+    const bool zeroPivot = lu[column][column] == 0;
+    if (zeroPivot)
       lu[column][column] = kTinyPivot;
-      return false;
-    }
     // Below a pivot so small that its reciprocal is infinite, only a division keeps the factor finite.
     const double pivot = lu[column][column];
     const double reciprocal = 1 / pivot;
     for (int64_t row = column + 1; row < order; ++row)
       lu[row][column] = std::isfinite(reciprocal) ? lu[row][column] * reciprocal : lu[row][column] / pivot;
+    if (zeroPivot)
+      return false;
   }
   return true;
 }
