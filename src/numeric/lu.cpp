@@ -27,11 +27,13 @@ bool WeighRows(const CDenseMatrix& a, std::vector<double>& weights) {
   return true;
 }
 
-// Subtracts from a column what the earlier columns account for.
+// Subtracts from a column what the earlier columns account for, summed first.
 void ReduceColumn(CDenseMatrix& lu, int64_t column) {
   for (int64_t row = 0; row < lu.rows(); ++row) {
+    double sum = 0;
     for (int64_t k = 0; k < std::min(row, column); ++k)
-      lu[row][column] -= lu[row][k] * lu[k][column];
+      sum += lu[row][k] * lu[k][column];
+    lu[row][column] -= sum;
   }
 }
 
