@@ -32,6 +32,39 @@ FitFrame ChooseFrame(const PointSample& sample, ConicMethod method) {
   return {sample.centroid, {unit, unit}};
 }
 
+// g(scale q + shift) as a conic in q.
+Conic Substitute(const Conic& g, double scale, Point2d shift) {
+  const auto [a, b, c, d, e, f] = g;
+  const double squared = scale * scale;
+  return {a * squared,
+          b * squared,
+          c * squared,
+          scale * (2 * a * shift.x + b * shift.y + d),
+          scale * (b * shift.x + 2 * c * shift.y + e),
+          DotProduct(g, ConicTerms(shift))};
+}
+
+// The direct fit moves its conic through the through-points in the frame of the points as they stand, in
+// units of their mean coordinate; the stable one in its own frame.
+std::optional<Conic> MoveThroughPoints(const Conic& frameConic, const PointSample& sample,
+                                       const FitFrame& frame, ConicMethod method, Points throughPoints) {
+  std::vector<Point2d> scaled;
+  if (method == ConicMethod::Reduced || throughPoints.empty()) {
+    for (const Point2d point : throughPoints)
+      scaled.push_back(frame.ScaleOffset(point - frame.origin));
+    return ProjectThroughPoints(frameConic, scaled);
+  }
+  const double meanCoordinate = (sample.centroid.x + sample.centroid.y) / 2;
+  const double scale = meanCoordinate / frame.unit.x;
+  const Point2d shift = -frame.ScaleOffset(frame.origin);
+  for (const Point2d point : throughPoints)
+    scaled.push_back(point / meanCoordinate);
+  const std::optional<Conic> moved = ProjectThroughPoints(Substitute(frameConic, scale, shift), scaled);
+  if (!moved)
+    return std::nullopt;
+  return Substitute(*moved, 1 / scale, -shift / scale);
+}
+
 struct CentredConic {
   Conic conic;       // over offsets from the centroid, in the units of the points
   Conic frameConic;  // the same in the fit's frame
@@ -49,10 +82,7 @@ std::optional<CentredConic> FitCentredConic(const PointSample& sample, const Fit
   if (!fit)
     return std::nullopt;
 
-  scaled.clear();
-  for (const Point2d point : throughPoints)
-    scaled.push_back(frame.ScaleOffset(point - frame.origin));
-  const std::optional<Conic> conic = ProjectThroughPoints(fit->conic, scaled);
+  const std::optional<Conic> conic = MoveThroughPoints(fit->conic, sample, frame, method, throughPoints);
   if (!conic || conic->back() == 0)
     return std::nullopt;
 
@@ -97,12 +127,15 @@ struct PrincipalForm {
   Point2d centre;
 };
 
-// Nothing unless the conic is clearly of the elliptic type.
+// Nothing unless the conic is clearly of the elliptic type. The u axis is the eigenvector of the quadratic
+// part for its larger eigenvalue, turned into [0, pi).
 std::optional<PrincipalForm> ToPrincipalAxes(const Conic& conic) {
   const auto [a, b, c, d, e, f] = conic;
   const double gap = SafeHypot(a - c, b);
-  PrincipalForm form{
-      .theta = std::atan2(b, a - c) / 2, .along = (a + c + gap) / 2, .across = (a + c - gap) / 2};
+  const double halfAngle = std::atan2(b, a - c) / 2;
+  PrincipalForm form{.theta = halfAngle < 0 ? halfAngle + std::numbers::pi : halfAngle,
+                     .along = (a + c + gap) / 2,
+                     .across = (a + c - gap) / 2};
   if (!(form.along * form.across > kFlattestEllipse * Square(a + c)))
     return std::nullopt;
 
@@ -123,15 +156,23 @@ double Fit(EllipseFitResult& ellipse, ConicMethod method, Points points, double 
     return kFailedFit;
   const FitFrame frame = ChooseFrame(*sample, method);
   const std::optional<CentredConic> centred = FitCentredConic(*sample, frame, method, throughPoints);
-  const std::optional<PrincipalForm> form = centred ? ToPrincipalAxes(centred->conic) : std::nullopt;
+  if (!centred)
+    return kFailedFit;
+  // The direct fit takes the conic's sign from its value at the origin of the points, the stable one from
+  // that at their centroid. Only the orientation that it reports depends on it, by a quarter turn.
+  Conic signedConic = centred->conic;
+  if (method == ConicMethod::Direct && DotProduct(signedConic, ConicTerms(-frame.origin)) > 0)
+    ScaleVector(signedConic, -1, signedConic);
+  const std::optional<PrincipalForm> form = ToPrincipalAxes(signedConic);
   if (!form)
     return kFailedFit;
 
   ellipse.error = (method == ConicMethod::Direct ? MeasureDirectError(*centred, *sample, frame)
                                                  : MeasureDistanceError(centred->conic, *sample)) /
                   scale;
+  // A rejected stable fit returns 0 and keeps its error in the record.
   if (!(form->level * form->along < 0))
-    return ellipse.error;
+    return method == ConicMethod::Direct ? ellipse.error : 0;
 
   const double alongAxis = std::sqrt(-form->level / form->along) / scale;
   const double acrossAxis = std::sqrt(-form->level / form->across) / scale;

@@ -15,7 +15,9 @@ struct EllipseFitResult : FitResult {
   double semiMajorAxis = 0;
   double semiMinorAxis = 0;
   Point2d centre;
-  double theta = 0;  // of the major axis, in radians from the x axis towards the y axis
+  // Of the major axis, in radians from the x axis towards the y axis: in [0, pi) where the direct fit's conic
+  // is positive at the origin of the points, else in [pi/2, 3 pi/2).
+  double theta = 0;
 
   // Always the whole ellipse, in radians.
   double startAngle = 0;
@@ -30,7 +32,8 @@ struct EllipseFitResult : FitResult {
   double FitEllipse(Points points, double scale, PointRange range = {}, Points throughPoints = {});
 
   // Scales each axis by its own spread, and solves a smaller problem. The error is the RMS distance from the
-  // points to the ellipse, to first order.
+  // points to the ellipse, to first order. A conic of the elliptic type without real points returns 0, its
+  // error staying in the record.
   double FitEllipseStable(Points points, double scale, PointRange range = {}, Points throughPoints = {});
 
   // Judges by the range's first, middle and last point, and stores the vertices that the arc passes.

@@ -63,8 +63,7 @@ void FillMatrix(CDenseMatrix& m, double value) { std::ranges::fill(m.Elements(),
 
 void SetIdentity(CDenseMatrix& m) {
   FillMatrix(m, 0);
-  for (int64_t i = 0; i < m.DiagonalLength(); ++i)
-    m[i][i] = 1;
+  ForEachDiagonalPosition(m, [&](int64_t index) { m.Elements()[index] = 1; });
 }
 
 void GetMatrixRow(const CDenseMatrix& m, int64_t row, VectorView values) {

@@ -39,6 +39,16 @@ class CDenseMatrix {
   int64_t cols_ = 0;
 };
 
+// The diagonal positions of a matrix: the flat indices 0, cols + 1, 2 (cols + 1), ... below its element
+// count. For a square matrix they are the elements (i, i); a matrix that is taller than wide has more of them
+// as soon as the stride wraps into its later rows.
+template <typename Visit>
+void ForEachDiagonalPosition(const CDenseMatrix& m, Visit visit) {
+  const int64_t count = std::ssize(m.Elements());
+  for (int64_t index = 0; index < count; index += m.cols() + 1)
+    visit(index);
+}
+
 // The functions below give an output matrix its shape, and it may be one of the operands. An output vector
 // must already have its length. The operands' shapes must fit each other: they are not compared.
 

@@ -8,18 +8,14 @@ namespace {
 template <typename Element>
 void WriteDiagonal(CDenseMatrix& m, Element element) {
   const VectorView elements = m.Elements();
-  for (int64_t i = 0; i < m.DiagonalLength(); ++i) {
-    const int64_t index = i * (m.cols() + 1);
-    elements[index] = element(index);
-  }
+  ForEachDiagonalPosition(m, [&](int64_t index) { elements[index] = element(index); });
 }
 
 void ClearOffDiagonal(CDenseMatrix& m) {
-  for (int64_t row = 0; row < m.rows(); ++row) {
-    for (int64_t column = 0; column < m.cols(); ++column) {
-      if (column != row)
-        m[row][column] = 0;
-    }
+  const VectorView elements = m.Elements();
+  for (int64_t index = 0; index < std::ssize(elements); ++index) {
+    if (index % (m.cols() + 1) != 0)
+      elements[index] = 0;
   }
 }
 
@@ -105,8 +101,7 @@ void MultiplyDiagonalVector(const CDenseMatrix& d, ConstVectorView x, VectorView
 
 double DiagonalDeterminant(const CDenseMatrix& d) {
   double product = 1;
-  for (int64_t i = 0; i < d.DiagonalLength(); ++i)
-    product *= d[i][i];
+  ForEachDiagonalPosition(d, [&](int64_t index) { product *= d.Elements()[index]; });
   return product;
 }
 

@@ -27,11 +27,13 @@ bool WeighRows(const CDenseMatrix& a, std::vector<double>& weights) {
   return true;
 }
 
-// Subtracts from a column what the earlier columns account for.
+// Subtracts from a column what the earlier columns account for, summed first.
 void ReduceColumn(CDenseMatrix& lu, int64_t column) {
   for (int64_t row = 0; row < lu.rows(); ++row) {
+    double sum = 0;
     for (int64_t k = 0; k < std::min(row, column); ++k)
-      lu[row][column] -= lu[row][k] * lu[k][column];
+      sum += lu[row][k] * lu[k][column];
+    lu[row][column] -= sum;
   }
 }
 
@@ -62,15 +64,17 @@ bool Factorize(LuFactors& factors, std::vector<double>& weights) {
       weights[pivotRow] = weights[column];
       factors.parity = -factors.parity;
     }
-    if (lu[column][column] == 0) {
+    // A zero pivot ends the factorisation after its own column.
+    const bool zeroPivot = lu[column][column] == 0;
+    if (zeroPivot)
       lu[column][column] = kTinyPivot;
-      return false;
-    }
     // Below a pivot so small that its reciprocal is infinite, only a division keeps the factor finite.
     const double pivot = lu[column][column];
     const double reciprocal = 1 / pivot;
     for (int64_t row = column + 1; row < order; ++row)
       lu[row][column] = std::isfinite(reciprocal) ? lu[row][column] * reciprocal : lu[row][column] / pivot;
+    if (zeroPivot)
+      return false;
   }
   return true;
 }

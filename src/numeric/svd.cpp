@@ -18,14 +18,19 @@ struct DiagonalExtremes {
   double largest = 0;
 };
 
+// Over the positions 0, rows + 1, 2 (rows + 1), ... below the element count: the diagonal of a square matrix.
+// The index is that of the position in this sequence.
 DiagonalExtremes FindDiagonalExtremes(const CDenseMatrix& m) {
-  if (m.DiagonalLength() == 0)
+  const ConstVectorView elements = m.Elements();
+  if (elements.empty())
     return {};
-  DiagonalExtremes extremes{0, m[0][0], m[0][0]};
-  for (int64_t i = 1; i < m.DiagonalLength(); ++i) {
-    extremes.largest = std::max(extremes.largest, m[i][i]);
-    if (m[i][i] < extremes.smallest) {
-      extremes.smallest = m[i][i];
+  DiagonalExtremes extremes{0, elements[0], elements[0]};
+  const int64_t stride = m.rows() + 1;
+  for (int64_t i = 1; i * stride < std::ssize(elements); ++i) {
+    const double value = elements[i * stride];
+    extremes.largest = std::max(extremes.largest, value);
+    if (value < extremes.smallest) {
+      extremes.smallest = value;
       extremes.smallestIndex = i;
     }
   }

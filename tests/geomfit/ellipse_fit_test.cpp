@@ -1,5 +1,8 @@
 #include "geomfit/ellipse_fit.h"
 
+#include <limits>
+#include <numbers>
+
 #include "geomfit/small_matrix.h"
 #include "numeric/scalar.h"
 #include "shapes.h"
@@ -162,6 +165,131 @@ TEST(EllipseFits, TheDirectErrorWeighsTheCrossTermByAQuarter) {
                     CrossTermGain(fit.semiMajorAxis, fit.semiMinorAxis, fit.theta),
                 1e-9)
         << degrees;
+  }
+}
+
+// The direct fit as first written: the points scaled by the reciprocal of their mean coordinate, not centred,
+// the conic made -1 at the origin of that frame and its axes found from the eigenvector of its quadratic
+// part. The least eigenvalue is refined in the same way as by the library.
+struct PlainDirectFit {
+  bool valid = false;
+  double error = 0, semiMajor = 0, semiMinor = 0, theta = 0;
+  Point2d centre;
+};
+
+PlainDirectFit FitDirectPlainly(Points points, double s, Points through = {}) {
+  const double n = static_cast<double>(points.size());
+  double sum = 0;
+  for (const Point2d p : points)
+    sum += p.x + p.y;
+  const double k = 2 * n / sum;
+  const double h = 1 / (k * s);
+  CDenseMatrix design(std::ssize(points), 6);
+  for (int64_t i = 0; i < design.rows(); ++i) {
+    const double x = k * points[i].x, y = k * points[i].y;
+    const std::array row{x * x, x * y, y * y, x, y, 1.0};
+    std::ranges::copy(row, design[i].begin());
+  }
+  CDenseMatrix scatter, m;
+  ProductAtB(design, design, scatter);
+  EXPECT_TRUE(InvertGaussJordan(scatter, m));
+  ApplyEllipseConstraint(m);
+  const double mu = RefineLeastEigenvalue(m, CubicEigenvalues(m));
+  std::array<double, 6> a = LeftNullVector6(m, mu);
+  for (const Point2d p : through) {
+    const double x = k * p.x, y = k * p.y;
+    const std::array q{x * x, x * y, y * y, x, y, 1.0};
+    const double t = DotProduct(a, q) / DotProduct(q, q);
+    for (int i = 0; i < 6; ++i)
+      a[i] -= t * q[i];
+  }
+  const double toF = -1 / a[5];
+  for (double& value : a)
+    value *= toF;
+  const auto [A, B, C, D, E, F] = a;
+  const double halfB = B / 2;
+  const double disc = A * A - 2 * A * C + 4 * halfB * halfB + C * C;
+  const double l1 = (A + C + std::sqrt(disc)) / 2, l2 = (A + C - std::sqrt(disc)) / 2;
+  const double length = std::hypot(halfB, A - l1);
+  const Point2d e = length == 0 ? Point2d{1, 0} : Point2d{halfB, -(A - l1)} / length;
+  PlainDirectFit fit{.theta = std::atan2(e.y, e.x)};
+  const double d1 = D * e.x + E * e.y, d2 = E * e.x - D * e.y;
+  const double levelF = F - d1 * d1 / (4 * l1) - d2 * d2 / (4 * l2);
+  fit.error = std::sqrt(((halfB * halfB - 4 * A * C) / mu) / n) * h;
+  const double u1 = levelF / l1, u2 = levelF / l2;
+  if (levelF * l1 >= 0 || -u1 < 0 || -u2 < 0)
+    return fit;
+  if (-u1 <= -u2) {
+    fit.theta += std::numbers::pi / 2;
+    fit.semiMajor = std::sqrt(-u2) * h;
+    fit.semiMinor = std::sqrt(-u1) * h;
+  } else {
+    fit.semiMajor = std::sqrt(-u1) * h;
+    fit.semiMinor = std::sqrt(-u2) * h;
+  }
+  const double c1 = -d1 / (2 * l1), c2 = -d2 / (2 * l2);
+  fit.centre = Point2d{c1 * e.x - c2 * e.y, c1 * e.y + c2 * e.x} * h;
+  fit.valid = true;
+  return fit;
+}
+
+// The library fits about the centroid, where the plain route works with the coordinates as they stand. Both
+// give the same ellipse, orientation included, also through a through-point, to within the plain route's
+// rounding, which grows with the fourth power of the points' distance from the origin over the minor axis.
+TEST(EllipseFits, TheDirectFitIsThePlainFitAboutTheCentroid) {
+  for (const Ellipse truth :
+       {kEllipse, Ellipse{{300, 20}, 40, 8, -70}, Ellipse{{5, 900}, 12, 11, 135},
+        Ellipse{{60, 60}, 30, 29, 10}, Ellipse{{10, 10}, 40, 30, 30}, Ellipse{{20, 5}, 40, 30, -50}}) {
+    for (const double noise : {0.01, 0.3}) {
+      const std::vector<Point2d> points = WithNoise(truth.Arc(10, 250), noise);
+      const double reach = 1 + std::hypot(truth.centre.x, truth.centre.y) / truth.semiMinor;
+      const double bound = 1000 * std::numeric_limits<double>::epsilon() * Square(Square(reach));
+      const std::vector<Point2d> through{truth.At(300) + Point2d{0.2, -0.1}};
+      for (const auto& [s, throughPoints] : {std::pair{1.0, Points{}}, {0.25, Points{}}, {1.0, through}}) {
+        EllipseFitResult fit;
+        fit.FitEllipse(points, s, {}, throughPoints);
+        const PlainDirectFit plain = FitDirectPlainly(points, s, throughPoints);
+        ASSERT_TRUE(fit.valid && plain.valid);
+        const double size = plain.semiMajor;
+        EXPECT_THAT(fit.centre, IsNearPoint(plain.centre, bound * size));
+        EXPECT_NEAR(fit.semiMajorAxis, plain.semiMajor, bound * size);
+        EXPECT_NEAR(fit.semiMinorAxis, plain.semiMinor, bound * size);
+        EXPECT_NEAR(fit.theta, plain.theta, bound);
+      }
+    }
+  }
+}
+
+TEST(EllipseFits, TurnTheOrientationOfTheMajorAxisAsTheirConicsAre) {
+  const auto theta = [](auto fitter, const Ellipse& ellipse) {
+    EllipseFitResult fit;
+    (fit.*fitter)(ellipse.Arc(0, 300), 1, {}, {});
+    EXPECT_TRUE(fit.valid);
+    return fit.theta;
+  };
+  const double pi = std::numbers::pi;
+  EXPECT_NEAR(theta(&EllipseFitResult::FitEllipse, kEllipse), pi / 6, 1e-9);
+  EXPECT_NEAR(theta(&EllipseFitResult::FitEllipse, Ellipse{{10, 10}, 40, 30, 30}), 7 * pi / 6, 1e-9);
+  EXPECT_NEAR(theta(&EllipseFitResult::FitEllipseStable, kEllipse), 7 * pi / 6, 1e-9);
+  EXPECT_NEAR(theta(&EllipseFitResult::FitEllipseStable, Ellipse{{50, 40}, 20, 10, 150}), 5 * pi / 6, 1e-9);
+}
+
+// The error is the plain formula's, but taken with the conic made -1 at the centroid and over the points'
+// spread; the plain route's conic is -1 at the origin and its unit the mean coordinate, which makes a poor
+// fit near the origin look almost exact, and one whose mean coordinate is negative give a negative error.
+TEST(EllipseFits, TheDirectErrorIsTheSameWhereverThePointsLie) {
+  const std::vector<Point2d> arc = WithNoise(Ellipse{{0, 0}, 20, 10, 30}.Arc(10, 250), 0.3);
+  EllipseFitResult fit;
+  const double error = fit.FitEllipse(arc, 1);
+  ASSERT_TRUE(fit.valid);
+  EXPECT_GT(error, 0.1);
+  for (const Point2d shift : {Point2d{1, 1}, Point2d{50, 40}, Point2d{-60, -80}, Point2d{900, -300}}) {
+    std::vector<Point2d> moved;
+    for (const Point2d point : arc)
+      moved.push_back(point + shift);
+    EllipseFitResult movedFit;
+    EXPECT_NEAR(movedFit.FitEllipse(moved, 1), error, 1e-6 * error) << shift.x;
+    EXPECT_THAT(movedFit.centre, IsNearPoint(fit.centre + shift, 1e-6));
   }
 }
 

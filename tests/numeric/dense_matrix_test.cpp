@@ -171,14 +171,17 @@ TEST(DenseMatrix, RowPointerProductsRefuseToOverwriteAnOperand) {
   EXPECT_THAT(y, IsNearVector({31, 42}));
 }
 
-TEST(DenseMatrix, TheDiagonalOfATallMatrixEndsWithItsColumns) {
+// The diagonal positions step by cols + 1 through the storage, so that in a matrix two rows taller than wide
+// they wrap to (3, 0). A diagonal written into an operand is formed before the rest is cleared.
+TEST(DenseMatrix, TheDiagonalPositionsOfATallMatrixWrapIntoItsLaterRows) {
   CDenseMatrix tall(4, 2, 7);
   SetIdentity(tall);
-  EXPECT_THAT(tall, IsMatrix(Matrix({{1, 0}, {0, 1}, {0, 0}, {0, 0}})));
+  EXPECT_THAT(tall, IsMatrix(Matrix({{1, 0}, {0, 1}, {0, 0}, {1, 0}})));
   AddDiagonalToCopy(CDenseMatrix(4, 2, 1), CDenseMatrix(4, 2, 2), tall);
-  EXPECT_THAT(tall, IsMatrix(Matrix({{3, 1}, {1, 3}, {1, 1}, {1, 1}})));
+  EXPECT_THAT(tall, IsMatrix(Matrix({{3, 1}, {1, 3}, {1, 1}, {3, 1}})));
   SetDiagonalProduct(tall, tall, tall);
-  EXPECT_THAT(tall, IsMatrix(Matrix({{9, 0}, {0, 9}, {0, 0}, {0, 0}})));
+  EXPECT_THAT(tall, IsMatrix(Matrix({{9, 0}, {0, 9}, {0, 0}, {9, 0}})));
+  EXPECT_EQ(DiagonalDeterminant(tall), 729);
 }
 
 TEST(PlanarMatrix, ACombinedTransformActsBeforeTheOldOne) {

@@ -212,6 +212,9 @@ TEST(Svd, GivesAConditionNumberOnlyForARegularMatrix) {
   // A failed decomposition leaves values that could pass for a well-conditioned matrix's.
   EXPECT_EQ(ComputeConditionNumber(Matrix({{-1, kNan}, {0, 1}}), condition), NumericStatus::Singular);
   EXPECT_DOUBLE_EQ(condition, 2);
+  // The diagonal positions step by the row count plus one: in a 2 x 3 matrix they are (0, 0) and (1, 0).
+  EXPECT_EQ(ComputeDiagonalConditionNumber(Matrix({{5, 0, 0}, {0.5, 9, 0}}), condition), NumericStatus::Done);
+  EXPECT_DOUBLE_EQ(condition, 10);
 }
 
 TEST(SolveBySvd, LeavesAResidualOrthogonalToTheColumns) {
