@@ -82,7 +82,8 @@ std::vector<MeshVertex> CVertexNeighbourTable::WalkBoundary(MeshVertex leftmost)
 double CVertexNeighbourTable::BoundaryAngle(MeshVertex vertex, MeshVertex previous, MeshVertex next) const {
   const Point2d forward = vertices_[next] - vertices_[vertex];
   const Point2d backward = vertices_[previous] - vertices_[vertex];
-  const double degrees = Atan2Degrees({Dot(backward, forward), Cross(backward, forward)});
+  const double length = Length(forward);
+  const double degrees = Atan2Degrees({Dot(backward, forward) / length, Cross(backward, forward) / length});
   return degrees > 0 ? degrees : degrees + kFullTurnDegrees;
 }
 
