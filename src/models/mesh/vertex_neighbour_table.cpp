@@ -29,10 +29,6 @@ double CVertexNeighbourTable::Orientation(MeshVertex a, MeshVertex b, MeshVertex
   return cal::Orientation(vertices_[a], vertices_[b], vertices_[c]);
 }
 
-bool CVertexNeighbourTable::HasEdge(MeshVertex a, MeshVertex b) const {
-  return std::find(lists_[a].begin(), lists_[a].end(), b) != lists_[a].end();
-}
-
 void CVertexNeighbourTable::AddEdge(MeshVertex a, MeshVertex b) {
   InsertNeighbour(a, b);
   InsertNeighbour(b, a);
