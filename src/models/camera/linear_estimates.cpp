@@ -113,8 +113,11 @@ std::optional<RigidPose> EstimatePoseCoplanar(FitPoints points) {
 
   // The third column makes the rows unit vectors, and orthogonal.
   const double secondSign = Dot(rows->first, rows->second) > 0 ? -1 : 1;
-  rows->first.z = std::sqrt(std::max(1 - SquaredLength(rows->first), 0.0));
-  rows->second.z = secondSign * std::sqrt(std::max(1 - SquaredLength(rows->second), 0.0));
+  const auto unitComplement = [](Point3d row) {
+    return Square(row.x) + Square(row.y) >= 1 ? 0 : std::sqrt(1 - Square(row.x) - Square(row.y));
+  };
+  rows->first.z = unitComplement(rows->first);
+  rows->second.z = secondSign * unitComplement(rows->second);
   return CompleteRotation(*rows);
 }
 
@@ -128,17 +131,18 @@ std::optional<RigidPose> EstimatePoseNonCoplanar(FitPoints points) {
     const std::optional<PoseRows> rows = SolveAlignment(points, kAllUnknowns, unit, &condition);
     if (!rows || condition > kLargestCondition)
       continue;
-    if (const PoseRows scaled = rows->Scaled(1 / Length(rows->first));
-        SquaredLength(scaled.second) >= kVanishingSquare)
+    const double length = Length(rows->first);
+    const PoseRows scaled{rows->first / length, rows->second / length, rows->shift / length};
+    if (SquaredLength(scaled.second) >= kVanishingSquare)
       candidates.push_back(scaled);
   }
   std::optional<PoseRows> rows = ChooseCandidate(points, candidates);
   if (!rows)
     return std::nullopt;
 
-  const double axisRatio = Length(rows->second);
-  rows->second = rows->second / axisRatio;
-  rows->shift.y /= axisRatio;
+  const double axisRatio = 1 / Length(rows->second);
+  rows->second = axisRatio * rows->second;
+  rows->shift.y *= axisRatio;
   return CompleteRotation(*rows);
 }
 
