@@ -222,7 +222,7 @@ std::optional<double> EstimateMedianDepth(FitPoints points, const CameraEstimate
   for (const FitPoint& point : points) {
     const Point3d seen = ApplyPose(camera.worldToCamera, point.world);
     const Point2d undistorted = camera.Undistorted(point.sensor);
-    const double depthWithoutShift = seen.z - camera.worldToCamera.translation.z;
+    const double depthWithoutShift = Dot(MatrixRow(camera.worldToCamera.rotation, 2), point.world);
     if (std::abs(point.sensor.x) > kOnAxis)
       depths.push_back(seen.x * camera.focalLength / undistorted.x - depthWithoutShift);
     if (std::abs(point.sensor.y) > kOnAxis)
