@@ -228,7 +228,7 @@ std::optional<double> EstimateMedianDepth(FitPoints points, const CameraEstimate
     if (std::abs(point.sensor.y) > kOnAxis)
       depths.push_back(seen.y * camera.focalLength / undistorted.y - depthWithoutShift);
   }
-  std::erase_if(depths, [](double depth) { return !std::isfinite(depth); });
+
   if (depths.empty())
     return std::nullopt;
   const auto median = depths.begin() + std::ssize(depths) / 2;
