@@ -201,9 +201,10 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
   if (parameters.Has(CameraValue::Distortion))
     camera.kappa = parameters.distortion / Square(camera.focalLength);
 
-  const Status status = poseOnly && settings.poseMethod == PoseMethod::RobustSearch
-                            ? RejectOutliers(points, !record.hasWorldZ, settings, focalScale, camera)
-                            : SolveCameraParameters(points, !record.hasWorldZ, poseOnly, camera);
+  const Status status =
+      poseOnly && settings.poseMethod == PoseMethod::RobustSearch
+          ? RejectOutliers(points, !record.hasWorldZ, settings, camera.focalLength / pixelPitchX, camera)
+          : SolveCameraParameters(points, !record.hasWorldZ, poseOnly, camera);
   if (status != Status::Calibrated)
     return status;
   if (!IsPlausible(camera, points.front()) || (!poseOnly && FoldsWithinPoints(camera, points)))
