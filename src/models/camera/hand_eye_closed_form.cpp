@@ -116,19 +116,29 @@ void AddOuterProduct(Point3d a, Point3d b, Matrix3x3& sum) {
   AddVectors(sum, product, sum);
 }
 
-// Of a symmetric matrix, which must be positive definite and not too near singular.
+// Of a symmetric matrix, which must be positive definite and not too near singular: V diag(lambda^p) V^-1,
+// with the eigenvectors in the columns of V.
 std::optional<Matrix3x3> EigenMatrixPower(const Matrix3x3& symmetric, double power) {
   CDenseMatrix vectors(symmetric, 3, 3);
   std::array<double, 3> values{};
   if (SymmetricEigen(vectors, values) != NumericStatus::Done)
     return std::nullopt;
   const double largest = *std::max_element(values.begin(), values.end());
-  Matrix3x3 result{};
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (!(values[i] > 0 && values[i] * kLargestEigenvalueRatio >= largest))
+  for (const double value : values)
+    if (!(value > 0 && value * kLargestEigenvalueRatio >= largest))
       return std::nullopt;
-    const Point3d vector{vectors[0][i], vectors[1][i], vectors[2][i]};
-    AddOuterProduct(std::pow(values[i], power) * vector, vector, result);
+  CDenseMatrix inverse;
+  if (InvertMatrix(vectors, inverse) != NumericStatus::Done)
+    return std::nullopt;
+
+  Matrix3x3 result{};
+  for (int64_t row = 0; row < 3; ++row) {
+    for (int64_t column = 0; column < 3; ++column) {
+      double sum = 0;
+      for (int64_t i = 0; i < 3; ++i)
+        sum += vectors[row][i] * (std::pow(values[i], power) * inverse[i][column]);
+      result[3 * row + column] = sum;
+    }
   }
   return result;
 }
