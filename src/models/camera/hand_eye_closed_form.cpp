@@ -184,8 +184,13 @@ std::optional<Point3d> TranslationFromMotions(std::span<const MotionPair> pairs,
     target += ApplyMatrix3x3(
         transposed, pair.robot.pose.translation - ApplyMatrix3x3(rotation, pair.camera.pose.translation));
   }
-  const std::optional<Matrix3x3> inverse = EigenMatrixPower(normal, -1);
-  return inverse ? std::optional(ApplyMatrix3x3(*inverse, target)) : std::nullopt;
+  // A normal matrix without an inverse leaves the translation undetermined, as a rotation would be.
+  CDenseMatrix inverse;
+  if (InvertMatrix(CDenseMatrix(normal, 3, 3), inverse) != NumericStatus::Done)
+    return std::nullopt;
+  Matrix3x3 inverted{};
+  std::copy_n(inverse.Elements().begin(), inverted.size(), inverted.begin());
+  return ApplyMatrix3x3(inverted, target);
 }
 
 // X of A X = X B.
