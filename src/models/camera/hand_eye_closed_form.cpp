@@ -66,7 +66,8 @@ bool HasAxes(const MotionPair& pair) { return pair.robot.turn && pair.camera.tur
 
 bool AnglesAgree(const Motion& robot, const Motion& camera) {
   const double a = Length(*robot.turn), b = Length(*camera.turn);
-  return std::abs(a - b) <= kAngleTolerance * std::max(a, b);
+  const double tolerance = kAngleTolerance * std::max(a, b);
+  return a == b || (a - tolerance <= b && b <= a + tolerance);
 }
 
 std::vector<MotionPair> BuildRelativeMotions(std::span<const CalibrationPointRecord> records) {
@@ -91,7 +92,9 @@ void DropHalfTurnMotions(std::vector<MotionPair>& pairs) {
 }
 
 bool AxesDifferByAngle(Point3d a, Point3d b, double degrees) {
-  return std::abs(Dot(a, b)) <= Length(a) * Length(b) * std::cos(DegreesToRadians(degrees));
+  // The sign of the axes does not count.
+  const double cosine = std::min(std::abs(Dot(a, b)) / (Length(a) * Length(b)), 1.0);
+  return RadiansToDegrees(std::acos(cosine)) >= degrees;
 }
 
 // Keeps the pairs that turn by one angle and about another axis than the next pair, and the last one if it
