@@ -45,14 +45,22 @@ struct PerspectiveKernel {
     return Point2d{mapped.x, mapped.y} / mapped.z;
   }
 
-  // The direction goes through the map's derivative at the point.
+  // The direction (dx, dy) at (x, y) goes through the map's derivative, d(u / w) = (w du - u dw) / w^2, with
+  // the products of the matrix's elements gathered by dx, dy and s = y dx - x dy.
   std::optional<DirectedPoint> operator()(DirectedPoint source) const {
     const std::optional<Point2d> point = (*this)(source.point);
     if (!point)
       return std::nullopt;
-    const double w = Dot(MatrixRow(homography.matrix, 2), {source.point.x, source.point.y, 1});
-    const Point3d change = ApplyMatrix3x3(homography.matrix, {source.direction.x, source.direction.y, 0});
-    return DirectedPoint{*point, (Point2d{change.x, change.y} - change.z * *point) / w};
+    const Matrix3x3& m = homography.matrix;
+    const auto [x, y] = source.point;
+    const auto [dx, dy] = source.direction;
+    const double w = m[6] * x + m[7] * y + m[8];
+    const double s = y * dx - x * dy;
+    const Point2d change = {
+        (m[8] * m[0] - m[2] * m[6]) * dx + (m[0] * m[7] - m[1] * m[6]) * s + (m[8] * m[1] - m[2] * m[7]) * dy,
+        (m[3] * m[8] - m[5] * m[6]) * dx + (m[3] * m[7] - m[4] * m[6]) * s +
+            (m[4] * m[8] - m[5] * m[7]) * dy};
+    return DirectedPoint{*point, change / (w * w)};
   }
 
   Homography homography;

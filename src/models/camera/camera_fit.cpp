@@ -91,10 +91,10 @@ Status EstimateFocalAndDistortion(FitPoints points, bool planar, CameraEstimate&
   if (planar && std::abs(1 - std::abs(MatrixRow(pose.rotation, 2).z)) < kMinimumTilt)
     return Status::TooLittleTilt;
 
-  const double largestRadiusSquared = LargestRadiusSquared(points);
+  const double outermost = 1 / LargestRadiusSquared(points);
   std::optional<FocalAndDepth> best;
   for (const double factor : kTrialDistortionFactors) {
-    const double kappa = (factor - 1) / largestRadiusSquared;
+    const double kappa = (factor - 1) * outermost;
     const std::optional<FocalAndDepth> trial = SolveFocalAndDepth(points, pose, kappa);
     if (trial && trial->cost < (best ? best->cost : std::numeric_limits<double>::max())) {
       best = trial;
@@ -201,9 +201,10 @@ CalibrationStatus FitCameraModel(RunOperation operation, const Model3dSettings& 
   if (parameters.Has(CameraValue::Distortion))
     camera.kappa = parameters.distortion / Square(camera.focalLength);
 
-  const Status status = poseOnly && settings.poseMethod == PoseMethod::RobustSearch
-                            ? RejectOutliers(points, !record.hasWorldZ, settings, focalScale, camera)
-                            : SolveCameraParameters(points, !record.hasWorldZ, poseOnly, camera);
+  const Status status =
+      poseOnly && settings.poseMethod == PoseMethod::RobustSearch
+          ? RejectOutliers(points, !record.hasWorldZ, settings, camera.focalLength / pixelPitchX, camera)
+          : SolveCameraParameters(points, !record.hasWorldZ, poseOnly, camera);
   if (status != Status::Calibrated)
     return status;
   if (!IsPlausible(camera, points.front()) || (!poseOnly && FoldsWithinPoints(camera, points)))

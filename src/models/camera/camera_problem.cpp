@@ -28,10 +28,12 @@ CameraEstimate CameraOf(ConstVectorView p) {
 }
 
 // A point exactly beside the camera is taken to be just in front of it.
-double InverseDepth(Point3d cameraPoint) {
+double Depth(Point3d cameraPoint) {
   constexpr double kSmallestDepth = 1e-5;
-  return 1 / (cameraPoint.z == 0 ? kSmallestDepth : cameraPoint.z);
+  return cameraPoint.z == 0 ? kSmallestDepth : cameraPoint.z;
 }
+
+double InverseDepth(Point3d cameraPoint) { return 1 / Depth(cameraPoint); }
 
 }  // namespace
 
@@ -63,7 +65,7 @@ void CCameraLeastSquaresProblem::Residuals(ConstVectorView parameters, CTable1D<
   double* residual = residuals.data();
   for (const FitPoint& point : points_) {
     const Point3d seen = ApplyPose(camera.worldToCamera, point.world);
-    const Point2d projected = camera.focalLength * InverseDepth(seen) * Point2d{seen.x, seen.y};
+    const Point2d projected = camera.focalLength / Depth(seen) * Point2d{seen.x, seen.y};
     const Point2d difference = projected - camera.Undistorted(point.sensor);
     *residual++ = difference.x;
     *residual++ = difference.y;

@@ -66,7 +66,8 @@ bool HasAxes(const MotionPair& pair) { return pair.robot.turn && pair.camera.tur
 
 bool AnglesAgree(const Motion& robot, const Motion& camera) {
   const double a = Length(*robot.turn), b = Length(*camera.turn);
-  return std::abs(a - b) <= kAngleTolerance * std::max(a, b);
+  const double tolerance = kAngleTolerance * std::max(a, b);
+  return a == b || (a - tolerance <= b && b <= a + tolerance);
 }
 
 std::vector<MotionPair> BuildRelativeMotions(std::span<const CalibrationPointRecord> records) {
@@ -91,7 +92,9 @@ void DropHalfTurnMotions(std::vector<MotionPair>& pairs) {
 }
 
 bool AxesDifferByAngle(Point3d a, Point3d b, double degrees) {
-  return std::abs(Dot(a, b)) <= Length(a) * Length(b) * std::cos(DegreesToRadians(degrees));
+  // The sign of the axes does not count.
+  const double cosine = std::min(std::abs(Dot(a, b)) / (Length(a) * Length(b)), 1.0);
+  return RadiansToDegrees(std::acos(cosine)) >= degrees;
 }
 
 // Keeps the pairs that turn by one angle and about another axis than the next pair, and the last one if it
@@ -116,19 +119,29 @@ void AddOuterProduct(Point3d a, Point3d b, Matrix3x3& sum) {
   AddVectors(sum, product, sum);
 }
 
-// Of a symmetric matrix, which must be positive definite and not too near singular.
+// Of a symmetric matrix, which must be positive definite and not too near singular: V diag(lambda^p) V^-1,
+// with the eigenvectors in the columns of V.
 std::optional<Matrix3x3> EigenMatrixPower(const Matrix3x3& symmetric, double power) {
   CDenseMatrix vectors(symmetric, 3, 3);
   std::array<double, 3> values{};
   if (SymmetricEigen(vectors, values) != NumericStatus::Done)
     return std::nullopt;
   const double largest = *std::max_element(values.begin(), values.end());
-  Matrix3x3 result{};
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (!(values[i] > 0 && values[i] * kLargestEigenvalueRatio >= largest))
+  for (const double value : values)
+    if (!(value > 0 && value * kLargestEigenvalueRatio >= largest))
       return std::nullopt;
-    const Point3d vector{vectors[0][i], vectors[1][i], vectors[2][i]};
-    AddOuterProduct(std::pow(values[i], power) * vector, vector, result);
+  CDenseMatrix inverse;
+  if (InvertMatrix(vectors, inverse) != NumericStatus::Done)
+    return std::nullopt;
+
+  Matrix3x3 result{};
+  for (int64_t row = 0; row < 3; ++row) {
+    for (int64_t column = 0; column < 3; ++column) {
+      double sum = 0;
+      for (int64_t i = 0; i < 3; ++i)
+        sum += vectors[row][i] * (std::pow(values[i], power) * inverse[i][column]);
+      result[3 * row + column] = sum;
+    }
   }
   return result;
 }
@@ -174,8 +187,13 @@ std::optional<Point3d> TranslationFromMotions(std::span<const MotionPair> pairs,
     target += ApplyMatrix3x3(
         transposed, pair.robot.pose.translation - ApplyMatrix3x3(rotation, pair.camera.pose.translation));
   }
-  const std::optional<Matrix3x3> inverse = EigenMatrixPower(normal, -1);
-  return inverse ? std::optional(ApplyMatrix3x3(*inverse, target)) : std::nullopt;
+  // A normal matrix without an inverse leaves the translation undetermined, as a rotation would be.
+  CDenseMatrix inverse;
+  if (InvertMatrix(CDenseMatrix(normal, 3, 3), inverse) != NumericStatus::Done)
+    return std::nullopt;
+  Matrix3x3 inverted{};
+  std::copy_n(inverse.Elements().begin(), inverted.size(), inverted.begin());
+  return ApplyMatrix3x3(inverted, target);
 }
 
 // X of A X = X B.

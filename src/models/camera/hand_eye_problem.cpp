@@ -45,7 +45,12 @@ struct PlaneHit {
   PlaneHit(const RigidPose& cameraToGrid, Point3d ray)
       : direction(ApplyMatrix3x3(cameraToGrid.rotation, ray)),
         reach(-cameraToGrid.translation.z / direction.z),
-        point(cameraToGrid.translation + reach * direction) {}
+        point(PointOnPlane(cameraToGrid.translation, direction)) {}
+
+  // P = t - (t_z / D) r, with the product taken before the division.
+  static Point3d PointOnPlane(Point3d shift, Point3d ray) {
+    return {shift.x - shift.z * ray.x / ray.z, shift.y - shift.z * ray.y / ray.z, 0};
+  }
 
   // How far the hit moves when the ray's point there moves by `move`: it slides along the ray to the plane.
   Point2d Slide(Point3d move) const {

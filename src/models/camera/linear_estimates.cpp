@@ -54,15 +54,26 @@ std::optional<PoseRows> SolveAlignment(FitPoints points, std::span<const size_t>
   return PoseRows{{u[kR11], u[kR12], u[kR13]}, {u[kR21], u[kR22], u[kR23]}, {u[kTx], u[kTy]}};
 }
 
-// The candidate that satisfies the equations best, signed so that points appear on their own side of the
-// principal point. The point farthest from both axes decides that.
-std::optional<PoseRows> ChooseCandidate(FitPoints points, std::span<const PoseRows> candidates) {
-  std::optional<PoseRows> best;
+// How far a candidate is from satisfying a point's equation.
+double AlignmentResidual(const FitPoint& point, const PoseRows& rows) {
+  const Unknowns equation = AlignmentEquation(point);
+  const Unknowns u = {rows.first.x,  rows.first.y,  rows.first.z, rows.second.x,
+                      rows.second.y, rows.second.z, rows.shift.x, rows.shift.y};
+  double sum = 0;
+  for (size_t i = 0; i < kUnknownCount; ++i)
+    sum += equation[i] * u[i];
+  return sum;
+}
+
+// The candidate that satisfies the equations best, or else the fallback, signed so that points appear on
+// their own side of the principal point. The point farthest from both axes decides that.
+std::optional<PoseRows> ChooseCandidate(FitPoints points, std::span<const PoseRows> candidates,
+                                        std::optional<PoseRows> best = std::nullopt) {
   double smallestError = std::numeric_limits<double>::max();
   for (const PoseRows& candidate : candidates) {
     double error = 0;
     for (const FitPoint& point : points)
-      error += Square(Cross(candidate.Apply(point.world), point.sensor));
+      error += Square(AlignmentResidual(point, candidate));
     if (error < smallestError) {
       smallestError = error;
       best = candidate;
@@ -82,11 +93,33 @@ std::optional<PoseRows> ChooseCandidate(FitPoints points, std::span<const PoseRo
   return agrees ? *best : best->Scaled(-1);
 }
 
-// The upper left 2 x 2 block of a rotation has 1 as its larger singular value.
-double LargerSingularValue(const PoseRows& rows) {
-  const double squares = SquaredLength(rows.first) + SquaredLength(rows.second);
-  const double determinant = rows.first.x * rows.second.y - rows.first.y * rows.second.x;
-  return std::sqrt((squares + std::sqrt(std::max(Square(squares) - 4 * Square(determinant), 0.0))) / 2);
+// Of the upper left 2 x 2 block (a b; c d) of a rotation's first two rows, known up to a factor: the square s
+// of the factor that gives the block 1 as its larger singular value, the smaller root of D^2 s^2 - S s + 1 =
+// 0.
+constexpr double kNegligible = 1e-12;
+
+double SquaredRotationScale(const PoseRows& rows) {
+  const double a = rows.first.x, b = rows.first.y, c = rows.second.x, d = rows.second.y;
+  const auto isZero = [](double value) { return std::abs(value) < kNegligible; };
+  if (isZero(a) && isZero(b))
+    return 1 / (c * c + d * d);
+  if (isZero(c) && isZero(d))
+    return 1 / (a * a + b * b);
+  if (isZero(a) && isZero(c))
+    return 1 / (b * b + d * d);
+  if (isZero(b) && isZero(d))
+    return 1 / (a * a + c * c);
+  const double sum = a * a + b * b + c * c + d * d;
+  const double determinant = a * d - c * b;
+  const double discriminant = sum * sum - 4 * Square(determinant);
+  return discriminant - std::abs(discriminant) * kNegligible > 0
+             ? (sum - std::sqrt(discriminant)) / (2 * Square(determinant))
+             : sum / (2 * Square(determinant));
+}
+
+bool HasRotationBlock(const PoseRows& rows) {
+  return std::max({std::abs(rows.first.x), std::abs(rows.first.y), std::abs(rows.second.x),
+                   std::abs(rows.second.y)}) >= kNegligible;
 }
 
 RigidPose CompleteRotation(const PoseRows& rows) {
@@ -100,21 +133,27 @@ RigidPose CompleteRotation(const PoseRows& rows) {
 
 std::optional<RigidPose> EstimatePoseCoplanar(FitPoints points) {
   constexpr size_t kPlanarUnknowns[] = {kR11, kR12, kR21, kR22, kTx, kTy};
-  std::vector<PoseRows> candidates;
+  std::vector<PoseRows> candidates, usable;
   for (const size_t unit : {kR11, kR12, kR21, kR22}) {
     const std::optional<PoseRows> rows = SolveAlignment(points, kPlanarUnknowns, unit, nullptr);
     if (!rows)
       return std::nullopt;
-    candidates.push_back(rows->Scaled(1 / LargerSingularValue(*rows)));
+    candidates.push_back(rows->Scaled(std::sqrt(SquaredRotationScale(*rows))));
+    if (HasRotationBlock(candidates.back()))
+      usable.push_back(candidates.back());
   }
-  std::optional<PoseRows> rows = ChooseCandidate(points, candidates);
+  // When no candidate has a smaller error than the largest double, the first is taken.
+  std::optional<PoseRows> rows = ChooseCandidate(points, usable, candidates.front());
   if (!rows)
     return std::nullopt;
 
   // The third column makes the rows unit vectors, and orthogonal.
   const double secondSign = Dot(rows->first, rows->second) > 0 ? -1 : 1;
-  rows->first.z = std::sqrt(std::max(1 - SquaredLength(rows->first), 0.0));
-  rows->second.z = secondSign * std::sqrt(std::max(1 - SquaredLength(rows->second), 0.0));
+  const auto unitComplement = [](Point3d row) {
+    return Square(row.x) + Square(row.y) >= 1 ? 0 : std::sqrt(1 - Square(row.x) - Square(row.y));
+  };
+  rows->first.z = unitComplement(rows->first);
+  rows->second.z = secondSign * unitComplement(rows->second);
   return CompleteRotation(*rows);
 }
 
@@ -128,17 +167,18 @@ std::optional<RigidPose> EstimatePoseNonCoplanar(FitPoints points) {
     const std::optional<PoseRows> rows = SolveAlignment(points, kAllUnknowns, unit, &condition);
     if (!rows || condition > kLargestCondition)
       continue;
-    if (const PoseRows scaled = rows->Scaled(1 / Length(rows->first));
-        SquaredLength(scaled.second) >= kVanishingSquare)
+    const double length = Length(rows->first);
+    const PoseRows scaled{rows->first / length, rows->second / length, rows->shift / length};
+    if (SquaredLength(scaled.second) >= kVanishingSquare)
       candidates.push_back(scaled);
   }
   std::optional<PoseRows> rows = ChooseCandidate(points, candidates);
   if (!rows)
     return std::nullopt;
 
-  const double axisRatio = Length(rows->second);
-  rows->second = rows->second / axisRatio;
-  rows->shift.y /= axisRatio;
+  const double axisRatio = 1 / Length(rows->second);
+  rows->second = axisRatio * rows->second;
+  rows->shift.y *= axisRatio;
   return CompleteRotation(*rows);
 }
 
@@ -182,13 +222,13 @@ std::optional<double> EstimateMedianDepth(FitPoints points, const CameraEstimate
   for (const FitPoint& point : points) {
     const Point3d seen = ApplyPose(camera.worldToCamera, point.world);
     const Point2d undistorted = camera.Undistorted(point.sensor);
-    const double depthWithoutShift = seen.z - camera.worldToCamera.translation.z;
+    const double depthWithoutShift = Dot(MatrixRow(camera.worldToCamera.rotation, 2), point.world);
     if (std::abs(point.sensor.x) > kOnAxis)
       depths.push_back(seen.x * camera.focalLength / undistorted.x - depthWithoutShift);
     if (std::abs(point.sensor.y) > kOnAxis)
       depths.push_back(seen.y * camera.focalLength / undistorted.y - depthWithoutShift);
   }
-  std::erase_if(depths, [](double depth) { return !std::isfinite(depth); });
+
   if (depths.empty())
     return std::nullopt;
   const auto median = depths.begin() + std::ssize(depths) / 2;

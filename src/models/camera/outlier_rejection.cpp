@@ -9,6 +9,7 @@
 #include "models/camera/pose_refinement.h"
 #include "models/camera/robust_search.h"
 #include "numeric/angle.h"
+#include "numeric/scalar.h"
 
 namespace qvl::cal {
 namespace {
@@ -32,8 +33,10 @@ std::vector<Sighting> CastRays(FitPoints points, const CameraEstimate& camera) {
   std::vector<Sighting> sightings;
   sightings.reserve(points.size());
   for (const FitPoint& point : points) {
-    const Point2d ideal = camera.Undistorted(point.sensor) / camera.focalLength;
-    const Point3d ray{ideal.x, ideal.y, 1};
+    // The lens term in pixels' units: k (x^2 + y^2) of the normalised point is kappa r^2 of the sensor's.
+    const Point2d normalised = point.sensor / camera.focalLength;
+    const double lens = 1 + Square(camera.focalLength) * camera.kappa * SquaredLength(normalised);
+    const Point3d ray{lens * normalised.x, lens * normalised.y, 1};
     sightings.push_back({point.world, ray / Length(ray)});
   }
   return sightings;
@@ -46,7 +49,7 @@ std::vector<double> MeasureErrors(std::span<const Sighting> sightings, const Rig
   for (const Sighting& sighting : sightings) {
     const Point3d seen = ApplyPose(worldToCamera, sighting.world);
     const double cosine = Dot(seen, sighting.ray) / Length(seen);
-    errors.push_back(std::isnan(cosine) ? 1 : std::max(1 - cosine, 0.0));
+    errors.push_back(cosine >= 1 ? 0 : 1 - cosine);
   }
   return errors;
 }
@@ -58,16 +61,27 @@ double NthSmallest(std::span<const double> values, int64_t n) {
   return ranked[n - 1];
 }
 
-double ComputeOutlierThreshold(std::span<const double> errors, const Model3dSettings& settings,
-                               double focalScale) {
+double UncheckedOutlierThreshold(std::span<const double> errors, const Model3dSettings& settings,
+                                 double focalScale) {
   constexpr int64_t kReferenceRank = 3;
   const double value = settings.outlierThreshold;
   switch (settings.outlierThresholdType) {
     case OutlierThresholdType::Ratio: return value * NthSmallest(errors, kReferenceRank);
     case OutlierThresholdType::Angle: return 1 - std::cos(DegreesToRadians(value));
-    case OutlierThresholdType::Pixels: return 1 - focalScale / std::hypot(value, focalScale);
+    case OutlierThresholdType::Pixels: {
+      // The value is a distance in pixels at the centre of the image.
+      const double root = std::sqrt(Square(value) + Square(focalScale));
+      return root > 0 ? 1 - focalScale / root : 0;
+    }
   }
   return 0;
+}
+
+// A threshold below 0, or none at all, keeps only the points that lie exactly on their rays.
+double ComputeOutlierThreshold(std::span<const double> errors, const Model3dSettings& settings,
+                               double focalScale) {
+  const double threshold = UncheckedOutlierThreshold(errors, settings, focalScale);
+  return threshold >= 0 ? threshold : 0;
 }
 
 std::vector<FitPoint> SelectInliers(FitPoints points, std::span<const double> errors, double threshold) {

@@ -77,7 +77,7 @@ void CloseBoundary(CVertexNeighbourTable& table, MeshVertex leftmost, double ang
   MeshVertex previous = leftmost;
   for (size_t i = 1; i < walk.size(); ++i) {
     const MeshVertex next = walk[(i + 1) % walk.size()];
-    if (table.BoundaryAngle(walk[i], previous, next) < angleLimit && !table.HasEdge(previous, next))
+    if (table.BoundaryAngle(walk[i], previous, next) < angleLimit)
       table.AddEdge(previous, next);
     else
       previous = walk[i];

@@ -30,21 +30,27 @@ std::vector<Point2d> Quantise(std::span<const Point2d> points) {
 
 TriangleMap TriangleMap::Between(const MeshTriangle& triangle, std::span<const Point2d> source,
                                  std::span<const Point2d> target) {
-  const auto [a, b, c] = triangle;
-  const Point2d u = source[a] - source[c], v = source[b] - source[c];
-  const Point2d targetU = target[a] - target[c], targetV = target[b] - target[c];
+  const Point2d a = source[triangle[0]], b = source[triangle[1]], c = source[triangle[2]];
+  const Point2d ta = target[triangle[0]], tb = target[triangle[1]], tc = target[triangle[2]];
 
   // A flat triangle is given the area of a rounding error, so that its map stays finite.
   constexpr double kRoundingError = 1.11022302e-16;
   constexpr double kTinyArea = 1e-15;
-  double determinant = Cross(u, v);
+  const double along = (a.x - c.x) * (b.y - c.y);
+  double determinant = along - (b.x - c.x) * (a.y - c.y);
   if (determinant == 0)
-    determinant = u.x * v.y != 0 ? u.x * v.y * kRoundingError : kTinyArea;
+    determinant = along != 0 ? along * kRoundingError : kTinyArea;
 
-  const Point2d perX = (v.y * targetU - u.y * targetV) / determinant;
-  const Point2d perY = (u.x * targetV - v.x * targetU) / determinant;
-  const Point2d offset = target[a] - source[a].x * perX - source[a].y * perY;
-  return {{perX.x, perY.x, offset.x, perX.y, perY.y, offset.y}};
+  // Cramer's rule on the three corners, one target coordinate at a time: target = -k0 x - k1 y + k2, over D.
+  const auto row = [&](double at, double bt, double ct) -> std::array<double, 3> {
+    const double k0 = (bt - ct) * a.y + (ct - at) * b.y + (at - bt) * c.y;
+    const double k1 = (at - ct) * b.x + (bt - at) * c.x + (ct - bt) * a.x;
+    const double k2 = k0 * a.x + k1 * a.y + determinant * at;
+    return {-k0 / determinant, -k1 / determinant, k2 / determinant};
+  };
+  const auto [m0, m1, m2] = row(ta.x, tb.x, tc.x);
+  const auto [m3, m4, m5] = row(ta.y, tb.y, tc.y);
+  return {{m0, m1, m2, m3, m4, m5}};
 }
 
 bool RefuseForLackOfMemory() {

@@ -29,10 +29,6 @@ double CVertexNeighbourTable::Orientation(MeshVertex a, MeshVertex b, MeshVertex
   return cal::Orientation(vertices_[a], vertices_[b], vertices_[c]);
 }
 
-bool CVertexNeighbourTable::HasEdge(MeshVertex a, MeshVertex b) const {
-  return std::find(lists_[a].begin(), lists_[a].end(), b) != lists_[a].end();
-}
-
 void CVertexNeighbourTable::AddEdge(MeshVertex a, MeshVertex b) {
   InsertNeighbour(a, b);
   InsertNeighbour(b, a);
@@ -82,7 +78,8 @@ std::vector<MeshVertex> CVertexNeighbourTable::WalkBoundary(MeshVertex leftmost)
 double CVertexNeighbourTable::BoundaryAngle(MeshVertex vertex, MeshVertex previous, MeshVertex next) const {
   const Point2d forward = vertices_[next] - vertices_[vertex];
   const Point2d backward = vertices_[previous] - vertices_[vertex];
-  const double degrees = Atan2Degrees({Dot(backward, forward), Cross(backward, forward)});
+  const double length = Length(forward);
+  const double degrees = Atan2Degrees({Dot(backward, forward) / length, Cross(backward, forward) / length});
   return degrees > 0 ? degrees : degrees + kFullTurnDegrees;
 }
 

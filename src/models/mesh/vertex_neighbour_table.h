@@ -45,7 +45,6 @@ class CVertexNeighbourTable {
   // Positive when a, b, c run clockwise on screen.
   double Orientation(MeshVertex a, MeshVertex b, MeshVertex c) const;
 
-  bool HasEdge(MeshVertex a, MeshVertex b) const;
   void AddEdge(MeshVertex a, MeshVertex b);
   void RemoveEdge(MeshVertex a, MeshVertex b);
   void RemoveVertex(MeshVertex vertex);
