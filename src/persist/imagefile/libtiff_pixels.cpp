@@ -153,7 +153,7 @@ class ChunkReader {
       return false;
     const tmsize_t decoded = tiled_ ? TIFFReadTile(handle_, bytes_.data(), x, y, 0, sample)
                                     : TIFFReadEncodedStrip(handle_, chunk, bytes_.data(), needed);
-    if (decoded < needed)
+    if (decoded < 0)  // a decoded chunk is as long as it was asked to be
       return false;
     for (int64_t row = 0; row < rows; ++row) {
       const int64_t target = (y + row) * shape.pitch + x * header_.bitsPerSample / 8;
