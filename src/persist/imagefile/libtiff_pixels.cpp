@@ -47,6 +47,12 @@ void ExtractChannel(const uint8_t* chunkRow, Channel channel, uint8_t* planeRow,
   if (channel.bits > 1)
     return CopySamples(chunkRow + channel.first * channel.bits / 8, channel.stride, planeRow, 1, count,
                        channel.bits);
+  // A channel of its own is taken byte by byte, with whatever the row's last byte holds past the pixels.
+  if (channel.stride == 1) {
+    std::transform(chunkRow, chunkRow + BytesForBits(count), planeRow,
+                   [](uint8_t bits) { return BitReversalTable[bits]; });
+    return;
+  }
   std::fill_n(planeRow, BytesForBits(count), 0);
   for (int64_t x = 0; x < count; ++x) {
     const int64_t bit = channel.IndexOf(x);
