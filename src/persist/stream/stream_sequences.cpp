@@ -14,7 +14,8 @@ bool ReadMatrix(CExchangeStream& stream, CDenseMatrix& matrix, StreamTag tag) {
   const int64_t columns = stream.ReadField().value_or(-1);
   // Divided one dimension at a time, which floors to the same quotient as the product without overflowing.
   // A negative shape would be sized as a huge one.
-  if (rows < 0 || columns < 0 || (rows > 0 && columns > 0 && elementBytes / rows / columns != sizeof(double))) {
+  if (rows < 0 || columns < 0 ||
+      (rows > 0 && columns > 0 && elementBytes / rows / columns != sizeof(double))) {
     stream.SetError(StreamError::BadLength);
     return false;
   }
