@@ -262,7 +262,7 @@ bool QLibTiffHandler::WriteColor(const ConstColorPlanes& planes, const PlaneShap
 
 // WriteImageHeader made each row a strip.
 bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const PlaneShape& shape) try {
-  if (!CanTransfer() || options_.mode == OpenMode::Read || header_.bitsPerSample == 0)
+  if (!CanTransfer())
     return Fail(Status::WriteFailed);
   if (shape.width > header_.width || shape.height > header_.length)
     return Fail(Status::SizeMismatch);
