@@ -106,12 +106,12 @@ void ReadName(CCalibrationContext& context, CExchangeStream& stream) {
     context.name.AssignNarrowString(name->c_str());
 }
 
-// A presence bit that two values share needs both.
+// Every value that is there is read. A presence bit that two values share needs both.
 void ReadCameraParameters(CameraParameterRecord& parameters, CExchangeStream& stream) {
   for (const CameraItem& item : kCameraItems)
     parameters.Mark(item.presence);
   for (const CameraItem& item : kCameraItems) {
-    if (!parameters.Has(item.presence) || !StreamDouble(stream, parameters.*item.value, item.tag))
+    if (!StreamDouble(stream, parameters.*item.value, item.tag))
       parameters.Unmark(item.presence);
   }
 }
@@ -140,10 +140,10 @@ bool RestoreCalibration(CCalibrationContext& context, CExchangeStream& stream) {
       !model.HasEnoughPoints(record->pointCount, RunOperation::FullCalibration, record->hasWorldZ))
     return false;
 
-  const StoredSettings settings = context.storedSettings;
+  const int64_t choice = context.storedSettings.choice2;
   context.descriptor.Block() = record->coordinateSystems;
   CompleteCalibration(context, RunOperation::FullCalibration, &stream);
-  context.storedSettings = settings;
+  context.storedSettings.choice2 = choice;
   // The model may have brought a principal point of its own.
   return model.calibrated && IsFinite(context.cameraParameters.nominalPrincipalPoint);
 }
@@ -184,6 +184,8 @@ void DiscardCalibration(CCalibrationContext& context, CalibrationMode mode) {
 }
 
 std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchangeStream& stream) {
+  if (stream.failed())
+    return std::nullopt;
   const std::optional<StoredState> state = IsContextStream(stream) ? ReadState(stream) : std::nullopt;
   if (!state)
     return std::nullopt;

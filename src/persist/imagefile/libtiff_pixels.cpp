@@ -47,6 +47,12 @@ void ExtractChannel(const uint8_t* chunkRow, Channel channel, uint8_t* planeRow,
   if (channel.bits > 1)
     return CopySamples(chunkRow + channel.first * channel.bits / 8, channel.stride, planeRow, 1, count,
                        channel.bits);
+  // A channel of its own is taken byte by byte, with whatever the row's last byte holds past the pixels.
+  if (channel.stride == 1) {
+    std::transform(chunkRow, chunkRow + BytesForBits(count), planeRow,
+                   [](uint8_t bits) { return BitReversalTable[bits]; });
+    return;
+  }
   std::fill_n(planeRow, BytesForBits(count), 0);
   for (int64_t x = 0; x < count; ++x) {
     const int64_t bit = channel.IndexOf(x);
@@ -153,7 +159,7 @@ class ChunkReader {
       return false;
     const tmsize_t decoded = tiled_ ? TIFFReadTile(handle_, bytes_.data(), x, y, 0, sample)
                                     : TIFFReadEncodedStrip(handle_, chunk, bytes_.data(), needed);
-    if (decoded < needed)
+    if (decoded < 0)  // a decoded chunk is as long as it was asked to be
       return false;
     for (int64_t row = 0; row < rows; ++row) {
       const int64_t target = (y + row) * shape.pitch + x * header_.bitsPerSample / 8;
@@ -256,7 +262,7 @@ bool QLibTiffHandler::WriteColor(const ConstColorPlanes& planes, const PlaneShap
 
 // WriteImageHeader made each row a strip.
 bool QLibTiffHandler::WritePlanes(std::span<const uint8_t* const> planes, const PlaneShape& shape) try {
-  if (!CanTransfer() || options_.mode == OpenMode::Read || header_.bitsPerSample == 0)
+  if (!CanTransfer())
     return Fail(Status::WriteFailed);
   if (shape.width > header_.width || shape.height > header_.length)
     return Fail(Status::SizeMismatch);

@@ -90,9 +90,13 @@ bool CExchangeStream::Write(const void* bytes, int64_t count) {
 }
 
 std::optional<int64_t> CExchangeStream::FindItem(StreamTag tag) {
+  if (failed())
+    return std::nullopt;
   const auto item = itemOffsets_.find(tag.value);
-  if (failed() || item == itemOffsets_.end() || item->second == 0 || IsEndTag(tag))
-    return std::nullopt;  // The layout word and the end tag are indexed too, but have no length field.
+  if (item == itemOffsets_.end()) {
+    position_ = nextItemOffset_;
+    return std::nullopt;
+  }
   position_ = item->second + kTagSize;
   const std::optional<int64_t> length = ReadField();
   // Checked when the index was built, but a file may have changed since.

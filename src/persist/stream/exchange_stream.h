@@ -122,7 +122,7 @@ class CExchangeStream {
   const CReportableException* GetErrorObject() const;
   virtual const CReportableException& GetOpenError() const = 0;
 
-  // Reads the header again, if the stream is one that reads. False when the stream has failed.
+  // Reads the header again, if the stream is one that reads; false when it has failed. True for a writer.
   bool ProcessStreamHeader();
 
   // Finishes a written stream, as the destructor would, and tells whether all of it was stored.

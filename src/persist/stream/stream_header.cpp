@@ -29,7 +29,9 @@ void CExchangeStream::Open(std::optional<int64_t> backingSize, StreamError unkno
 }
 
 bool CExchangeStream::ProcessStreamHeader() {
-  if (!failed() && IsReading()) {
+  if (!IsReading())
+    return true;
+  if (!failed()) {
     if (legacyName_)
       ReadLegacyHeader();
     else

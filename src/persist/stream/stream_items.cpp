@@ -188,7 +188,7 @@ void WriteTypeNameItem(CExchangeStream& stream, std::string_view typeName, Strea
 
 bool CheckTypeNameItem(CExchangeStream& stream, std::string_view expected, StreamTag tag) {
   if (stream.version() >= kStreamVersion9)
-    return !stream.failed();
+    return true;
   const std::optional<std::string> typeName = ReadNarrowString(stream, tag);
   return typeName ? *typeName == expected : stream.isLegacy() && !stream.failed();
 }

@@ -10,9 +10,12 @@ bool ReadMatrix(CExchangeStream& stream, CDenseMatrix& matrix, StreamTag tag) {
   if (!length)
     return false;
   const int64_t elementBytes = *length - 2 * stream.fieldWidth();
-  const int64_t rows = elementBytes >= 0 ? stream.ReadField().value_or(-1) : -1;
-  const int64_t columns = rows >= 0 ? stream.ReadField().value_or(-1) : -1;
-  if (columns < 0 || (rows > 0 && columns > 0 && elementBytes / rows / columns != sizeof(double))) {
+  const int64_t rows = stream.ReadField().value_or(-1);
+  const int64_t columns = stream.ReadField().value_or(-1);
+  // Divided one dimension at a time, which floors to the same quotient as the product without overflowing.
+  // A negative shape would be sized as a huge one.
+  if (rows < 0 || columns < 0 ||
+      (rows > 0 && columns > 0 && elementBytes / rows / columns != sizeof(double))) {
     stream.SetError(StreamError::BadLength);
     return false;
   }
@@ -32,7 +35,8 @@ std::optional<int64_t> detail::FindCountedItem(CExchangeStream& stream, int64_t 
   if (!length)
     return std::nullopt;
   const int64_t elementBytes = *length - stream.fieldWidth();
-  const int64_t count = elementBytes >= 0 ? stream.ReadField().value_or(-1) : -1;
+  const int64_t count = stream.ReadField().value_or(-1);
+  // A negative count can give the right quotient with a length shorter than the count field.
   if (count == 0 || (count > 0 && elementBytes / count == elementSize))
     return count;
   stream.SetError(StreamError::BadLength);

@@ -429,6 +429,17 @@ TEST_F(SaveAndRestore, AbsentSettingsTakeTheirDefaultsAndRefusedOnesAreIgnored) 
   EXPECT_EQ(target.Inquire(Q_CAMERA_SPARE_PAIR_2), 0);
 }
 
+// Of a pair, a value is read without its partner, and comes into force when the partner is set.
+TEST_F(SaveAndRestore, AValueOfACameraPairIsReadWithoutItsPartner) {
+  const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);
+  ChangeEverySetting(context);
+  const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
+  LoadFromMemory(target, Renumbered(SaveToMemory(context), 56, 7856));
+  EXPECT_EQ(target.Inquire(Q_CAMERA_SPARE_PAIR_2), 0);
+  QcalControlDouble(target, Q_CAMERA_SPARE_PAIR_1, 1);
+  EXPECT_EQ(target.Inquire(Q_CAMERA_SPARE_PAIR_2), 8.5);
+}
+
 // These are the context's own values, which a reader takes as they stand.
 TEST_F(SaveAndRestore, ToolLinkHintsAndUserGeometryAreStoredAsTheyStand) {
   const SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);

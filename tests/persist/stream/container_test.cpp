@@ -198,6 +198,23 @@ TEST(ExchangeStream, NeverWritesPastABlockOfKnownSize) {
   EXPECT_FALSE(stream.Close());
 }
 
+TEST(ExchangeStream, AnUpdateInMemoryEndsWithTheEndTagAndKnowsItsSize) {
+  const Bytes saved = WriteStream(kCalibration, TwoItems);
+  Bytes block = saved;
+  block.resize(saved.size() + 20);  // room for one more integer: tag, length and value
+  {
+    CMemoryExchangeStream update(block.data(), block.size(), StreamAccessMode::Update, kCalibration);
+    int64_t next = ReadInteger(update, 1).value() + 1;
+    EXPECT_TRUE(StreamInteger(update, next, 3, StreamDirection::Write));
+    EXPECT_TRUE(update.Close());
+    EXPECT_EQ(update.GetStreamSize(), std::ssize(block));
+  }
+  CMemoryExchangeStream stream = ReadStream(block);
+  EXPECT_EQ(ReadInteger(stream, 3), 12);
+  EXPECT_EQ(ReadDouble(stream, 2), 2.5);
+  EXPECT_FALSE(stream.failed());
+}
+
 class FileStream : public testing::Test {
  protected:
   static bool Save(const fs::path& path) {

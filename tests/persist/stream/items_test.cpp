@@ -140,6 +140,7 @@ TEST(StreamItems, AnItemOfTheWrongShapeFailsTheStreamForGood) {
       {"count beyond the length", list, StreamBytes().Put(2L).Put(1.0).bytes},
       {"count whose size wraps round", list, StreamBytes().Put((1L << 61) + 1).Put(1.0).bytes},
       {"shape whose product wraps round", matrix, StreamBytes().Put(1L << 32).Put(1L << 32).Put(1.0).bytes},
+      {"negative shape", matrix, StreamBytes().Put(-1L).Put(-1L).Put(1.0).bytes},
       {"image larger than its bytes", buffer,
        StreamBytes().Put(std::array<int64_t, 8>{4, 1000, 1000, 1, 8, 0, Q_IMAGE, 1}).Put('x').bytes},
   };
@@ -153,6 +154,16 @@ TEST(StreamItems, AnItemOfTheWrongShapeFailsTheStreamForGood) {
     EXPECT_EQ(stream.error(), StreamError::BadLength) << item.damage;
     EXPECT_EQ(ReadInteger(stream, 2), std::nullopt) << item.damage;
   }
+}
+
+TEST(StreamItems, ANegativeCountIsDamageEvenWhereTheLengthAgreesWithIt) {
+  // Seven bytes of 0xFF and the end tag make a count field of -1, and (7 - 8) / -1 is one byte a character.
+  Bytes ones(7, 0xFF);
+  const Bytes block = WriteStream(
+      kWide, [&](CExchangeStream& stream) { StreamFixedValue(stream, ones.data(), std::ssize(ones), 1); });
+  CMemoryExchangeStream stream = ReadStream(block);
+  EXPECT_EQ(ReadNarrowString(stream, 1), std::nullopt);
+  EXPECT_EQ(stream.error(), StreamError::BadLength);
 }
 
 TEST(StreamItems, AMatrixKeepsItsShape) {
