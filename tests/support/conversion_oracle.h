@@ -48,9 +48,13 @@ inline Points ProbePixels(QVL_ID id) {
     pixels.y.resize(count);
     QcalInquire(id, Q_RECORD_PIXEL_X, pixels.x.data());
     QcalInquire(id, Q_RECORD_PIXEL_Y, pixels.y.data());
+    // A context answers its offsets only through an image that it is associated with.
+    const QVL_ID image = QbufCreate(Q_IMAGE, 64, 64, 1, 8 + Q_UNSIGNED);
+    QcalAssociate(id, image, Q_DEFAULT);
     double offsetX = 0, offsetY = 0;
-    QcalInquire(id, Q_IMAGE_OFFSET_X, &offsetX);
-    QcalInquire(id, Q_IMAGE_OFFSET_Y, &offsetY);
+    QcalInquire(image, Q_IMAGE_OFFSET_X, &offsetX);
+    QcalInquire(image, Q_IMAGE_OFFSET_Y, &offsetY);
+    QvlFree(image);
     for (size_t i = 0; i < pixels.size(); ++i) {
       pixels.x[i] -= offsetX;
       pixels.y[i] -= offsetY;
@@ -76,19 +80,22 @@ inline double Diagonal(const Points& points) {
 }  // namespace oracle
 
 // Empty when the pixels come back from the world to within 1e-3 px plus 2^20 epsilons of the magnitudes that
-// they pass through (the world point's in pixels of the map's finest axis), and none is refused on the way;
-// otherwise what went wrong. The relative system is the
-// caller's to place, also where it meets a camera's rays far away or not at all, so this converts through a
-// copy of the calibration whose relative system is the absolute one, the plane of the points.
+// they pass through (the world point's in pixels of the map's finest axis, and where the map is
+// ill-conditioned the pixels that its rounding moves), and none is refused on the way;
+// otherwise what went wrong. A camera's relative system is the caller's to place, also where it meets the
+// rays far away or not at all, so a camera converts through a copy of its calibration whose relative system
+// is the absolute one, the plane of its points.
 inline std::string RoundTripFault(QVL_ID contextOrImage) {
   using namespace oracle;
   if (QcalInquire(contextOrImage, Q_IS_CALIBRATED, nullptr) != 1)
     return {};
+  const bool spatial = QcalInquire(contextOrImage, Q_MODEL_KIND, nullptr) == Q_SPATIAL_MODEL;
   const Points pixels = ProbePixels(contextOrImage);
   const QVL_ID copy = QbufCreate(Q_IMAGE, 64, 64, 1, 8 + Q_UNSIGNED);
   QcalAssociate(contextOrImage, copy, Q_DEFAULT);
-  QcalSetCoordinateSystem(copy, Q_RELATIVE_COORDINATE_SYSTEM, Q_ABSOLUTE_COORDINATE_SYSTEM, Q_IDENTITY,
-                          Q_NULL, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+  if (spatial)
+    QcalSetCoordinateSystem(copy, Q_RELATIVE_COORDINATE_SYSTEM, Q_ABSOLUTE_COORDINATE_SYSTEM, Q_IDENTITY,
+                            Q_NULL, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
   const Points world = Convert(copy, Q_FROM_PIXELS, pixels);
   const Points back = Convert(copy, Q_TO_PIXELS, world);
   Points alongX = pixels, alongY = pixels;
@@ -98,10 +105,21 @@ inline std::string RoundTripFault(QVL_ID contextOrImage) {
   }
   const Points steppedX = Convert(copy, Q_FROM_PIXELS, alongX);
   const Points steppedY = Convert(copy, Q_FROM_PIXELS, alongY);
+  // The world points moved by 2^-26 of their length, along themselves and across: how far their rounding
+  // moves their pixels.
+  constexpr double kNudge = 0x1p-26;
+  Points along = world, across = world;
+  for (size_t i = 0; i < world.size(); ++i) {
+    along.x[i] += kNudge * world.x[i];
+    along.y[i] += kNudge * world.y[i];
+    across.x[i] -= kNudge * world.y[i];
+    across.y[i] += kNudge * world.x[i];
+  }
+  const Points nudgedAlong = Convert(copy, Q_TO_PIXELS, along);
+  const Points nudgedAcross = Convert(copy, Q_TO_PIXELS, across);
   QvlFree(copy);
   // A camera's robust pose search leaves outliers in its record, whose rays may miss the plane; four points
   // are the fewest that any fit of a camera takes.
-  const bool spatial = QcalInquire(contextOrImage, Q_MODEL_KIND, nullptr) == Q_SPATIAL_MODEL;
   std::vector<bool> taken(pixels.size(), true);
   size_t takenCount = pixels.size();
   for (size_t i = 0; i < world.size(); ++i) {
@@ -139,8 +157,20 @@ inline std::string RoundTripFault(QVL_ID contextOrImage) {
   for (size_t i = 0; i < pixels.size(); ++i) {
     if (!taken[i])
       continue;
-    const double magnitude =
-        std::hypot(pixels.x[i], pixels.y[i]) + pixelsPerUnit * std::hypot(world.x[i], world.y[i]);
+    // Where the map is ill-conditioned, the world point's rounding grows by the map's relative condition.
+    const double length = std::hypot(world.x[i], world.y[i]);
+    double condition = 1, moved = 0;
+    for (const Points* const stepped : {&steppedX, &steppedY}) {
+      if (!stepped->IsRefused(i))
+        condition = std::max(condition, std::hypot(stepped->x[i] - world.x[i], stepped->y[i] - world.y[i]) *
+                                            std::hypot(pixels.x[i], pixels.y[i]) / length);
+    }
+    for (const Points* const nudged : {&nudgedAlong, &nudgedAcross}) {
+      if (!nudged->IsRefused(i))
+        moved = std::max(moved, std::hypot(nudged->x[i] - back.x[i], nudged->y[i] - back.y[i]) / kNudge);
+    }
+    const double rounding = std::isfinite(condition * moved) ? condition * moved : 0;
+    const double magnitude = std::hypot(pixels.x[i], pixels.y[i]) + pixelsPerUnit * length + rounding;
     const double tolerance = 1e-3 + 0x1p20 * std::numeric_limits<double>::epsilon() * magnitude;
     if (!(std::hypot(back.x[i] - pixels.x[i], back.y[i] - pixels.y[i]) <= tolerance))
       return "a pixel does not come back from the world";

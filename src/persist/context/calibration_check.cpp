@@ -57,6 +57,13 @@ bool TakesItsStoredSettings(const CCalibrationContext& context,
          std::ranges::all_of(kStoredSystems, placedWithinMeasures);
 }
 
+// A constant pixel size that converts is one that QcalUniform takes.
+bool HasAUniformPixelSize(const ImageCalibrationDescriptor& descriptor) {
+  return !descriptor.constantPixelSize ||
+         (HoldsMeasures(Point2d{descriptor.offsetX, descriptor.offsetY}) && IsScale(descriptor.scaleX) &&
+          IsScale(descriptor.scaleY) && IsMeasure(descriptor.angle));
+}
+
 void AppendImageLattice(std::vector<Point2d>& pixels) {
   constexpr double kStep = (kProbeImageSide - 1) / kLatticeSteps;
   for (int row = 0; row <= kLatticeSteps; ++row) {
@@ -271,7 +278,7 @@ bool IsSoundCalibration(const CCalibrationContext& context, const ImageCalibrati
   // the one that they had: the test must see what the descriptor holds.
   ImageCalibrationDescriptor unstamped = descriptor;
   unstamped.changeStamp = kNoStamp;
-  return ConvertsAndComesBack(context, unstamped);
+  return HasAUniformPixelSize(descriptor) && ConvertsAndComesBack(context, unstamped);
 }
 
 }  // namespace qvl::cal

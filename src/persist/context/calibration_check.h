@@ -32,14 +32,14 @@ inline constexpr double kRoundTripUlps = 1 << 20;
 // - every setting that a reader stores as it stands (the tool link, the user geometry, the grid hints, the
 //   descriptor's image offsets, Z reference, extra value and the positions of its systems) is one that its
 //   control takes;
-// - if calibrated: the pixel points of all its records, and, where the last record has no points or the
-//   conversion rests on none (a constant pixel size), a lattice of pixels across an image of kProbeImageSide
-//   on a side, go to the world, their world points to pixels, and the world points that the pixels showed
-//   back to pixels, all to finite values; the pixels come back to themselves from the world within
-//   kRoundTripPixels plus rounding, none refused; for a camera this holds through the plane that the last
-//   record's points lay in (its relative system may have been placed since where some rays all but run
-//   along it), for those of its points whose rays meet that plane (the robust pose search leaves outliers
-//   in the record), and at least four must.
+// - if calibrated: a constant pixel size is one that QcalUniform takes; the pixel points of all its records,
+//   and, where the last record has no points or the conversion rests on none (a constant pixel size), a
+//   lattice of pixels across an image of kProbeImageSide on a side, go to the world, their world points to
+//   pixels, and the world points that the pixels showed back to pixels, all to finite values; and the
+//   pixels come back to themselves from the world within kRoundTripPixels plus rounding, none refused. For
+//   a camera this holds through the plane that the last record's points lay in (its relative system may
+//   have been placed since where some rays all but run along it), for those of its points whose rays meet
+//   that plane (the robust pose search leaves outliers in the record), and at least four must.
 // A damaged number can be finite and still send every conversion to infinity, map every pixel to one place,
 // or make stored matrices that are no longer each other's inverse; this catches each.
 bool IsSoundCalibration(const CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor);
