@@ -274,11 +274,7 @@ bool IsSoundCalibration(const CCalibrationContext& context, const ImageCalibrati
   // An uncalibrated context converts nothing.
   if (!context.model->calibrated)
     return true;
-  // A model prepares its conversions once for each stamp, and a reader may have changed the systems under
-  // the one that they had: the test must see what the descriptor holds.
-  ImageCalibrationDescriptor unstamped = descriptor;
-  unstamped.changeStamp = kNoStamp;
-  return HasAUniformPixelSize(descriptor) && ConvertsAndComesBack(context, unstamped);
+  return HasAUniformPixelSize(descriptor) && ConvertsAndComesBack(context, descriptor);
 }
 
 }  // namespace qvl::cal

@@ -228,6 +228,10 @@ TEST_P(CalibratedImageFile, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
        [&] {
          Patch(kPixelsPerUnit, std::array{1e-300, 1e-300});
        }},
+      {"a pixel size beyond what QcalUniform takes", Q_UNIFORM_TRANSFORMATION,
+       [&] {
+         Patch(kPixelsPerUnit, std::array{1e-152, 1e-152});
+       }},
       {"a camera far beyond any measure", Q_PINHOLE_CAMERA, [&] { Patch(kCameraTranslationX, 1e306); }},
       {"a Z reference that is no number", Q_UNIFORM_TRANSFORMATION, [&] { Patch(kZReference, double{NAN}); }},
       {"an extra value at infinity", Q_PLANAR_PERSPECTIVE, [&] { Patch(kExtraValue, double{INFINITY}); }},
