@@ -429,8 +429,8 @@ TEST_F(SaveAndRestore, EveryStatusThatARunGivesIsRestored) {
     expectRestored(With(camera, 62, status), status, 1);
 }
 
-// The states of the test above, as runs leave them.
-TEST_F(SaveAndRestore, AFailedDisplacementOrWarpLeavesACalibrationThatIsRestoredWithItsStatus) {
+// Two of the states of the test above, as a failed displacement leaves them.
+TEST_F(SaveAndRestore, AFailedDisplacementLeavesACalibrationThatIsRestoredWithItsStatus) {
   const SceneContext camera = Calibrated(Q_PINHOLE_CAMERA);
   QcalGrid(camera, NewImage(), 0, 0, 0, 9, 11, 20, 20, Q_DISPLACE_CAMERA_COORD, Q_DOT_GRID);
   TakeError();
