@@ -1,7 +1,9 @@
-// Reads an input with the family's own TIFF reader: strictly, and then leniently with skipped tags.
+// Reads an input with the family's own TIFF reader: strictly, and then leniently with skipped tags; and
+// restores a calibration from it through that reader.
 #include "fuzzing.h"
 #include "inquiries.h"
 #include "persist/imagefile/image_file.h"
+#include "restored_calibration.h"
 
 using namespace qvl::cal::imagefile;
 
@@ -33,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         {.lenient = true, .wideType6 = true, .directoryIndex = strict.directoryCount() - 1});
   lenient.AddSkippedTagRange(Tag::StripByteCounts, Tag::Software);
   ReadEverything(lenient);
+  qvl::fuzz::RequireSoundRestore(input.path(), qvl::core::TiffReader::Family);
   return 0;
 }

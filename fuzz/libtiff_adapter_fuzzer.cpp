@@ -1,7 +1,9 @@
-// Reads an input through the libtiff adapter, by each of its three ways to get at the pixels.
+// Reads an input through the libtiff adapter, by each of its three ways to get at the pixels, and restores a
+// calibration from it through the adapter.
 #include "fuzzing.h"
 #include "inquiries.h"
 #include "persist/imagefile/libtiff_handler.h"
+#include "restored_calibration.h"
 
 using namespace qvl::cal::imagefile;
 
@@ -40,5 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> raster(size_t{shape.width} * shape.height);
     tiff.ReadRgbaImage(raster, shape.width, shape.height);
   });
+  const qvl::fuzz::InputFile input({data, size});
+  qvl::fuzz::RequireSoundRestore(input.path(), qvl::core::TiffReader::LibTiff);
   return 0;
 }

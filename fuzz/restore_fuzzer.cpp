@@ -3,6 +3,8 @@
 #include <qvl/qvlio.h>
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "fuzzing.h"
@@ -30,10 +32,13 @@ void ConvertPoints(QVL_ID contextOrImage) {
   TakeErrorCode();
 }
 
-// Whatever is taken as a calibration must not answer with infinities or NaNs.
-void RequireFiniteConversions(QVL_ID contextOrImage) {
-  Require(qvl::test::ConvertsItsPointsToFiniteValues(contextOrImage),
-          "an accepted calibration converts its points to finite values");
+// Whatever is taken as a calibration must bring its pixels back from the world, and answer no infinity or
+// NaN.
+void RequireSoundAnswers(QVL_ID contextOrImage) {
+  const std::string fault = qvl::test::UnsoundAnswer(contextOrImage);
+  if (!fault.empty())
+    std::fprintf(stderr, "An accepted calibration: %s\n", fault.c_str());
+  Require(fault.empty(), "an accepted calibration answers soundly");
   TakeErrorCode();
 }
 
@@ -45,7 +50,7 @@ void SaveAndLoad(QVL_ID context) {
   Require(TakeErrorCode() == 0, "a restored context can be saved");
   QcalStreamA(block.data(), Q_DEFAULT, Q_LOAD, Q_MEMORY, Q_DEFAULT, Q_DEFAULT, &context, nullptr);
   if (TakeErrorCode() == 0)
-    RequireFiniteConversions(context);
+    RequireSoundAnswers(context);
 }
 
 void Restore(const char* path, int64_t controlFlag) {
@@ -53,7 +58,7 @@ void Restore(const char* path, int64_t controlFlag) {
   Require(TakeErrorCode() == (context == Q_NULL ? Q_ERROR_INVALID_STREAM : 0), "a context or a stream error");
   if (context == Q_NULL)
     return;
-  RequireFiniteConversions(context);
+  RequireSoundAnswers(context);
   ConvertPoints(context);
   SaveAndLoad(context);
   // Finishes an accumulation, if the context was saved in one.
@@ -67,7 +72,7 @@ void Import(const char* path) {
   Require(TakeErrorCode() == (image == Q_NULL ? Q_ERROR_INVALID_STREAM : 0), "an image or a stream error");
   if (image == Q_NULL)
     return;
-  RequireFiniteConversions(image);
+  RequireSoundAnswers(image);
   ConvertPoints(image);
   QvlFree(image);
 }

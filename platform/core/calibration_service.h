@@ -78,9 +78,9 @@ struct CalibrationServiceTable {
   bool (*setRecordContextId)(std::span<std::byte> record, QVL_ID context);
   bool (*writeDefaultRecord)(std::span<std::byte> record, double version);
 
-  // Whether the descriptor, with the context that it names, converts points to finite values, as a
-  // calibration that was read from a file must before it is taken.
-  bool (*convertsToFiniteValues)(const Descriptor&);
+  // Whether the descriptor, with the context that it names, holds a calibration that makes sense, as one
+  // that was read from a file must before it is taken: the same test as the module's own readers make.
+  bool (*isSoundCalibration)(const Descriptor&);
 };
 
 // Copies the table. Null withdraws it, and with it every attached calibration.

@@ -8,6 +8,7 @@
 #include "persist/stream/memory_stream.h"
 #include "platform/core/calibration_service.h"
 #include "platform/io/tiff_pixels.h"
+#include "platform/os/text.h"
 
 namespace qvl::io {
 namespace {
@@ -55,7 +56,7 @@ bool AttachCalibration(QVL_ID image, TiffPrivateHeader& block) {
     return false;
   // The image's own systems and pixel size take part in its conversions.
   if (const core::Descriptor* const attached = core::AttachedDescriptor(image);
-      attached != nullptr && !services->convertsToFiniteValues(*attached))
+      attached != nullptr && !services->isSoundCalibration(*attached))
     return false;
   if (context)
     core::KeepContextWhileNamed(context.Detach());
@@ -125,11 +126,13 @@ bool WriteFile(const char* path, const core::ImageBufferInfo& buffer, int64_t fl
          tiff.Close();
 }
 
+// A narrow name is UTF-8. One that is not names a file that no other call could name again, and the save of
+// a context refuses it too.
 void Export(const char* path, QVL_ID image, int64_t flags) {
   const core::ImageBufferInfo* const buffer = core::FindBuffer(image);
   if (buffer == nullptr)
     Refuse(nullptr, ErrorCode::InvalidParameter, u"The identifier does not name a buffer.");
-  else if (!WriteFile(path, *buffer, flags))
+  else if (!os::FromUtf8(path) || !WriteFile(path, *buffer, flags))
     Refuse(nullptr, ErrorCode::InvalidStream, u"Unable to export the image to the specified file.");
 }
 

@@ -1,5 +1,6 @@
 #include "models/uniform_model.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,27 @@ std::optional<PlanarTransform2x3> ReadTransform(CExchangeStream& stream, Uniform
   if (m.size() != ElementsOf({}).size() || !AreAllFinite(m))
     return std::nullopt;
   return PlanarTransform2x3{m[0], m[1], m[2], m[3], m[4], m[5]};
+}
+
+// The product of the two differs from the identity by rounding only, relative to the sizes of the terms that
+// make each element: an inverse computed in doubles is that close, and a stored pair that is not would
+// convert with one and save the other.
+bool AreInverses(const PlanarTransform2x3& a, const PlanarTransform2x3& b) {
+  constexpr double kRounding = 1e-9;
+  const double rowsOfA[2][3] = {{a.m00, a.m01, a.m02}, {a.m10, a.m11, a.m12}};
+  const double rowsOfB[3][3] = {{b.m00, b.m01, b.m02}, {b.m10, b.m11, b.m12}, {0, 0, 1}};
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      double sum = 0, size = 0;
+      for (int k = 0; k < 3; ++k) {
+        sum += rowsOfA[row][k] * rowsOfB[k][column];
+        size += std::abs(rowsOfA[row][k] * rowsOfB[k][column]);
+      }
+      if (!(std::abs(sum - (row == column ? 1 : 0)) <= kRounding * size))
+        return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,7 +101,7 @@ bool CUniformTransformationModel::SaveParameters(CExchangeStream& stream) const 
 bool CUniformTransformationModel::RestoreParameters(CExchangeStream& stream) {
   const auto pixelToWorld = ReadTransform(stream, UniformItem::PixelToWorld);
   const auto worldToPixel = ReadTransform(stream, UniformItem::WorldToPixel);
-  if (!pixelToWorld || !worldToPixel)
+  if (!pixelToWorld || !worldToPixel || !AreInverses(*pixelToWorld, *worldToPixel))
     return false;
   Accept(*pixelToWorld, *worldToPixel);
   return true;

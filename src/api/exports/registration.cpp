@@ -76,9 +76,9 @@ bool ReadDescriptorFromRecord(Descriptor& descriptor, std::span<const std::byte>
   return true;
 }
 
-bool DescriptorConvertsToFiniteValues(const Descriptor& descriptor) {
+bool IsSoundDescriptorCalibration(const Descriptor& descriptor) {
   const CCalibrationContext* const context = GetCalibrationContextById(descriptor.contextId);
-  return context == nullptr || ConvertsToFiniteValues(*context, descriptor);
+  return context == nullptr || IsSoundCalibration(*context, descriptor);
 }
 
 bool WriteDefaultDescriptorRecord(std::span<std::byte> buffer, double version) {
@@ -122,7 +122,7 @@ void RegisterCalibrationServices() {
   table.getRecordSize = GetDescriptorRecordSizeAtVersion;
   table.setRecordContextId = SetRecordContextId;
   table.writeDefaultRecord = WriteDefaultDescriptorRecord;
-  table.convertsToFiniteValues = DescriptorConvertsToFiniteValues;
+  table.isSoundCalibration = IsSoundDescriptorCalibration;
   core::RegisterCalibrationModule(&table);
 }
 

@@ -4,7 +4,6 @@
 #include "api/context/completion.h"
 #include "api/context/parameter_route.h"
 #include "api/context/record_stream.h"
-#include "foundation/measure.h"
 #include "persist/context/calibration_check.h"
 #include "persist/context/context_items.h"
 #include "persist/context/context_stream.h"
@@ -44,10 +43,8 @@ std::optional<StoredState> ReadState(CExchangeStream& stream) {
   const CoordinateSystemValue system{
       ReadInteger(stream, ContextItem::WorldPointSystem).value_or(Q_ABSOLUTE_COORDINATE_SYSTEM)};
 
-  // A status of success without a calibration would have the caller trust conversions that only copy.
-  const bool contradicted = calibrated == false && status == CalibrationStatus::Calibrated;
   if (!IsCalibrationMode(mode) || !calibrated || !IsCalibrationStatus(storedStatus) || !accumulating ||
-      contradicted || (system != CoordinateSystemValue::Absolute && !IsStoredSystem(system)))
+      (system != CoordinateSystemValue::Absolute && !IsStoredSystem(system)))
     return std::nullopt;
   return StoredState{CalibrationMode{mode}, *calibrated, status, *accumulating, system};
 }
@@ -70,25 +67,22 @@ StoredPlace PlaceOf(CCalibrationContext& context, int64_t controlType) {
   }
 }
 
-// An absent one takes the value that the context is made with. A value that no control takes, and so no
-// writer writes, is damage: kept, a NaN scale or offset would read back as the context's own.
-bool StoreSetting(CCalibrationContext& context, const SettingItem& item, CExchangeStream& stream) {
+// An absent one takes the value that the context is made with. One that no control takes, and so no writer
+// writes, is damage, which the check of the whole calibration refuses.
+void StoreSetting(CCalibrationContext& context, const SettingItem& item, CExchangeStream& stream) {
   if (item.controlType == Q_TOOL_LINK) {
-    const int64_t link = ReadInteger(stream, item.tag).value_or(Q_ENABLE);
-    context.toolLinkSetting = Switch{link};
-    return link == Q_ENABLE || link == Q_DISABLE;
+    context.toolLinkSetting = Switch{ReadInteger(stream, item.tag).value_or(Q_ENABLE)};
+    return;
   }
   const StoredPlace place = PlaceOf(context, item.controlType);
   *place.value = ReadDouble(stream, item.tag).value_or(place.absent);
-  return IsMeasure(*place.value);
 }
 
 // A value that the control refuses is passed over, and the context keeps the one it had.
-bool ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
-  bool sound = true;
+void ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
   for (const SettingItem& item : kSettingItems) {
     if (item.road == SettingItem::Stored) {
-      sound = StoreSetting(context, item, stream) && sound;
+      StoreSetting(context, item, stream);
       continue;
     }
     const double value = item.kind == SettingItem::Integer
@@ -96,7 +90,6 @@ bool ReadSettings(CCalibrationContext& context, CExchangeStream& stream) {
                              : ReadDouble(stream, item.tag).value_or(kDefaultValue);
     SetContextParameter(context, item.controlType, value);
   }
-  return sound;
 }
 
 void ReadName(CCalibrationContext& context, CExchangeStream& stream) {
@@ -191,8 +184,7 @@ std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchange
     return std::nullopt;
 
   DiscardCalibration(context, state->mode);
-  if (!ReadSettings(context, stream))
-    return std::nullopt;
+  ReadSettings(context, stream);
   ReadName(context, stream);
   ReadCameraParameters(context.cameraParameters, stream);
   context.model->RestoreSettings(stream);
@@ -211,7 +203,7 @@ std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchange
   context.model->status = state->status;
   CaptureToolLink(context, context.descriptor);
   MarkDescriptorChanged(context, context.descriptor);
-  if (!ConvertsToFiniteValues(context, context.descriptor))
+  if (!IsSoundCalibration(context, context.descriptor))
     return std::nullopt;
   return stream.GetStreamSize();
 }

@@ -84,7 +84,7 @@ bool CanBeRestored(const CCalibrationContext& context) {
   };
   return std::ranges::all_of(kStoredSystems, isFinite) &&
          (!isCamera || CanProject(context.cameraParameters)) &&
-         ConvertsToFiniteValues(context, context.descriptor);
+         IsSoundCalibration(context, context.descriptor);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibration
   descriptor.extraValue = image.extraValue;
   context.model->calibrated = context.model->status == CalibrationStatus::Calibrated;
   MarkDescriptorChanged(context, descriptor);
-  return ConvertsToFiniteValues(context, descriptor) ? StreamResult::Done : StreamResult::Failed;
+  return IsSoundCalibration(context, descriptor) ? StreamResult::Done : StreamResult::Failed;
 }
 
 StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFileCalibration& calibration,
@@ -92,7 +92,10 @@ StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFil
   if (image.constantPixelSize && context.model->calibrated)
     return RestoreUniform(context, image);
   TakeCoordinateSystems(context, image);
-  return ConvertsToFiniteValues(context, context.descriptor) ? StreamResult::Done : StreamResult::Failed;
+  // The image's own record must make sense with the context too, as it must when the image is imported.
+  return IsSoundCalibration(context, context.descriptor) && IsSoundCalibration(context, image)
+             ? StreamResult::Done
+             : StreamResult::Failed;
 }
 
 StreamResult RestoreImageCalibration(CCalibrationContext& context, const ImageFileCalibration& calibration,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "calibrated_contexts.h"
 #include "platform/core/application.h"
@@ -160,8 +161,9 @@ TEST_P(CalibratedImageFile, AUniformCalibrationOfTheImagesOwnNeedsNoContext) {
   EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
 }
 
-// Each double of the image's own record in its turn made huge, or robbed of its exponent.
-TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsConvertsItsPointsToFiniteValues) {
+// Each double of the image's own record in its turn made huge, or robbed of its exponent. What is still
+// accepted must bring its pixels back from the world and answer no infinity or NaN.
+TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsComesBackFromTheWorldAndAnswersFiniteValues) {
   constexpr size_t kRecord = 248, kScales = kRecord + 32, kSystems = kRecord + 112,
                    kSystemsEnd = kSystems + 384;
   for (const auto& [mode, whole] : {std::pair{Q_UNIFORM_TRANSFORMATION, true},
@@ -186,13 +188,70 @@ TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsConvertsItsPointsToFini
         else
           Patch(offset + 7, uint8_t{0});
         const OwnedId restored = RestoreFromFile(path_);
-        EXPECT_TRUE(ConvertsItsPointsToFiniteValues(restored));
+        EXPECT_EQ(UnsoundAnswer(restored), "");
         const OwnedId imported = Import();
-        EXPECT_TRUE(ConvertsItsPointsToFiniteValues(imported));
+        EXPECT_EQ(UnsoundAnswer(imported), "");
         TakeError();
       }
     }
   }
+}
+
+// The payload of an item of the context stream that the image carries, as an offset within its private block.
+size_t EmbeddedPayloadOf(const Bytes& file, int32_t tag) {
+  constexpr size_t kStreamOffset = 244, kRecord = 248;
+  const size_t block =
+      std::ranges::search(file, std::string_view("Quorvel Vision Library")).begin() - file.begin();
+  int32_t streamOffset = 0;
+  std::memcpy(&streamOffset, &file.at(block + kStreamOffset), sizeof streamOffset);
+  size_t item = kRecord + streamOffset + 4;
+  for (int64_t length = 0; std::memcmp(&file.at(block + item), &tag, sizeof tag) != 0; item += 12 + length)
+    std::memcpy(&length, &file.at(block + item + 4), sizeof length);
+  return item + 12;
+}
+
+// Each is finite, and was restored or imported with code 0 before; none makes sense as a calibration.
+TEST_P(CalibratedImageFile, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
+  constexpr size_t kRecord = 248, kPixelsPerUnit = kRecord + 32, kZReference = kRecord + 64,
+                   kExtraValue = kRecord + 72, kCameraTranslationX = kRecord + 112 + 2 * 128 + 3 * 8;
+  struct Damage {
+    const char* what;
+    int64_t mode;
+    std::function<void()> edit;
+  };
+  const Damage damages[] = {
+      {"a pixel size of 1e-300", Q_UNIFORM_TRANSFORMATION,
+       [&] {
+         Patch(kPixelsPerUnit, std::array{1e300, 1e300});
+       }},
+      {"a pixel size of 1e300", Q_UNIFORM_TRANSFORMATION,
+       [&] {
+         Patch(kPixelsPerUnit, std::array{1e-300, 1e-300});
+       }},
+      {"a pixel size beyond what QcalUniform takes", Q_UNIFORM_TRANSFORMATION,
+       [&] {
+         Patch(kPixelsPerUnit, std::array{1e-152, 1e-152});
+       }},
+      {"a camera far beyond any measure", Q_PINHOLE_CAMERA, [&] { Patch(kCameraTranslationX, 1e306); }},
+      {"a Z reference that is no number", Q_UNIFORM_TRANSFORMATION, [&] { Patch(kZReference, double{NAN}); }},
+      {"an extra value at infinity", Q_PLANAR_PERSPECTIVE, [&] { Patch(kExtraValue, double{INFINITY}); }},
+      {"a perspective calibration with status 3", Q_PLANAR_PERSPECTIVE,
+       [&] { Patch(EmbeddedPayloadOf(ReadFile(path_), 62), int64_t{Q_STATUS_NOT_CALIBRATED}); }},
+  };
+  const SceneContext target = Calibrated(Q_PINHOLE_CAMERA);
+  const Observations before = Observe(target);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    ExportImageOf(Calibrated(damage.mode));
+    damage.edit();
+    EXPECT_EQ(RestoreFromFile(path_), Q_NULL);
+    EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
+    StreamFile(path_, Q_LOAD, target);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+    EXPECT_EQ(Import(), Q_NULL);
+    EXPECT_TRUE(Refused("The calibration in the image file is damaged.", Q_ERROR_INVALID_STREAM));
+  }
+  EXPECT_TRUE(Agree(Observe(target), before));
 }
 
 TEST_P(CalibratedImageFile, WhatCannotBeRestoredLeavesTheContextAsItWas) {

@@ -1,3 +1,5 @@
+#include <qvl/qvlio.h>
+
 #include <cstring>
 #include <functional>
 
@@ -347,21 +349,118 @@ TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   EXPECT_EQ(core::LiveObjectCount(), objects);
 }
 
-TEST_F(SaveAndRestore, EveryStatusThatARunGivesIsRestored) {
+// A uniform context whose descriptor has a Z reference and an extra value, as a restore from an image gives.
+Bytes SavedWithDepth(const std::filesystem::path& path) {
+  const OwnedId image = NewImage();
+  QcalUniform(image, 10, 20, 0.5, 0.25, 30, Q_DEFAULT);
+  QcalControlDouble(image, Q_Z_REFERENCE, 0.125);
+  QcalControlDouble(image, Q_EXTRA_VALUE, 2.5);
+  QbufExport(path.c_str(), image, Q_QVL + Q_WITH_CALIBRATION);
+  return SaveToMemory(RestoreFromFile(path));
+}
+
+// Each was restored as calibrated before; none makes sense as a calibration.
+TEST_F(SaveAndRestore, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
   const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
+  const Bytes linear = SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION));
+  const Bytes perspective = SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE));
+  const Bytes uniform = SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION));
+  const Bytes withDepth = SavedWithDepth(folder_ / "depth.tif");
+  std::vector<std::pair<std::string, Bytes>> cases = {
+      {"a camera too little tilted, yet calibrated", With(camera, 62, int64_t{Q_STATUS_TOO_LITTLE_TILT})},
+      {"a camera in progress, yet calibrated", With(camera, 62, int64_t{Q_STATUS_IN_PROGRESS})},
+      {"a homography whose pixel-to-world matrix is huge", With(perspective, 49, 1e200, 8)},
+      {"homographies that are not each other's inverse",
+       With(With(perspective, 49, 2.0, 8), 49, 2.0, 8 + 8 * 4)},
+      {"uniform transforms that are not each other's inverse", With(uniform, 74, 1e-300, 8)},
+      {"a user scale of 0", With(camera, 69, 0.0)},
+      {"a Z reference that is no number", With(withDepth, 7003, double{NAN})},
+      {"an extra value at infinity", With(withDepth, 7004, double{INFINITY})},
+      {"a focal scale that sends every pixel away", With(camera, 50, 1e-300)},
+      {"a relative system beyond any measure", With(camera, 7936, 1e306, 8 + 8 * 3)},
+      {"a camera in the plane of its points",
+       With(With(camera, 7938, 0.0, 8 + 8 * 7), 7938, 0.0, 8 + 8 * 11)},
+  };
+  // A 2D context is never left calibrated with a failure other than a numerical one.
   for (const int64_t status :
-       {Q_STATUS_CALIBRATED, Q_STATUS_NOT_CALIBRATED, Q_STATUS_GRID_NOT_FOUND, Q_STATUS_TOO_LITTLE_TILT,
-        Q_STATUS_IN_PROGRESS, Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE,
-        Q_STATUS_INVALID_THRESHOLD, Q_STATUS_TOO_FEW_INLIERS}) {
-    const OwnedId restored = RestoreFromMemory(With(camera, 62, status));
-    EXPECT_EQ(Inquire(restored, Q_RUN_STATUS), status);
-    EXPECT_TRUE(NoError()) << status;
+       {Q_STATUS_NOT_CALIBRATED, Q_STATUS_GRID_NOT_FOUND, Q_STATUS_TOO_LITTLE_TILT, Q_STATUS_IN_PROGRESS,
+        Q_STATUS_DEGENERATE_POINTS, Q_STATUS_INVALID_THRESHOLD, Q_STATUS_TOO_FEW_INLIERS})
+    cases.emplace_back("a linear calibration with status " + std::to_string(status),
+                       With(linear, 62, status));
+
+  const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
+  const Observations before = Observe(target);
+  const int64_t objects = core::LiveObjectCount();
+  for (const auto& [damage, stream] : cases) {
+    SCOPED_TRACE(damage);
+    EXPECT_EQ(RestoreFromMemory(stream), Q_NULL);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+    LoadFromMemory(target, stream);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
+    WriteFile(path_, stream);
+    EXPECT_EQ(RestoreFromFile(path_), Q_NULL);
+    EXPECT_TRUE(Refused("Invalid calibration file.", Q_ERROR_INVALID_STREAM));
+    StreamFile(path_, Q_LOAD, target);
+    EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
   }
+  EXPECT_TRUE(Agree(Observe(target), before));
+  EXPECT_EQ(core::LiveObjectCount(), objects);
+}
+
+// A failed run leaves its context uncalibrated with any failure. A failed displacement of a camera rolls back
+// to its calibration with the failure's status, and a warp with too few usable samples says so and changes
+// nothing else.
+TEST_F(SaveAndRestore, EveryStatusThatARunGivesIsRestored) {
+  constexpr int64_t kFailures[] = {Q_STATUS_NOT_CALIBRATED,    Q_STATUS_GRID_NOT_FOUND,
+                                   Q_STATUS_TOO_LITTLE_TILT,   Q_STATUS_IN_PROGRESS,
+                                   Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE,
+                                   Q_STATUS_INVALID_THRESHOLD, Q_STATUS_TOO_FEW_INLIERS};
+  constexpr int64_t kCalibratedFailures[] = {Q_STATUS_NOT_CALIBRATED,    Q_STATUS_GRID_NOT_FOUND,
+                                             Q_STATUS_DEGENERATE_POINTS, Q_STATUS_NUMERICAL_FAILURE,
+                                             Q_STATUS_INVALID_THRESHOLD, Q_STATUS_TOO_FEW_INLIERS};
+  const auto expectRestored = [](const Bytes& stream, int64_t status, int64_t calibrated) {
+    const OwnedId restored = RestoreFromMemory(stream);
+    EXPECT_EQ(Inquire(restored, Q_RUN_STATUS), status);
+    EXPECT_EQ(Inquire(restored, Q_IS_CALIBRATED), calibrated);
+    EXPECT_TRUE(NoError());
+  };
+  for (const int64_t mode : kModes) {
+    SCOPED_TRACE(mode);
+    const Bytes calibrated = SaveToMemory(Calibrated(mode));
+    const Bytes uncalibrated = SaveToMemory(NewContext(mode));
+    expectRestored(calibrated, Q_STATUS_CALIBRATED, 1);
+    for (const int64_t status : kFailures)
+      expectRestored(With(uncalibrated, 62, status), status, 0);
+    expectRestored(With(calibrated, 62, int64_t{Q_STATUS_NUMERICAL_FAILURE}), Q_STATUS_NUMERICAL_FAILURE, 1);
+  }
+  const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
+  for (const int64_t status : kCalibratedFailures)
+    expectRestored(With(camera, 62, status), status, 1);
+}
+
+// Two of the states of the test above, as a failed displacement leaves them.
+TEST_F(SaveAndRestore, AFailedDisplacementLeavesACalibrationThatIsRestoredWithItsStatus) {
+  const SceneContext camera = Calibrated(Q_PINHOLE_CAMERA);
+  QcalGrid(camera, NewImage(), 0, 0, 0, 9, 11, 20, 20, Q_DISPLACE_CAMERA_COORD, Q_DOT_GRID);
+  TakeError();
+  ASSERT_EQ(camera.Status(), Q_STATUS_GRID_NOT_FOUND);
+  ASSERT_EQ(Inquire(camera, Q_IS_CALIBRATED), 1);
+  const OwnedId restored = RestoreFromMemory(SaveToMemory(camera));
+  EXPECT_EQ(Inquire(restored, Q_RUN_STATUS), Q_STATUS_GRID_NOT_FOUND);
+  EXPECT_TRUE(Agree(Observe(restored), Observe(camera)));
+
+  const double x[] = {100, 200, 150}, y[] = {100, 120, 300};
+  QcalList(camera, x, y, x, y, nullptr, 3, Q_DISPLACE_CAMERA_COORD, Q_DEFAULT);
+  TakeError();
+  ASSERT_EQ(camera.Status(), Q_STATUS_NOT_CALIBRATED);
+  ASSERT_EQ(Inquire(camera, Q_IS_CALIBRATED), 1);
+  EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(camera))), Observe(camera)));
 }
 
 // The model's parameters, the poses of the context and of its first record, the camera's intrinsics and the
-// first record's points, each number in its turn made huge.
-TEST_F(SaveAndRestore, WhatARestoreAcceptsConvertsItsPointsToFiniteValues) {
+// first record's points, each number in its turn made huge. What is still accepted must bring its pixels
+// back from the world and answer no infinity or NaN.
+TEST_F(SaveAndRestore, WhatARestoreAcceptsComesBackFromTheWorldAndAnswersFiniteValues) {
   constexpr int32_t kItems[] = {48,   49, 74, 75, 7936, 7937, 7938, 7939, 4096, 4097, 4098,
                                 4099, 50, 51, 24, 25,   53,   41,   42,   43,   44};
   for (const int64_t mode : kModes) {
@@ -377,7 +476,7 @@ TEST_F(SaveAndRestore, WhatARestoreAcceptsConvertsItsPointsToFiniteValues) {
             EXPECT_TRUE(Refused("Invalid calibration stream.", Q_ERROR_INVALID_STREAM));
             continue;
           }
-          EXPECT_TRUE(ConvertsItsPointsToFiniteValues(restored));
+          EXPECT_EQ(UnsoundAnswer(restored), "");
           EXPECT_NE(RestoreFromMemory(SaveToMemory(restored)), Q_NULL);
           TakeError();
         }
@@ -449,21 +548,14 @@ TEST_F(SaveAndRestore, ToolLinkHintsAndUserGeometryAreStoredAsTheyStand) {
     int64_t type;
     double value;
   } cases[] = {{65, Q_GRID_HINT_PIXEL_X, -4.25}, {66, Q_GRID_HINT_PIXEL_Y, 1e9}, {67, Q_USER_OFFSET_X, -0.5},
-               {68, Q_USER_OFFSET_Y, 2.75},      {69, Q_USER_SCALE_X, 0.125},    {70, Q_USER_SCALE_Y, 0}};
+               {68, Q_USER_OFFSET_Y, 2.75},      {69, Q_USER_SCALE_X, 0.125},    {70, Q_USER_SCALE_Y, -3}};
   for (const auto& item : cases) {
     const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
     LoadFromMemory(target, With(saved, item.tag, item.value));
     EXPECT_EQ(target.Inquire(item.type), item.value) << item.tag;
   }
 
-  // A scale that the control would refuse comes to no harm: a correction in that geometry is refused.
-  QcalControlDouble(context, Q_CORRECTION_MODE, Q_USER_DEFINED);
   const SceneContext target = Calibrated(Q_PLANAR_PERSPECTIVE);
-  LoadFromMemory(target, With(SaveToMemory(context), 70, 0.0));
-  const OwnedId corrected = NewImage();
-  QcalTransformImage(NewImage(), corrected, target, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
-  EXPECT_EQ(TakeError().code, Q_ERROR_CALIBRATION);
-
   QcalControlDouble(target, Q_TOOL_LINK, Q_DISABLE);
   LoadFromMemory(target, Renumbered(saved, 58));
   EXPECT_EQ(target.Inquire(Q_TOOL_LINK), Q_ENABLE);
@@ -554,6 +646,8 @@ TEST_P(PersistenceChecks, ANameThatNamesNoFileIsRefusedAndTouchesNoOther) {
   const std::string malformed = folder.path().string() + "/a\xFF.qca";
   const OwnedId context = NewContext(Q_PLANAR_PERSPECTIVE);
   QcalControlInt64(context, Q_CONTEXT_NAME, reinterpret_cast<intptr_t>(u"kept"));
+  const OwnedId image = NewImage();
+  QcalUniform(image, 0, 0, 0.5, 0.5, 0, Q_DEFAULT);
   const std::filesystem::path standIn = folder / u"a\uFFFD.qca";
   QcalSaveW(standIn.u16string().c_str(), OwnedId(NewContext(Q_LINEAR_INTERPOLATION)), Q_DEFAULT);
   const Bytes standInBytes = ReadFile(standIn);
@@ -580,6 +674,8 @@ TEST_P(PersistenceChecks, ANameThatNamesNoFileIsRefusedAndTouchesNoOther) {
        "Invalid calibration stream."},
       {[&] { QcalStreamW(wide, Q_DEFAULT, Q_LOAD, Q_FILE, Q_DEFAULT, Q_DEFAULT, &id, nullptr); },
        "Invalid calibration stream."},
+      {[&] { QbufExport(malformed.c_str(), image, Q_QVL + Q_WITH_CALIBRATION); },
+       "Unable to export the image to the specified file."},
   };
   for (const auto& [call, message] : roads) {
     call();
