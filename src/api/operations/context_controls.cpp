@@ -161,7 +161,9 @@ ParameterResult DispatchCoordinateSystems(const ResolvedCalibration& object,
 ParameterResult DispatchImage(const ResolvedCalibration& object, const ParameterRequest& request) {
   ImageCalibrationDescriptor& descriptor = object.DescriptorInUse();
   const auto offset = [&](int64_t& field) {
-    return OnChange(ControlIntegerParameter<int64_t>(field, request, true, 0), [&] {
+    // A region's offsets are added to its image's, which must not overflow, and converted as doubles.
+    const bool exact = std::abs(request.value) <= kLargestExactInteger;
+    return OnChange(ControlIntegerParameter<int64_t>(field, request, exact, 0), [&] {
       UpdateDescriptorTransform(descriptor);
       if (object.IsImage())
         core::NotifyDescriptorMoved(object.objectId, nullptr);

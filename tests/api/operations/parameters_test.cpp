@@ -124,6 +124,17 @@ TEST_P(Parameters, TakeEveryIntegerOfSixtyFourBits) {
   EXPECT_EQ(InquireAs<int64_t>(context, Q_POSE_FIXED_ITERATIONS + Q_AS_INT64), int64_t{0x7FFFFFFFFFFFFC00});
 }
 
+TEST_P(Parameters, PlaceAnImageOnlyWhereTheOffsetsOfItsRegionsStayExact) {
+  const OwnedId image = UniformImage();
+  QcalControlDouble(image, Q_IMAGE_OFFSET_X, 0x1p53);
+  EXPECT_TRUE(NoError());
+  QcalControlDouble(image, Q_IMAGE_OFFSET_X, 0x1p63 - 1024);
+  EXPECT_TRUE(IsChecking() ? Refused("Invalid control value.") : NoError());
+  EXPECT_EQ(InquireAs<int64_t>(image, Q_IMAGE_OFFSET_X + Q_AS_INT64), int64_t{1} << 53);
+  const OwnedId region(QbufRegion(image, 8, 0, 4, 4));
+  EXPECT_EQ(InquireAs<int64_t>(region, Q_IMAGE_OFFSET_X + Q_AS_INT64), (int64_t{1} << 53) + 8);
+}
+
 TEST_P(Parameters, AreWrittenInTheRequestedDataType) {
   const OwnedId context = NewContext(Q_DEFAULT);
   QcalControlDouble(context, Q_USER_OFFSET_X, -66000.75);
