@@ -1,6 +1,7 @@
 // QcalSave, QcalRestore and QcalStream.
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "api/context/resolve.h"
 #include "api/exports/calibrated_objects.h"
@@ -64,14 +65,19 @@ bool CheckRestored(core::Call* call, StreamOutcome outcome, std::u16string_view 
   return outcome.done() || Refuse(call, ErrorCode::InvalidStream, invalidMessage);
 }
 
-// The context gets its ID only when `restore` has succeeded on it.
+// A new context has its ID while it is read, as an allocated one has; a read that fails frees both again.
+// Empty when the core had no ID to give, and Q_NULL when the read failed.
 template <class Restore>
-QVL_ID RestoreNewContext(QVL_ID system, Restore restore) {
-  auto owned = std::make_unique<CCalibrationContext>(system);
-  CCalibrationContext& context = *owned;
-  const QVL_ID id = restore(context) ? RegisterContext(std::move(owned)) : Q_NULL;
-  if (id != Q_NULL)
-    StampDescriptorVersion(context.descriptor);
+std::optional<QVL_ID> RestoreNewContext(QVL_ID system, Restore restore) {
+  const QVL_ID id = RegisterContext(std::make_unique<CCalibrationContext>(system));
+  if (id == Q_NULL)
+    return std::nullopt;
+  CCalibrationContext& context = *FindContext(id);
+  if (!restore(context)) {
+    core::FreeObject(id);
+    return Q_NULL;
+  }
+  StampDescriptorVersion(context.descriptor);
   return id;
 }
 
@@ -113,19 +119,19 @@ struct RestoreCall {
            CheckControlFlag(call, controlFlag == Q_DEFAULT || controlFlag == Q_EMBEDDED_CONTEXT);
   }
 
-  // The caller's ID changes only for a file that was read: to the new context's, or to 0 when the core had
-  // no ID for it.
+  // The caller's ID becomes the new context's, or 0 when the core had no ID for it; a failed read leaves it.
   QVL_ID Run(core::Call* call) const {
     if (!CheckFileName(call, fileName))
       return Q_NULL;
-    bool restored = false;
-    const QVL_ID id = RestoreNewContext(system, [&](CCalibrationContext& context) {
-      return restored = CheckRestored(call, RestoreFromPath(context, fileName, ImageFileContent{controlFlag}),
-                                      u"Invalid calibration file.");
+    const std::optional<QVL_ID> id = RestoreNewContext(system, [&](CCalibrationContext& context) {
+      return CheckRestored(call, RestoreFromPath(context, fileName, ImageFileContent{controlFlag}),
+                           u"Invalid calibration file.");
     });
-    if (restored && idPtr)
-      *idPtr = id;
-    return id;
+    if (id == Q_NULL)  // read and failed; an empty one is not Q_NULL
+      return Q_NULL;
+    if (idPtr)
+      *idPtr = id.value_or(Q_NULL);
+    return id.value_or(Q_NULL);
   }
 
   void NotifyFromTwin(QVL_ID id) const { NotifyCreated(id); }
@@ -215,7 +221,9 @@ struct StreamCall {
       case StreamOperation::InquireMode: return InquireMode();
       case StreamOperation::Load: return Load(call);
       case StreamOperation::Restore:
-        *id = RestoreNewContext(system, [&](CCalibrationContext& context) { return Read(call, context); });
+        *id = RestoreNewContext(system, [&](CCalibrationContext& context) {
+                return Read(call, context);
+              }).value_or(Q_NULL);
     }
   }
 

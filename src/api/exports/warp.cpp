@@ -135,8 +135,10 @@ struct WarpCall {
   }
 
   bool Fit(core::Call* call, const ResolvedCalibration& from, CCalibrationContext& target) const {
+    // The bound on the count holds on both roads, since the samples are allocated by it.
     if (rows > kMaximumWarpSamples / columns ||
-        !target.model->HasEnoughPoints(rows * columns, RunOperation::FullCalibration, /*nonPlanar=*/false))
+        (IsChecking(call) &&
+         !target.model->HasEnoughPoints(rows * columns, RunOperation::FullCalibration, /*nonPlanar=*/false)))
       return Refuse(call, ErrorCode::ParameterError,
                     u"Invalid number of calibration points for the selected calibration mode.");
 

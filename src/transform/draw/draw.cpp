@@ -41,7 +41,10 @@ bool Dispatch(CGraphicsContextHolder& holder, QVL_ID destination, const DrawRequ
     case DrawOperation::ValidRegion:
     case DrawOperation::ValidRegionFilled: return DrawValidRegion(holder.id(), destination, request);
     case DrawOperation::GridFiducial: return DrawGridFiducial(holder.id(), destination, request);
-    case DrawOperation::PoseVector: return DrawPoseVector(holder.id(), destination, request);
+    case DrawOperation::PoseVector:  // the operation as a whole: with combination flags it is none
+      if (request.combinationFlags == 0)
+        return DrawPoseVector(holder.id(), destination, request);
+      break;
     case DrawOperation::AbsoluteSystem:
     case DrawOperation::RelativeSystem:
     case DrawOperation::PixelSystem: return SubmitCoordinateSystem(holder, destination, request);

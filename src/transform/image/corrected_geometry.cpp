@@ -195,12 +195,13 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
   return true;
 }
 
-// The geometry is the user's, on the context or on the destination. The source only has to show some world.
-bool SetUserWarpGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
+// The geometry is the user's, on the context or on the destination. Through the warp maps the source only
+// has to show some world; a source of constant pixel size shows it everywhere.
+bool SetUserGeometry(const ImageCorrection& correction, ImageCalibrationDescriptor& corrected) {
   const CCalibrationContext& context = *correction.context;
   if (correction.mode == CorrectionMode::UserDefined)
     SetDescriptorSimilarity(corrected, {context.userOffset, context.userScale.x, context.userScale.y});
-  return !GetSourceWorldCorners(correction).empty();
+  return correction.sourceDescriptor->constantPixelSize || !GetSourceWorldCorners(correction).empty();
 }
 
 // False when the mode finds no geometry.
@@ -211,7 +212,7 @@ bool SetModeGeometry(const ImageCorrection& correction, ImageCalibrationDescript
       return correction.sourceDescriptor->constantPixelSize ? SetFitInsideGeometry(correction, corrected)
                                                             : SetFitInsideWarpGeometry(correction, corrected);
     case CorrectionMode::UserDefined:
-    case CorrectionMode::UseDestination: return SetUserWarpGeometry(correction, corrected);
+    case CorrectionMode::UseDestination: return SetUserGeometry(correction, corrected);
   }
   return false;
 }

@@ -225,6 +225,29 @@ TEST_F(SaveAndRestore, ARestoredContextIsOnTheSystemAsGivenAndAFailedOneLeavesTh
   EXPECT_EQ(stored, Q_NULL);
 }
 
+// A restored context is given its ID before it is read, as an allocated one is, so a failed read uses one
+// up; it frees it again and leaves no object behind.
+TEST_F(SaveAndRestore, AContextHasItsIdWhileItIsReadAndAFailedReadFreesIt) {
+  const std::filesystem::path missing = folder_ / "missing.qca";
+  const auto restoreFile = [&] { return QcalRestoreA(missing.c_str(), Q_DEFAULT, Q_DEFAULT, nullptr); };
+  const auto restoreStream = [&] {
+    QVL_ID id = 12345;
+    QcalStreamA(const_cast<char*>(missing.c_str()), Q_DEFAULT, Q_RESTORE, Q_FILE, Q_DEFAULT, Q_DEFAULT, &id,
+                nullptr);
+    return id;
+  };
+  for (const std::function<QVL_ID()>& restore :
+       {std::function<QVL_ID()>(restoreFile), std::function<QVL_ID()>(restoreStream)}) {
+    const OwnedId before = NewContext(Q_UNIFORM_TRANSFORMATION);
+    const int64_t live = core::LiveObjectCount();
+    EXPECT_EQ(restore(), Q_NULL);
+    EXPECT_NE(QvlTakeError(nullptr, 0), 0);
+    EXPECT_EQ(core::LiveObjectCount(), live);
+    const OwnedId after = NewContext(Q_UNIFORM_TRANSFORMATION);
+    EXPECT_EQ(after, before + 2);
+  }
+}
+
 // The files must go on loading, and must be what the library writes for what it loaded.
 TEST_F(SaveAndRestore, StoredFilesOfBothLayoutsKeepTheirMeaningAndTheirBytes) {
   const std::pair<const char*, double> fixtures[] = {{"perspective_8.5.qca", 8.5}, {"camera_10.2.qca", 10.2}};

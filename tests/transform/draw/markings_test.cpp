@@ -201,6 +201,11 @@ TEST_P(Markings, WhatCannotBeDrawnIsRefusedOnBothRoads) {
              c.index, Q_DEFAULT);
     EXPECT_TRUE(IsChecking() || c.onBothRoads ? Refused(c.message, c.code) : NoError()) << c.message;
   }
+  // The pose vector takes no combination flag; with one it is none of the operations.
+  const OwnedId offset = NewContext(Q_FIXTURING_OBJECT);
+  QcalDraw(Q_DEFAULT, offset, image, Q_DRAW_POSE_VECTOR + Q_ONLY_DOTS, 0, Q_DEFAULT);
+  EXPECT_TRUE(IsChecking() ? Refused("does not support any combination flag.")
+                           : Refused("Invalid operation type.", Q_ERROR_INVALID_PARAMETER));
   QcalDraw(image, camera, image, Q_DRAW_MEASURED_POINTS, Q_DEFAULT, Q_DEFAULT);
   EXPECT_TRUE(Refused("wrong kind of object"));
   EXPECT_THAT(Picture(image).marks(), testing::IsEmpty());
