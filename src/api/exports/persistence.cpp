@@ -138,7 +138,6 @@ struct RestoreCall {
 };
 
 struct StreamCall {
-  static constexpr ExportedFunction kFunction = kQcalStream;
   void* memoryOrFileName;
   QVL_ID system;
   StreamOperation operation;
