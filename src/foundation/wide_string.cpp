@@ -56,7 +56,9 @@ void CQVLString::Assign(std::u16string_view text) {
 void CQVLString::AssignWideString(const char16_t* text) { Assign(text != nullptr ? text : u""); }
 
 void CQVLString::AssignNarrowString(const char* text, Substitution substitution) {
-  const std::string_view narrow = text != nullptr ? text : "";
+  if (text == nullptr)
+    return;
+  const std::string_view narrow = text;
   // A character takes at least one byte, so this is room enough.
   characters_.ReserveTableCapacity(std::ssize(narrow) + 1);
   Assign(os::FromUtf8(narrow).value_or(u""));

@@ -45,7 +45,7 @@ class CQVLString {
   // Every argument of the assignments and edits may be a part of this string.
   void Assign(std::u16string_view text);
   void AssignWideString(const char16_t* text);
-  // From UTF-8. A null text, or one that does not convert, gives the empty string.
+  // From UTF-8. A null text leaves the string as it is; one that does not convert gives the empty string.
   void AssignNarrowString(const char* text, Substitution substitution = Substitution::None);
   // As printf; the format and its %s arguments are UTF-8.
   [[gnu::format(printf, 2, 3)]] void FormatString(const char* format, ...);

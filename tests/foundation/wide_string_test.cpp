@@ -24,11 +24,17 @@ TEST(WideString, NarrowTextThatDoesNotConvertGivesTheEmptyString) {
   text.AssignNarrowString("Maß 📐");
   EXPECT_EQ(text.view(), u"Maß 📐");
   EXPECT_STREQ(CNarrowString(text).data(), "Ma? ??");
-  for (const char* const bad : {"a\xFF", static_cast<const char*>(nullptr)}) {
-    text = u"old";
-    text.AssignNarrowString(bad);
-    EXPECT_EQ(text.view(), u"");
-  }
+  text = u"old";
+  text.AssignNarrowString("a\xFF");
+  EXPECT_EQ(text.view(), u"");
+}
+
+TEST(WideString, NullNarrowTextLeavesTheStringAsItIs) {
+  CQVLString text = u"old";
+  text.AssignNarrowString(nullptr);
+  EXPECT_EQ(text.view(), u"old");
+  EXPECT_EQ(text.count(), 4);
+  EXPECT_EQ(text[3], u'\0');
 }
 
 TEST(WideString, Edits) {

@@ -258,7 +258,9 @@ ParameterResult ControlName(CCalibrationContext& context, const ParameterRequest
     return InvalidValue;
   if (request.mode != ParameterMode::Set)
     return Done;
-  if (narrow)
+  if (narrow && text == nullptr)
+    context.name.ClearString();  // as a null wide text does
+  else if (narrow)
     context.name.AssignNarrowString(static_cast<const char*>(text));
   else
     context.name.AssignWideString(static_cast<const char16_t*>(text));

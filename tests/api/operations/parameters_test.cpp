@@ -177,10 +177,12 @@ TEST_P(Parameters, HoldTheNameAsWideOrNarrowText) {
   }
 
   for (const int64_t nothing : {Q_NULL, Q_DEFAULT}) {
-    QcalControlInt64(context, Q_CONTEXT_NAME, reinterpret_cast<intptr_t>(u"x"));
-    EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 2);
-    QcalControlInt64(context, Q_CONTEXT_NAME, nothing);
-    EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 0);
+    for (const int64_t type : {int64_t{Q_CONTEXT_NAME}, Q_CONTEXT_NAME + Q_NARROW_TEXT}) {
+      QcalControlInt64(context, Q_CONTEXT_NAME, reinterpret_cast<intptr_t>(u"x"));
+      EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 2);
+      QcalControlInt64(context, type, nothing);
+      EXPECT_EQ(Inquire(context, Q_CONTEXT_NAME_LENGTH), 0);
+    }
   }
   QcalInquire(context, Q_CONTEXT_NAME, nullptr);  // There is nothing to write.
 
