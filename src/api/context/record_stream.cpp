@@ -85,7 +85,7 @@ bool LoadOldSystems(CoordinateSystemBlock& block, CExchangeStream& stream, int32
 // The items of one record.
 class RecordItems {
  public:
-  RecordItems(CExchangeStream& stream, int32_t tagBase) : stream_(stream), tagBase_(tagBase) {}
+  RecordItems(CExchangeStream& stream, StreamTag tagBase) : stream_(stream), tagBase_(tagBase) {}
 
   void Save(const CalibrationPointRecord& record) {
     WriteInteger(stream_, record.pointCount, Tag(RecordItem::PointCount));
@@ -115,7 +115,7 @@ class RecordItems {
   }
 
  private:
-  int32_t Tag(RecordItem item) const { return tagBase_ + static_cast<int32_t>(item); }
+  StreamTag Tag(RecordItem item) const { return tagBase_ + item; }
   std::optional<int64_t> Integer(RecordItem item) { return ReadInteger(stream_, Tag(item)); }
   std::vector<double> Array(RecordItem item) {
     return ReadDoubleArray(stream_, Tag(item)).value_or(std::vector<double>());
@@ -216,32 +216,31 @@ class RecordItems {
   }
 
   CExchangeStream& stream_;
-  int32_t tagBase_;
+  StreamTag tagBase_;
 };
 
 }  // namespace
 
-void SaveCoordinateSystems(const CoordinateSystemBlock& block, CExchangeStream& stream, int32_t tagBase,
+void SaveCoordinateSystems(const CoordinateSystemBlock& block, CExchangeStream& stream, StreamTag tagBase,
                            int32_t oldTagBase, bool axisFlipped) {
   if (stream.version() < kStreamVersion9)
     return SaveOldSystems(block, stream, oldTagBase, axisFlipped);
   for (const CoordinateSystemValue system : kStoredSystems) {
     if (block.IsDefined(system)) {
       const Matrix4x4 matrix = PoseToMatrix4x4(block.Pose(system));
-      WriteDoubleArray(stream, std::span(matrix).first(kPoseValueCount),
-                       tagBase + static_cast<int32_t>(system));
+      WriteDoubleArray(stream, std::span(matrix).first(kPoseValueCount), tagBase + system);
     }
   }
 }
 
-bool LoadCoordinateSystems(CoordinateSystemBlock& block, CExchangeStream& stream, int32_t tagBase,
+bool LoadCoordinateSystems(CoordinateSystemBlock& block, CExchangeStream& stream, StreamTag tagBase,
                            int32_t oldTagBase, bool axisFlipped) {
   if (stream.version() < kStreamVersion9)
     return LoadOldSystems(block, stream, oldTagBase, axisFlipped);
   bool allSound = true;
   block = {};
   for (const CoordinateSystemValue system : kStoredSystems) {
-    const auto values = ReadDoubleArray(stream, tagBase + static_cast<int32_t>(system));
+    const auto values = ReadDoubleArray(stream, tagBase + system);
     if (!values || values->size() != kPoseValueCount)
       continue;
     // The drift of a rotation that was stored is mended; anything further from one is damage.
@@ -257,7 +256,7 @@ bool LoadCoordinateSystems(CoordinateSystemBlock& block, CExchangeStream& stream
   return allSound;
 }
 
-bool SavePointRecord(const CalibrationPointRecord& record, CExchangeStream& stream, int32_t tagBase) {
+bool SavePointRecord(const CalibrationPointRecord& record, CExchangeStream& stream, StreamTag tagBase) {
   if (stream.failed())
     return false;
   RecordItems(stream, tagBase).Save(record);
@@ -265,7 +264,7 @@ bool SavePointRecord(const CalibrationPointRecord& record, CExchangeStream& stre
 }
 
 RecordRestoreStatus RestorePointRecord(CalibrationPointRecord& record, CExchangeStream& stream,
-                                       int32_t tagBase) {
+                                       StreamTag tagBase) {
   return RecordItems(stream, tagBase).Restore(record);
 }
 

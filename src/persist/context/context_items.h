@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "api/context/camera_parameters.h"
 #include "api/context/types.h"
+#include "persist/stream/exchange_stream.h"
 
 namespace qvl::cal {
 
@@ -33,11 +35,16 @@ enum class ContextItem : int32_t {
 inline constexpr int32_t kSystemsTagBase = 7936;
 inline constexpr int32_t kOldSystemsTagBase = 0;
 
-// The tags of record k of a table start at the table's base plus k strides.
+// The tags of record k of a table start at the table's base plus k strides, and wrap around within their
+// 32 bits. A table of more records would reuse the tags of its first.
 inline constexpr int32_t kCalibrationRecordsTagBase = 0;
 inline constexpr int32_t kDisplacementRecordsTagBase = 8192;
-inline constexpr int32_t kRecordTagStride = 0x10000;
-inline constexpr int32_t kMostRecords = INT32_MAX / kRecordTagStride;
+inline constexpr uint32_t kRecordTagStride = 0x10000;
+inline constexpr size_t kMostRecords = (size_t{1} << 32) / kRecordTagStride;
+
+constexpr StreamTag RecordTagBase(int32_t tableTagBase, size_t index) {
+  return StreamTag(tableTagBase) + StreamTag(static_cast<uint32_t>(index) * kRecordTagStride);
+}
 
 // A setting, written as its control answers. Most are read back through the control, and so pass its checks;
 // a reader stores the others as they stand.

@@ -109,10 +109,11 @@ void ReadCameraParameters(CameraParameterRecord& parameters, CExchangeStream& st
   }
 }
 
-bool ReadRecords(CalibrationPointRecordTable& records, CExchangeStream& stream, int32_t tagBase) {
-  for (int32_t index = 0; index < kMostRecords; ++index) {
+// Up to the first that is missing, or until the tags come round to the first record's again.
+bool ReadRecords(CalibrationPointRecordTable& records, CExchangeStream& stream, int32_t tableTagBase) {
+  for (size_t index = 0; index < kMostRecords; ++index) {
     CalibrationPointRecord record;
-    const RecordRestoreStatus status = RestorePointRecord(record, stream, tagBase + index * kRecordTagStride);
+    const RecordRestoreStatus status = RestorePointRecord(record, stream, RecordTagBase(tableTagBase, index));
     if (status == RecordRestoreStatus::Absent)
       break;
     if (status == RecordRestoreStatus::Damaged || !HasFinitePoints(record))

@@ -64,14 +64,13 @@ enum class EmptyRecords { Keep, LeaveOut };
 
 // The numbers have no gaps, since a reader stops at the first that is missing.
 bool WriteRecords(const CalibrationPointRecordTable& records, EmptyRecords empty, CExchangeStream& stream,
-                  int32_t tagBase) {
+                  int32_t tableTagBase) {
   if (records.size() > kMostRecords)
     return false;
+  size_t index = 0;
   for (const CalibrationPointRecord& record : records) {
-    if (record.source != RecordSource::Empty || empty == EmptyRecords::Keep) {
-      SavePointRecord(record, stream, tagBase);
-      tagBase += kRecordTagStride;
-    }
+    if (record.source != RecordSource::Empty || empty == EmptyRecords::Keep)
+      SavePointRecord(record, stream, RecordTagBase(tableTagBase, index++));
   }
   return true;
 }
