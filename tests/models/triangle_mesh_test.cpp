@@ -89,6 +89,52 @@ TEST(TriangleMesh, IsDelaunayOnScatteredAndOnCocircularPoints) {
   }
 }
 
+// The triangles read off each vertex's neighbours from the one after its widest gap: every consecutive pair,
+// the closing pair only when it turns less than half a turn, and at a vertex on a straight stretch of the
+// boundary, whose gap is exactly half a turn, the pairs from its second neighbour on.
+std::vector<MeshTriangle> TrianglesRoundEachVertex(const CVertexNeighbourTable& table) {
+  std::vector<MeshTriangle> triangles;
+  for (MeshVertex v = 0; v < table.size(); ++v) {
+    std::vector<MeshVertex> list = table.Neighbours(v);
+    const size_t n = list.size();
+    if (n < 2)
+      continue;
+    size_t widest = 0;
+    for (size_t j = 1; j < n; ++j)
+      if (table.BoundaryAngle(v, list[(j + 1) % n], list[j]) >
+          table.BoundaryAngle(v, list[(widest + 1) % n], list[widest]))
+        widest = j;
+    std::rotate(list.begin(), list.begin() + (widest + 1) % n, list.end());
+    const auto emit = [&](MeshVertex a, MeshVertex b) {
+      if (a > v && b > v)
+        triangles.push_back({v, std::min(a, b), std::max(a, b)});
+    };
+    const bool straight = table.Orientation(v, list[0], list[1]) == 0;
+    for (size_t j = straight ? 1 : 0; j + 1 < n; ++j)
+      emit(list[j], list[j + 1]);
+    if (straight || table.Orientation(v, list[0], list[n - 1]) > 0)
+      emit(list[n - 1], list[0]);
+    if (straight && table.Orientation(v, list[1], list[0]) > 0)
+      emit(list[0], list[1]);
+  }
+  std::sort(triangles.begin(), triangles.end());
+  return triangles;
+}
+
+// Each vertex's triangles are found by their edges wherever its list begins, which gives the same ones.
+TEST(TriangleMesh, ListsTheTrianglesThatCloseRoundEachVertex) {
+  std::vector<Points> sets = {Lattice(8, 24, kExtent / 23)};
+  for (int count = 3; count < 200; count += 1 + count / 4)
+    sets.push_back(Scattered(count, count));
+  for (const Points& points : sets) {
+    CVertexNeighbourTable table(points);
+    Triangulate(table);
+    std::vector<MeshTriangle> listed = Triangulated(points).triangles();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, TrianglesRoundEachVertex(table)) << points.size() << " points";
+  }
+}
+
 TEST(TriangleMesh, CollinearPointsHaveNoTrianglesAndNoClosedBoundary) {
   for (const int count : {3, 4, 9}) {
     CTriangleMesh mesh = Triangulated(Lattice(count, 1, 1));
