@@ -281,6 +281,23 @@ TEST(TriangleMesh, RowSpansCoverEachRowWithTheTrianglesItCrosses) {
   }
 }
 
+TEST(TriangleMesh, RowSpansEndWithTheFirstTriangleThatReachesTheBottomRightCorner) {
+  Points points = Lattice(3, 3, 10);
+  // The right side leans out beyond the bottom right corner's column, past a point just inside it.
+  points[2].x += 0.6;
+  points[5].y = 2;
+  points[8].y += 0.3;
+  CTriangleMesh mesh = Triangulated(points);
+  ASSERT_TRUE(mesh.FindLeftSide());
+  for (int64_t row = 0; row <= 20; ++row) {
+    const std::vector<RowSpan> spans = mesh.ComputeRowSpans(row);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_GE(spans.back().endColumn, 20) << row;
+    for (size_t i = 0; i + 1 < spans.size(); ++i)
+      EXPECT_LT(spans[i].endColumn, 20) << row;
+  }
+}
+
 // The indices of a grid stored row by row, in a clockwise spiral from its first point.
 std::vector<int64_t> Spiral(int rows, int columns) {
   std::vector<int64_t> order;

@@ -146,6 +146,7 @@ bool CTriangleMesh::FindLeftSide() {
   if (!boundary || boundary->smallestCornerAngle < kRectangleCornerAngle)
     return false;
   SortCornersInReadingOrder(neighbours_, *boundary);
+  rightEndX_ = std::llround(originals_[boundary->vertices[boundary->corners[3]]].x);
 
   // The walk climbs the left side, so go down it backwards.
   const std::vector<MeshVertex>& walk = boundary->vertices;
@@ -168,7 +169,11 @@ std::vector<RowSpan> CTriangleMesh::ComputeRowSpans(int64_t row) const {
   std::vector<RowSpan> spans;
   const auto below = std::partition_point(leftSide_.begin() + 1, leftSide_.end() - 1, isAbove);
   MeshEdge crossed{*below, *std::prev(below)};  // It points up, so the way ahead is on its right.
-  while (const auto apex = neighbours_.Apex(crossed)) {
+  // The row ends with the first triangle that reaches the bottom right corner's column.
+  while (spans.empty() || spans.back().endColumn < rightEndX_) {
+    const auto apex = neighbours_.Apex(crossed);
+    if (!apex)
+      break;
     const int64_t triangle = FindTriangle({crossed.from, crossed.to, *apex});
     (isAbove(*apex) ? crossed.to : crossed.from) = *apex;
     const Point2d p = originals_[crossed.to], q = originals_[crossed.from];
