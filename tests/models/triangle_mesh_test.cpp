@@ -298,6 +298,26 @@ TEST(TriangleMesh, RowSpansEndWithTheFirstTriangleThatReachesTheBottomRightCorne
   }
 }
 
+// The rows of the left corners take the triangles along the top and bottom sides, even where a side leaves
+// the row at once.
+TEST(TriangleMesh, RowSpansOfTheLeftCornersFollowTheTopAndBottomSides) {
+  const Points points = {{0, 0},   {10, 0.262}, {20, 0.524}, {0, 10},   {10, 10},
+                         {19, 10}, {0, 20},     {10, 20},    {19.8, 20}};
+  CTriangleMesh mesh = Triangulated(points);
+  ASSERT_TRUE(mesh.FindLeftSide());
+  for (const auto& [row, side] :
+       {std::pair<int64_t, std::array<MeshVertex, 3>>{0, {0, 1, 2}}, {20, {6, 7, 8}}}) {
+    const std::vector<RowSpan> spans = mesh.ComputeRowSpans(row);
+    ASSERT_EQ(spans.size(), 2) << row;
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(spans[i].endColumn, 10 * (i + 1)) << row;
+      const MeshTriangle& triangle = mesh.triangles()[spans[i].triangle];
+      for (const MeshVertex end : {side[i], side[i + 1]})
+        EXPECT_NE(std::find(triangle.begin(), triangle.end(), end), triangle.end()) << row;
+    }
+  }
+}
+
 // The indices of a grid stored row by row, in a clockwise spiral from its first point.
 std::vector<int64_t> Spiral(int rows, int columns) {
   std::vector<int64_t> order;
