@@ -89,6 +89,52 @@ TEST(TriangleMesh, IsDelaunayOnScatteredAndOnCocircularPoints) {
   }
 }
 
+// The triangles read off each vertex's neighbours from the one after its widest gap: every consecutive pair,
+// the closing pair only when it turns less than half a turn, and at a vertex on a straight stretch of the
+// boundary, whose gap is exactly half a turn, the pairs from its second neighbour on.
+std::vector<MeshTriangle> TrianglesRoundEachVertex(const CVertexNeighbourTable& table) {
+  std::vector<MeshTriangle> triangles;
+  for (MeshVertex v = 0; v < table.size(); ++v) {
+    std::vector<MeshVertex> list = table.Neighbours(v);
+    const size_t n = list.size();
+    if (n < 2)
+      continue;
+    size_t widest = 0;
+    for (size_t j = 1; j < n; ++j)
+      if (table.BoundaryAngle(v, list[(j + 1) % n], list[j]) >
+          table.BoundaryAngle(v, list[(widest + 1) % n], list[widest]))
+        widest = j;
+    std::rotate(list.begin(), list.begin() + (widest + 1) % n, list.end());
+    const auto emit = [&](MeshVertex a, MeshVertex b) {
+      if (a > v && b > v)
+        triangles.push_back({v, std::min(a, b), std::max(a, b)});
+    };
+    const bool straight = table.Orientation(v, list[0], list[1]) == 0;
+    for (size_t j = straight ? 1 : 0; j + 1 < n; ++j)
+      emit(list[j], list[j + 1]);
+    if (straight || table.Orientation(v, list[0], list[n - 1]) > 0)
+      emit(list[n - 1], list[0]);
+    if (straight && table.Orientation(v, list[1], list[0]) > 0)
+      emit(list[0], list[1]);
+  }
+  std::sort(triangles.begin(), triangles.end());
+  return triangles;
+}
+
+// Each vertex's triangles are found by their edges wherever its list begins, which gives the same ones.
+TEST(TriangleMesh, ListsTheTrianglesThatCloseRoundEachVertex) {
+  std::vector<Points> sets = {Lattice(8, 24, kExtent / 23)};
+  for (int count = 3; count < 200; count += 1 + count / 4)
+    sets.push_back(Scattered(count, count));
+  for (const Points& points : sets) {
+    CVertexNeighbourTable table(points);
+    Triangulate(table);
+    std::vector<MeshTriangle> listed = Triangulated(points).triangles();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, TrianglesRoundEachVertex(table)) << points.size() << " points";
+  }
+}
+
 TEST(TriangleMesh, CollinearPointsHaveNoTrianglesAndNoClosedBoundary) {
   for (const int count : {3, 4, 9}) {
     CTriangleMesh mesh = Triangulated(Lattice(count, 1, 1));
@@ -232,6 +278,43 @@ TEST(TriangleMesh, RowSpansCoverEachRowWithTheTrianglesItCrosses) {
       }
     }
     EXPECT_EQ(column, 40);
+  }
+}
+
+TEST(TriangleMesh, RowSpansEndWithTheFirstTriangleThatReachesTheBottomRightCorner) {
+  Points points = Lattice(3, 3, 10);
+  // The right side leans out beyond the bottom right corner's column, past a point just inside it.
+  points[2].x += 0.6;
+  points[5].y = 2;
+  points[8].y += 0.3;
+  CTriangleMesh mesh = Triangulated(points);
+  ASSERT_TRUE(mesh.FindLeftSide());
+  for (int64_t row = 0; row <= 20; ++row) {
+    const std::vector<RowSpan> spans = mesh.ComputeRowSpans(row);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_GE(spans.back().endColumn, 20) << row;
+    for (size_t i = 0; i + 1 < spans.size(); ++i)
+      EXPECT_LT(spans[i].endColumn, 20) << row;
+  }
+}
+
+// The rows of the left corners take the triangles along the top and bottom sides, even where a side leaves
+// the row at once.
+TEST(TriangleMesh, RowSpansOfTheLeftCornersFollowTheTopAndBottomSides) {
+  const Points points = {{0, 0},   {10, 0.262}, {20, 0.524}, {0, 10},   {10, 10},
+                         {19, 10}, {0, 20},     {10, 20},    {19.8, 20}};
+  CTriangleMesh mesh = Triangulated(points);
+  ASSERT_TRUE(mesh.FindLeftSide());
+  for (const auto& [row, side] :
+       {std::pair<int64_t, std::array<MeshVertex, 3>>{0, {0, 1, 2}}, {20, {6, 7, 8}}}) {
+    const std::vector<RowSpan> spans = mesh.ComputeRowSpans(row);
+    ASSERT_EQ(spans.size(), 2) << row;
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(spans[i].endColumn, 10 * (i + 1)) << row;
+      const MeshTriangle& triangle = mesh.triangles()[spans[i].triangle];
+      for (const MeshVertex end : {side[i], side[i + 1]})
+        EXPECT_NE(std::find(triangle.begin(), triangle.end(), end), triangle.end()) << row;
+    }
   }
 }
 

@@ -146,6 +146,7 @@ bool CTriangleMesh::FindLeftSide() {
   if (!boundary || boundary->smallestCornerAngle < kRectangleCornerAngle)
     return false;
   SortCornersInReadingOrder(neighbours_, *boundary);
+  rightEndX_ = std::llround(originals_[boundary->vertices[boundary->corners[3]]].x);
 
   // The walk climbs the left side, so go down it backwards.
   const std::vector<MeshVertex>& walk = boundary->vertices;
@@ -166,9 +167,34 @@ std::vector<RowSpan> CTriangleMesh::ComputeRowSpans(int64_t row) const {
   const auto isAbove = [&](MeshVertex v) { return isLastRow ? originals_[v].y < y : originals_[v].y <= y; };
 
   std::vector<RowSpan> spans;
+  const auto reachesRightEnd = [&] { return !spans.empty() && spans.back().endColumn >= rightEndX_; };
+
+  // The rows of the top and bottom left corners follow the boundary from them, each edge's triangle ending
+  // below or above its right end. The boundary walk runs along the top from left to right and along the
+  // bottom from right to left.
+  const bool isTopRow = y == originals_[leftSide_.front()].y;
+  if (isTopRow || y == originals_[leftSide_.back()].y) {
+    MeshEdge edge = isTopRow ? neighbours_.NextBoundaryEdge({leftSide_[1], leftSide_.front()})
+                             : MeshEdge{leftSide_.back(),
+                                        neighbours_.NextNeighbour(leftSide_.back(), leftSide_.end()[-2])};
+    while (!reachesRightEnd()) {
+      const auto apex = isTopRow ? neighbours_.Apex(edge) : neighbours_.Apex({edge.to, edge.from});
+      if (!apex)
+        break;
+      spans.push_back({std::llround(originals_[edge.to].x), FindTriangle({edge.from, edge.to, *apex})});
+      edge = isTopRow ? neighbours_.NextBoundaryEdge(edge)
+                      : MeshEdge{edge.to, neighbours_.NextNeighbour(edge.to, edge.from)};
+    }
+    return spans;
+  }
+
   const auto below = std::partition_point(leftSide_.begin() + 1, leftSide_.end() - 1, isAbove);
   MeshEdge crossed{*below, *std::prev(below)};  // It points up, so the way ahead is on its right.
-  while (const auto apex = neighbours_.Apex(crossed)) {
+  // The row ends with the first triangle that reaches the bottom right corner's column.
+  while (!reachesRightEnd()) {
+    const auto apex = neighbours_.Apex(crossed);
+    if (!apex)
+      break;
     const int64_t triangle = FindTriangle({crossed.from, crossed.to, *apex});
     (isAbove(*apex) ? crossed.to : crossed.from) = *apex;
     const Point2d p = originals_[crossed.to], q = originals_[crossed.from];

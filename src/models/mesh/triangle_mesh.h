@@ -106,6 +106,7 @@ class CTriangleMesh {
   std::vector<int64_t> firstTriangle_;  // per vertex: where the triangles of which it is the lowest begin
   std::vector<TriangleMap> triangleMaps_;
   std::vector<MeshVertex> leftSide_;  // from top to bottom
+  int64_t rightEndX_ = 0;             // the bottom right corner's column
 };
 
 }  // namespace qvl::cal
