@@ -199,9 +199,10 @@ double QLibTiffHandler::InquireImageFile(Inquiry inquiry, BlockReadError& error)
   return UnansweredInquiry(inquiry);
 }
 
+// An earlier failure does not stop it, but it stays the result.
 bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {
-  if (!CanTransfer())
-    return false;
+  if (handle_ == nullptr)
+    return Fail(ModeFailure());
   header_.xResolution = image.xResolution;
   header_.yResolution = image.yResolution;
   header_.samplesPerPixel = image.samplesPerPixel;
