@@ -249,7 +249,6 @@ void QLibTiffHandler::SetImageTag(Tag tag, std::span<const uint16_t> values) {
   if (!CanTransfer())
     return;
   if (tag == Tag::PhotometricInterpretation && !values.empty()) {
-    header_.photometric = Photometric{values.front()};
     TIFFSetField(handle_, TIFFTAG_PHOTOMETRIC, values.front());
   } else if (tag == Tag::ColorMap) {
     // libtiff takes an entry for every sample value, however many there are.

@@ -450,6 +450,8 @@ TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
     writer.WriteImageHeader({.width = 1, .height = 1});
     writer.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
     writer.SetImageTag(Tag::ColorMap, colormap);
+    // The tag goes to the file; the writer keeps the interpretation that its header chose.
+    EXPECT_EQ(writer.header().photometric, Photometric::MinIsBlack);
     const uint8_t index = 1;
     ASSERT_TRUE(writer.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && writer.Close());
 
