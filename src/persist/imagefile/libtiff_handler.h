@@ -94,8 +94,11 @@ class QLibTiffHandler {
   // Whether a file of this size can hold an image of that size. Ask before allocating by the header.
   bool HasPlausibleSize() const;
 
-  // The red, then the green, then the blue entries, each 0 to 255. Empty when there is none.
-  const std::vector<uint16_t>& GetColormap() const { return colormap_; }
+  // The red, then the green, then the blue entries, each 0 to 255. Empty when there is none, or once the
+  // adapter has failed.
+  std::span<const uint16_t> GetColormap() const {
+    return ok() ? std::span(colormap_) : std::span<const uint16_t>();
+  }
 
   // These fill as much of the caller's planes as the image covers. One band takes each pixel's first sample.
   // They answer only whether the adapter had failed before; how the read went is in status().

@@ -199,9 +199,10 @@ double QLibTiffHandler::InquireImageFile(Inquiry inquiry, BlockReadError& error)
   return UnansweredInquiry(inquiry);
 }
 
+// An earlier failure does not stop it, but it stays the result.
 bool QLibTiffHandler::WriteImageHeader(const NewImage& image) {
-  if (!CanTransfer())
-    return false;
+  if (handle_ == nullptr)
+    return Fail(ModeFailure());
   header_.xResolution = image.xResolution;
   header_.yResolution = image.yResolution;
   header_.samplesPerPixel = image.samplesPerPixel;
@@ -248,7 +249,6 @@ void QLibTiffHandler::SetImageTag(Tag tag, std::span<const uint16_t> values) {
   if (!CanTransfer())
     return;
   if (tag == Tag::PhotometricInterpretation && !values.empty()) {
-    header_.photometric = Photometric{values.front()};
     TIFFSetField(handle_, TIFFTAG_PHOTOMETRIC, values.front());
   } else if (tag == Tag::ColorMap) {
     // libtiff takes an entry for every sample value, however many there are.

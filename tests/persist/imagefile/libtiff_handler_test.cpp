@@ -450,6 +450,8 @@ TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
     writer.WriteImageHeader({.width = 1, .height = 1});
     writer.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
     writer.SetImageTag(Tag::ColorMap, colormap);
+    // The tag goes to the file; the writer keeps the interpretation that its header chose.
+    EXPECT_EQ(writer.header().photometric, Photometric::MinIsBlack);
     const uint8_t index = 1;
     ASSERT_TRUE(writer.WriteMonochrome(&index, DataKind::Bands, {1, 1, 1}) && writer.Close());
 
@@ -458,12 +460,46 @@ TEST_F(LibTiffAdapter, AColormapComesBackAsItsHighBytes) {
     ASSERT_EQ(reader.ReadImageHeader(), Status::Ok);  // afresh, and so reduced only once
     ASSERT_EQ(reader.InquireImageFile(Inquiry::ColormapEntries), 256);
     const auto highByte = [&](int channel) { return colormap[channel * 256 + index] >> 8; };
-    EXPECT_EQ(reader.GetColormap().at(2 * 256 + index), highByte(2));
+    ASSERT_EQ(reader.GetColormap().size(), 3 * 256);
+    EXPECT_EQ(reader.GetColormap()[2 * 256 + index], highByte(2));
     uint32_t pixel = 0;
     EXPECT_EQ(reader.ReadRgbaImage({&pixel, 1}, 1, 1), ReadStart::Begun);
     EXPECT_TRUE(reader.ok());
     EXPECT_EQ(pixel, 0xFF000000 | highByte(2) << 16 | highByte(1) << 8 | highByte(0)) << first;
+    // A failed adapter gives none.
+    EXPECT_EQ(reader.ReadRgbaImage({}, 1, 1), ReadStart::Begun);
+    EXPECT_TRUE(reader.GetColormap().empty());
   }
+}
+
+// A header is written over an earlier failure, which stays the answer; an adapter without a file has none.
+TEST_F(LibTiffAdapter, WritesAHeaderOverAnEarlierFailureThatStaysItsAnswer) {
+  QLibTiffHandler tiff(path_, {.mode = OpenMode::Write});
+  EXPECT_FALSE(tiff.WriteImageHeader({.width = 5, .height = 4, .bitsPerSample = 12}));
+  EXPECT_FALSE(tiff.WriteImageHeader({.width = 7, .height = 3}));
+  EXPECT_EQ(tiff.status(), Status::UnsupportedBitDepth);
+  EXPECT_EQ(tiff.InquireImageFile(Inquiry::Width), 7);
+  EXPECT_EQ(tiff.InquireImageFile(Inquiry::Length), 3);
+  EXPECT_FALSE(tiff.Close());
+
+  QLibTiffHandler unopened({.mode = OpenMode::Write});
+  EXPECT_FALSE(unopened.WriteImageHeader({.width = 1, .height = 1}));
+  EXPECT_EQ(unopened.status(), Status::WriteFailed);
+  QLibTiffHandler unopenedForTags({.mode = OpenMode::Write});
+  unopenedForTags.SetImageTag(Tag::PhotometricInterpretation, std::array<uint16_t, 1>{PHOTOMETRIC_PALETTE});
+  EXPECT_EQ(unopenedForTags.status(), Status::WriteFailed);
+}
+
+// An image tag is never read past the values that the caller gives.
+TEST_F(LibTiffAdapter, TakesNoImageTagFromTooFewValues) {
+  QLibTiffHandler tiff(path_, {.mode = OpenMode::Write});
+  ASSERT_TRUE(tiff.WriteImageHeader({.width = 1, .height = 1}));
+  tiff.SetImageTag(Tag::PhotometricInterpretation, {});
+  EXPECT_TRUE(tiff.ok());
+  EXPECT_EQ(tiff.header().photometric, Photometric::MinIsBlack);
+  // libtiff would take 256 entries of each channel.
+  tiff.SetImageTag(Tag::ColorMap, {});
+  EXPECT_EQ(tiff.status(), Status::UnsupportedLayout);
 }
 
 // Each directory is read afresh: nothing that an earlier one said stays behind for the tags this one lacks.
