@@ -135,7 +135,7 @@ TEST(HandEyeClosedForm, NeverPlacesTheBaseByAMirrorImage) {
   }
 }
 
-TEST(HandEyeProblem, JacobianAgreesWithFiniteDifferences) {
+std::vector<CalibrationPointRecord> HandEyeRecords() {
   const test::RobotCell cell;
   std::vector<CalibrationPointRecord> records;
   for (const test::Scene& view : cell.views) {
@@ -143,11 +143,32 @@ TEST(HandEyeProblem, JacobianAgreesWithFiniteDifferences) {
     systems.SetPose(CoordinateSystemValue::Camera, ToPose(view.cameraToWorld()));
     systems.SetPose(CoordinateSystemValue::Tool, ToPose(cell.baseToGrid * cell.ToolInBase(view)));
   }
+  return records;
+}
+
+// On this cell the central differences come within 4e-9 of each column's largest element (the distortion's
+// column is the worst); the bound leaves room for their own truncation and rounding.
+void ExpectHandEyeJacobianOfResiduals(std::span<CalibrationPointRecord> records) {
   CameraParameterRecord intrinsics{
       .focalScale = 1500, .nominalAspectRatio = 1.1, .nominalPrincipalPoint = {600, 500}};
   CRoboticsLeastSquaresProblem problem(records, intrinsics);
   ExpectJacobianOfResiduals(problem,
                             {0.1, -0.15, 0.3, 20, -30, 40, -0.12, 0.08, 0.5, 15, 25, -35, 1450, 7e-8});
+}
+
+TEST(HandEyeProblem, JacobianAgreesWithFiniteDifferences) {
+  std::vector<CalibrationPointRecord> records = HandEyeRecords();
+  ExpectHandEyeJacobianOfResiduals(records);
+}
+
+// Emptying a record only marks it: its rows follow its point count, as its residuals do, not its old points.
+TEST(HandEyeProblem, JacobianLeavesOutTheOldPointsOfAnEmptiedRecord) {
+  std::vector<CalibrationPointRecord> records = HandEyeRecords();
+  records.insert(records.begin(), records.back());
+  StorePointList(records.front(), {}, {});
+  ASSERT_EQ(records.front().pointCount, 0);
+  ASSERT_GT(records.front().pixelPoints.count(), 0);
+  ExpectHandEyeJacobianOfResiduals(records);
 }
 
 TEST(CameraFit, ADisplacementKeepsTheCentreOfTheCalibrationImage) {

@@ -143,10 +143,12 @@ bool CRoboticsLeastSquaresProblem::Jacobian(ConstVectorView parameters, CDenseMa
   const Point3d robotShift = ShiftAt(parameters, kRobotShift);
   int64_t row = 0;
   for (size_t j = 0; j < records_.size(); ++j) {
+    const CalibrationPointRecord& record = records_[j];
     const RigidPose cameraToGrid = CorrectedCameraPose(parameters, recordPoses_[j]);
     const Matrix3x3 mountToGrid = MultiplyMatrix3x3(robotTurn.matrix, recordPoses_[j].rotation);
-    for (const Point2d pixel : records_[j].pixelPoints) {
-      const Point2d centred = Centred(pixel);
+    // The residuals' points: a record emptied of its points keeps its tables.
+    for (int64_t i = 0; i < record.pointCount; ++i) {
+      const Point2d centred = Centred(record.pixelPoints[i]);
       const PlaneHit hit(cameraToGrid, ViewingRay(parameters, centred));
       const VectorView rowX = jacobian[row++], rowY = jacobian[row++];
       const auto setColumn = [&](int parameter, Point3d move) {
