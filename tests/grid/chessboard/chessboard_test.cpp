@@ -52,6 +52,25 @@ Pattern AmongBlocks(const Pattern& board) {
   };
 }
 
+// The same board as a camera sees it under every light that the search must cope with.
+struct ExposedBoard {
+  const char* name;
+  Pattern pattern;
+  Exposure exposure;
+};
+
+std::vector<ExposedBoard> ExposedBoards() {
+  return {
+      {"perfect", Chessboard(kBoard), {.ink = 0, .paper = 255}},
+      {"blurred", Chessboard(kBoard), {.blur = 3, .noise = 2}},
+      {"noisy", Chessboard(kBoard), {.blur = 1, .noise = 20}},
+      {"dim", Chessboard(kBoard), {.blur = 1, .noise = 1, .ink = 10, .paper = 25}},
+      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 40, .paper = 500}},
+      {"negative", Chessboard(kBoard, 0.5), {.blur = 1, .ink = 220, .paper = 30}},  // with a narrow rim
+      {"among blocks", AmongBlocks(Chessboard(kBoard)), kExposure},                 // in their brighter shade
+  };
+}
+
 struct Errors {
   double rms = std::numeric_limits<double>::infinity();
   double largest = rms;
@@ -163,23 +182,10 @@ TEST_F(ChessboardTest, IsMeasuredInTheRegionThatIsGiven) {
 }
 
 TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
-  const struct {
-    const char* name;
-    Pattern pattern;
-    Exposure exposure;
-  } cases[] = {
-      {"perfect", Chessboard(kBoard), {.ink = 0, .paper = 255}},
-      {"blurred", Chessboard(kBoard), {.blur = 3, .noise = 2}},
-      {"noisy", Chessboard(kBoard), {.blur = 1, .noise = 20}},
-      {"dim", Chessboard(kBoard), {.blur = 1, .noise = 1, .ink = 10, .paper = 25}},
-      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 40, .paper = 500}},
-      {"negative, with a narrow rim", Chessboard(kBoard, 0.5), {.blur = 1, .ink = 220, .paper = 30}},
-      {"in the shade of brighter clutter", AmongBlocks(Chessboard(kBoard)), kExposure},
-  };
   SceneSetup setup = Camera(20);
   setup.width = setup.height = 400;
   const Scene scene(setup);
-  for (const auto& [name, pattern, exposure] : cases)
+  for (const auto& [name, pattern, exposure] : ExposedBoards())
     EXPECT_LT(MeasureFull(scene, Render(scene, pattern, exposure)).largest, 0.6) << name;
 }
 
@@ -304,7 +310,6 @@ TEST_F(ChessboardTest, DoesNotDependOnTheNumberOfThreads) {
   EXPECT_EQ(Recorded().pixelY, alone.pixelY);
 }
 
-}  // namespace
 // The corners of these boards were recorded once. A change that only makes the search faster keeps them.
 struct PinnedBoard {
   std::string name;
@@ -329,22 +334,9 @@ std::vector<PinnedBoard> PinnedBoards() {
     name << "side " << side << " roll " << roll << " tilt " << tilt;
     boards.push_back({name.str(), Camera(side, roll, tilt), Chessboard(kBoard)});
   }
-  const struct {
-    const char* name;
-    Pattern pattern;
-    Exposure exposure;
-  } exposures[] = {
-      {"perfect", Chessboard(kBoard), {.ink = 0, .paper = 255}},
-      {"blurred", Chessboard(kBoard), {.blur = 3, .noise = 2}},
-      {"noisy", Chessboard(kBoard), {.blur = 1, .noise = 20}},
-      {"dim", Chessboard(kBoard), {.blur = 1, .noise = 1, .ink = 10, .paper = 25}},
-      {"overexposed", Chessboard(kBoard), {.blur = 2, .noise = 2, .ink = 40, .paper = 500}},
-      {"negative", Chessboard(kBoard, 0.5), {.blur = 1, .ink = 220, .paper = 30}},
-      {"among blocks", AmongBlocks(Chessboard(kBoard)), kExposure},
-  };
   SceneSetup small = Camera(20);
   small.width = small.height = 400;
-  for (const auto& [name, pattern, exposure] : exposures)
+  for (const auto& [name, pattern, exposure] : ExposedBoards())
     boards.push_back({name, small, pattern, exposure});
   for (const double roll : {-30, -5, 25}) {
     SceneSetup setup = Camera(14, roll);
@@ -454,4 +446,5 @@ TEST_F(ChessboardTest, FindsThePinnedCornersOnAnyNumberOfThreads) {
   GTEST_SKIP() << "written anew: " << path;
 }
 
+}  // namespace
 }  // namespace qvl::test
