@@ -1,4 +1,5 @@
-# The libraries, the public headers, a CMake package and a pkg-config file. The tree may be moved as a whole.
+# The libraries, the public headers, a CMake package, a pkg-config file and the examples. The tree may be moved
+# as a whole.
 
 include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
@@ -25,3 +26,7 @@ install(FILES ${PROJECT_BINARY_DIR}/qvlcalConfigVersion.cmake DESTINATION ${pack
 file(RELATIVE_PATH include_from_lib ${CMAKE_INSTALL_FULL_LIBDIR} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(cmake/qvlcal.pc.in qvlcal.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qvlcal.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The examples that the documents point to, with their CMake project, which builds them against this tree. The
+# sample picture's renderer needs the tests' synthetic camera, which is not installed.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qvlcal/examples PATTERN render_sample.cpp EXCLUDE)

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   int64_t rows = argc > 5 ? atoll(argv[3]) : 9, columns = argc > 5 ? atoll(argv[4]) : 13;
   double spacing = argc > 5 ? atof(argv[5]) : 20.0;
 
+  /* A colour PNG usually has a fourth channel, alpha, and an image has 1 or 3 bands: ask for 3, or 1 for
+   * grey. */
   int width = 0, height = 0;
   unsigned char* pixels = stbi_load(path, &width, &height, NULL, 3); /* red, green, blue: 1 byte each */
   if (pixels == NULL) {

@@ -1,4 +1,4 @@
-/* This library's lens distortion in the terms of OpenCV's radial polynomial. */
+/* This library's lens distortion in the terms of OpenCV's radial polynomial, and of its rational model. */
 #ifndef QVL_EXAMPLES_OPENCV_DISTORTION_H
 #define QVL_EXAMPLES_OPENCV_DISTORTION_H
 
@@ -57,6 +57,97 @@ static double OpencvDistortion(double k, double radius, int reweightings, double
       weighted += weights[i] * residuals[i];
     }
     if (weighted == 0) /* an exact fit, as for k = 0 */
+      break;
+    for (int i = 0; i < kOpencvFitRadii; ++i)
+      weights[i] *= residuals[i] / weighted;
+  }
+  return largest;
+}
+
+enum { kRationalUnknowns = 6 };
+
+/* Solves min |a x - b| by Householder reflections, a given as kRationalUnknowns columns of kOpencvFitRadii
+ * rows; a and b are overwritten. The columns of the rational fit are nearly parallel, and the normal
+ * equations would square their condition. */
+static void LeastSquaresByReflections(double a[kRationalUnknowns][kOpencvFitRadii], double b[kOpencvFitRadii],
+                                      double x[kRationalUnknowns]) {
+  for (int j = 0; j < kRationalUnknowns; ++j) {
+    double norm = 0;
+    for (int i = j; i < kOpencvFitRadii; ++i)
+      norm += a[j][i] * a[j][i];
+    const double first = a[j][j], diagonal = first > 0 ? -sqrt(norm) : sqrt(norm);
+    a[j][j] -=
+        diagonal; /* the reflector v is column j from row j on, and |v|^2 = 2 (norm - first diagonal) */
+    const double vv = 2 * (norm - first * diagonal);
+    for (int column = j + 1; column <= kRationalUnknowns; ++column) {
+      double* const target = column < kRationalUnknowns ? a[column] : b;
+      double dot = 0;
+      for (int i = j; i < kOpencvFitRadii; ++i)
+        dot += a[j][i] * target[i];
+      for (int i = j; i < kOpencvFitRadii; ++i)
+        target[i] -= 2 * dot / vv * a[j][i];
+    }
+    a[j][j] = diagonal;
+  }
+  for (int j = kRationalUnknowns - 1; j >= 0; --j) {
+    double sum = b[j];
+    for (int column = j + 1; column < kRationalUnknowns; ++column)
+      sum -= a[column][j] * x[column];
+    x[j] = sum / a[j][j];
+  }
+}
+
+enum { kRationalLinearizations = 10 };
+
+/* OpenCV's rational model (CALIB_RATIONAL_MODEL, radial terms only) is
+ * observed = ideal (1 + k1 r^2 + k2 r^4 + k3 r^6) / (1 + k4 r^2 + k5 r^4 + k6 r^6) with r = |ideal|. Over the
+ * same radii as OpencvDistortion, this fits k1 to k6 in `coefficients`. The residual times the denominator,
+ * ideal (numerator) - observed (denominator), is linear in them: each fit divides it by the denominator of
+ * the fit before, which tends to the plain least squares of the residual (Sanathanan and Koerner).
+ * Reweightings and the return are those of OpencvDistortion. The denominator must stay positive over the
+ * image: where it does not, the return is infinite. */
+static double OpencvRationalDistortion(double k, double radius, int reweightings,
+                                       double coefficients[kRationalUnknowns]) {
+  const double last = kOpencvFitRadii - 1;
+  double weights[kOpencvFitRadii], denominators[kOpencvFitRadii], residuals[kOpencvFitRadii], largest = 0;
+  double a[kRationalUnknowns][kOpencvFitRadii], b[kOpencvFitRadii];
+  for (int i = 0; i < kOpencvFitRadii; ++i)
+    weights[i] = denominators[i] = 1;
+  for (int pass = 0; pass <= reweightings; ++pass) {
+    for (int linearization = 0; linearization < kRationalLinearizations; ++linearization) {
+      /* ideal (k1 ideal^2 + k2 ideal^4 + k3 ideal^6) - observed (k4 ideal^2 + ...) = observed - ideal */
+      for (int i = 0; i < kOpencvFitRadii; ++i) {
+        const double r = radius * i / last, ideal = r * (1 + k * r * r), ideal2 = ideal * ideal;
+        const double scale = sqrt(weights[i]) / denominators[i];
+        double power = ideal2;
+        for (int term = 0; term < 3; ++term, power *= ideal2) {
+          a[term][i] = scale * ideal * power;
+          a[term + 3][i] = -scale * r * power;
+        }
+        b[i] = scale * (r - ideal);
+      }
+      LeastSquaresByReflections(a, b, coefficients);
+      for (int i = 0; i < kOpencvFitRadii; ++i) {
+        const double r = radius * i / last, ideal = r * (1 + k * r * r), ideal2 = ideal * ideal;
+        denominators[i] =
+            1 + ideal2 * (coefficients[3] + ideal2 * (coefficients[4] + ideal2 * coefficients[5]));
+        if (!(denominators[i] > 0))
+          return HUGE_VAL;
+      }
+    }
+
+    double weighted = 0;
+    largest = 0;
+    for (int i = 0; i < kOpencvFitRadii; ++i) {
+      const double r = radius * i / last, ideal = r * (1 + k * r * r), ideal2 = ideal * ideal;
+      const double observed =
+          ideal * (1 + ideal2 * (coefficients[0] + ideal2 * (coefficients[1] + ideal2 * coefficients[2]))) /
+          denominators[i];
+      residuals[i] = fabs(observed - r);
+      largest = fmax(largest, residuals[i]);
+      weighted += weights[i] * residuals[i];
+    }
+    if (weighted == 0)
       break;
     for (int i = 0; i < kOpencvFitRadii; ++i)
       weights[i] *= residuals[i] / weighted;

@@ -1,12 +1,18 @@
 // The code that the documents show, and that it does what they say.
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "support/api_test.h"
 #include "support/scene_fiducial.h"
 #include "support/scene_image.h"
+#include "support/temporary_directory.h"
 
 namespace qvl::test {
 namespace {
@@ -114,6 +120,100 @@ TEST_F(Documents, GridsAndReference) {
   EXPECT_LT(error, 0.1);
   EXPECT_GT(x[count - 1], x[0]);
   free(x);
+}
+
+// The README and the guide on reading a chessboard's rows and columns, and on pictures with an alpha channel.
+TEST_F(Documents, RowsAndColumnsChooseTheOriginAndTooFewTakeAWindow) {
+  // 13 corners across the picture and 9 down it, as in the README's picture.
+  const Scene board({.distortion = 0.15,
+                     .distance = 480,
+                     .tiltDegrees = 35,
+                     .rollDegrees = 6,
+                     .grid = {.rows = 9, .columns = 13}});
+  const OwnedId image(Render(board, Chessboard(board.grid()), {.blur = 1}).ToBuffer());
+  struct Reading {
+    double focal;
+    Vec2 origin;  // the pixel of the world's origin
+    Vec2 xAxis;   // the pixel step of one spacing along X
+    int64_t points;
+  };
+  const auto read = [&](int64_t rows, int64_t columns) {
+    const OwnedId camera = NewContext(Q_PINHOLE_CAMERA);
+    QcalGrid(camera, image, 0, 0, 0, rows, columns, 20.0, 20.0, Q_FULL_CALIBRATION, Q_CHESSBOARD_GRID);
+    EXPECT_EQ(QcalInquire(camera, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED) << rows << " x " << columns;
+    EXPECT_TRUE(NoError());
+    Reading reading{
+        Inquire(camera, Q_CAMERA_FOCAL_SCALE), {}, {}, QcalInquire(camera, Q_RECORD_POINT_COUNT, nullptr)};
+    Vec2 step;
+    QcalTransformCoordinate(camera, Q_TO_PIXELS, 0, 0, &reading.origin.x, &reading.origin.y);
+    QcalTransformCoordinate(camera, Q_TO_PIXELS, 20, 0, &step.x, &step.y);
+    reading.xAxis = {step.x - reading.origin.x, step.y - reading.origin.y};
+    return reading;
+  };
+  const Reading asPrinted = read(9, 13), swapped = read(13, 9), window = read(7, 11);
+
+  // Swapped, the same camera, but the origin at the bottom left and X up the picture.
+  const Vec2 topLeft = board.Project(board.grid().At(0, 0)),
+             bottomLeft = board.Project(board.grid().At(8, 0));
+  EXPECT_LT(Distance(asPrinted.origin, topLeft), 0.1);
+  EXPECT_GT(asPrinted.xAxis.x, std::abs(asPrinted.xAxis.y));
+  EXPECT_NEAR(swapped.focal, asPrinted.focal, 1e-3 * asPrinted.focal);
+  EXPECT_LT(Distance(swapped.origin, bottomLeft), 0.1);
+  EXPECT_LT(swapped.xAxis.y, -std::abs(swapped.xAxis.x));
+
+  // Too few: a window of 7 x 11 corners at the same origin, with no error.
+  EXPECT_EQ(window.points, 7 * 11);
+  EXPECT_LT(Distance(window.origin, topLeft), 0.1);
+}
+
+TEST_F(Documents, APictureWithAnAlphaChannelIsReadAsThreeBands) {
+  const TemporaryDirectory folder;
+  const std::string path = (folder / "board.png").string();
+  const SceneImage picture = Render(scene, Chessboard(scene.grid()), {.blur = 1});
+  std::vector<uint8_t> rgba;
+  for (const uint8_t grey : picture.Bytes())
+    rgba.insert(rgba.end(), {grey, grey, grey, 255});
+  ASSERT_NE(stbi_write_png(path.c_str(), picture.width, picture.height, 4, rgba.data(), 0), 0);
+
+  int channels = 0;
+  stbi_info(path.c_str(), nullptr, nullptr, &channels);
+  EXPECT_EQ(channels, 4);
+  EXPECT_EQ(QbufCreate(Q_IMAGE, picture.width, picture.height, channels, 8 + Q_UNSIGNED), Q_NULL);
+  EXPECT_TRUE(Refused("The number of bands must be 1 or 3."));
+
+  int width = 0, height = 0;
+  unsigned char* pixels =
+      stbi_load(path.c_str(), &width, &height, NULL, 3); /* red, green, blue: 1 byte each */
+  ASSERT_NE(pixels, nullptr);
+  const OwnedId image(QbufCreate(Q_IMAGE, width, height, 3, 8 + Q_UNSIGNED));
+  QbufWrite(image, pixels);
+  stbi_image_free(pixels);
+  const OwnedId camera = NewContext(Q_PINHOLE_CAMERA);
+  QcalGrid(camera, image, 0, 0, 0, 9, 11, 20.0, 20.0, Q_FULL_CALIBRATION, Q_CHESSBOARD_GRID);
+  EXPECT_EQ(QcalInquire(camera, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED);
+}
+
+// The guide's way from the world to pixels in a 3D mode, for points off the grid's plane.
+TEST_F(Documents, WorldPointsWithAHeightGoToPixelsThroughTheThreeDimensionalList) {
+  const OwnedId image(Render(scene, Chessboard(scene.grid()), {.blur = 1}).ToBuffer());
+  const OwnedId camera = NewContext(Q_PINHOLE_CAMERA);
+  QcalGrid(camera, image, 0, 0, 0, 9, 11, 20.0, 20.0, Q_FULL_CALIBRATION, Q_CHESSBOARD_GRID);
+  ASSERT_EQ(QcalInquire(camera, Q_RUN_STATUS, nullptr), Q_STATUS_CALIBRATED);
+
+  const int64_t count = 3;
+  double worldX[] = {0, 70, 160}, worldY[] = {0, 50, 120}, worldZ[] = {0, -15, -40}; /* Z < 0: nearer */
+  double pixelX[3], pixelY[3];
+  QcalTransformCoordinate3dList(camera, Q_ABSOLUTE_COORDINATE_SYSTEM, Q_PIXEL_COORDINATE_SYSTEM, count,
+                                worldX, worldY, worldZ, pixelX, pixelY, NULL, Q_DEFAULT);
+  for (int i = 0; i < count; ++i)
+    EXPECT_LT(Distance(Vec2{pixelX[i], pixelY[i]}, scene.Project({worldX[i], worldY[i], worldZ[i]})), 0.1)
+        << i;
+
+  // The plane call takes no height: off the plane, it would give the pixel of (x, y, 0).
+  double planeX = 0, planeY = 0;
+  QcalTransformCoordinate(camera, Q_TO_PIXELS, worldX[2], worldY[2], &planeX, &planeY);
+  EXPECT_LT(Distance(Vec2{planeX, planeY}, scene.Project({worldX[2], worldY[2], 0})), 0.1);
+  EXPECT_GT(Distance(Vec2{planeX, planeY}, Vec2{pixelX[2], pixelY[2]}), 10);
 }
 
 }  // namespace
