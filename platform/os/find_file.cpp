@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/os/file_system.h"
 
@@ -26,7 +27,9 @@ std::string EscapeForMatching(const std::string& pattern) {
 
 bool FindFileIterator::FindFirst(const std::filesystem::path& pattern) {
   Close();
-  const std::filesystem::path trimmed = WithoutTrailingSeparators(pattern);
+  std::string withoutBackslashes = pattern.native();
+  withoutBackslashes.erase(withoutBackslashes.find_last_not_of('\\') + 1);
+  const std::filesystem::path trimmed = WithoutTrailingSeparators(withoutBackslashes);
   const std::string name = trimmed.filename();
   if (name.empty())
     return false;
@@ -56,6 +59,11 @@ bool FindFileIterator::FindNext() {
 }
 
 void FindFileIterator::Close() { *this = FindFileIterator(); }
+
+bool FindFileIterator::IsSkippedEntry() const {
+  const auto holds = [this](std::string_view part) { return entry_.name.find(part) != std::string::npos; };
+  return entry_.name == "." || holds("..") || holds("\\.") || holds(".\\");
+}
 
 bool FindFileIterator::IsDirectory() const { return S_ISDIR(entry_.mode); }
 bool FindFileIterator::IsLink() const { return S_ISLNK(entry_.mode); }

@@ -13,7 +13,8 @@ namespace qvl::os {
 // link is described as itself, not as its target.
 class FindFileIterator {
  public:
-  // The last part of the pattern may hold the wildcards * and ?. Trailing separators are ignored.
+  // The last part of the pattern may hold the wildcards * and ?. Trailing backslashes, and then trailing
+  // separators, are ignored.
   bool FindFirst(const std::filesystem::path& pattern);
   bool FindNext();
   void Close();
@@ -28,8 +29,10 @@ class FindFileIterator {
   const std::string& EntryName() const { return entry_.name; }
   std::filesystem::path CurrentPath() const { return entry_.name.empty() ? "" : prefix_ + entry_.name; }
 
-  bool IsSkippedEntry() const { return entry_.name == "." || entry_.name == ".."; }
-  bool IsHidden() const { return entry_.name.starts_with('.') && !IsSkippedEntry(); }
+  // The directory itself, and every name that holds "..", "\." or ".\", which a path could read as a step
+  // out of the directory: a removal of the tree leaves them, and so fails.
+  bool IsSkippedEntry() const;
+  bool IsHidden() const { return entry_.name.starts_with('.') && entry_.name != "." && entry_.name != ".."; }
   bool IsDirectory() const;
   bool IsLink() const;
   bool IsReadOnly() const;

@@ -9,39 +9,60 @@ namespace qvl::cal {
 
 class CQVLException {
  public:
-  // Throws the address of this object, as a pointer to its most derived class.
+  // Throws the address of this object as a pointer to its most derived class, so that a handler of a pointer
+  // to any of its bases, or of `void*`, catches it. The objects are constants, which no handler may change.
   [[noreturn]] virtual void ThrowException() const = 0;
 
  protected:
   ~CQVLException() = default;
 };
 
-// The family's own numbering of an error.
+// The family's own numbering of an error, as the constructors take it.
 struct FamilyErrorNumber {
   int64_t errorNumber = 0;
   int64_t errorSubIndex = 0;
 };
 
+// An error's code and texts, as the constructors take them. The texts are the library's constants.
 struct ErrorTexts {
   int64_t errorCode = 0;
   const char16_t* categoryText = nullptr;
-  const char16_t* messageText = nullptr;  // may be null
+  const char16_t* messageText = nullptr;
   int64_t extra1 = 0;
   int64_t extra2 = 0;
 };
 
-class CReportableException : public CQVLException, public ErrorTexts, public FamilyErrorNumber {
+class CReportableException : public CQVLException {
  public:
   enum class Kind { Texts = 1, Number = 2, TextsAndNumber = 3 };
+
   Kind kind;
+  int64_t errorCode;
+  const char16_t* categoryText;
+  const char16_t* messageText;  // may be null
+  int64_t extra1;
+  int64_t extra2;
+  int64_t errorNumber;
+  int64_t errorSubIndex;
 
  protected:
-  constexpr explicit CReportableException(ErrorTexts texts) : ErrorTexts(texts), kind(Kind::Texts) {}
+  constexpr explicit CReportableException(ErrorTexts texts) : CReportableException(Kind::Texts, {}, texts) {}
   constexpr explicit CReportableException(FamilyErrorNumber number)
-      : FamilyErrorNumber(number), kind(Kind::Number) {}
+      : CReportableException(Kind::Number, number, {}) {}
   constexpr CReportableException(FamilyErrorNumber number, ErrorTexts texts)
-      : ErrorTexts(texts), FamilyErrorNumber(number), kind(Kind::TextsAndNumber) {}
+      : CReportableException(Kind::TextsAndNumber, number, texts) {}
   ~CReportableException() = default;
+
+ private:
+  constexpr CReportableException(Kind given, FamilyErrorNumber number, ErrorTexts texts)
+      : kind(given),
+        errorCode(texts.errorCode),
+        categoryText(texts.categoryText),
+        messageText(texts.messageText),
+        extra1(texts.extra1),
+        extra2(texts.extra2),
+        errorNumber(number.errorNumber),
+        errorSubIndex(number.errorSubIndex) {}
 };
 
 namespace xGeneric {
@@ -73,11 +94,11 @@ using CGenericInvalidOperation = CGenericError<kInvalidOperationCategory>;
 using CGenericProcessingError = CGenericError<kProcessingErrorCategory>;
 
 // A leaf class, from its base and that base's constructor arguments.
-#define QVL_GENERIC_ERROR(Name, Base, ...)                            \
-  class Name final : public Base {                                    \
-   public:                                                            \
-    constexpr Name() : Base(__VA_ARGS__) {}                           \
-    [[noreturn]] void ThrowException() const override { throw this; } \
+#define QVL_GENERIC_ERROR(Name, Base, ...)                                               \
+  class Name final : public Base {                                                       \
+   public:                                                                               \
+    constexpr Name() : Base(__VA_ARGS__) {}                                              \
+    [[noreturn]] void ThrowException() const override { throw const_cast<Name*>(this); } \
   }
 
 // clang-format off

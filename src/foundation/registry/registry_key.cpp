@@ -164,10 +164,13 @@ bool RegistryKey::OpenCurrentPath(os::RegistryPath key, VolatileClass volatileCl
 // A new branch records who made it, as far as the write switch allows.
 bool RegistryKey::EnsureVolatileBranch(RegistryArea area, std::u16string_view givenPath, OpenMode mode) {
   const os::RegistryPath base = *BasePathOf(area, realTimeVariant_);
+  if (!(mode == OpenMode::Create ? os::CreateRegistryKey(base, os::KeyLifetime::Persistent)
+                                 : os::RegistryKeyExists(base)))
+    return false;
   const os::RegistryPath branch = base.Below(kVolatileBranch);
   if (os::RegistryKeyExists(branch))
     return true;
-  if (mode != OpenMode::Create || !os::CreateRegistryKey(base, os::KeyLifetime::Persistent))
+  if (mode != OpenMode::Create)
     return false;
 
   companion_ = std::make_unique<RegistryKey>();

@@ -130,8 +130,12 @@ std::optional<StoredHead> ReadHead(std::span<const uint8_t> software, uint8_t fi
   return head;
 }
 
-int64_t PaddedSize(const ByteTable& table) {
-  return (std::ssize(table) + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+int64_t PaddedSize(int64_t bytes) {
+  return (bytes + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+}
+
+int64_t BlockSize(int64_t table1Bytes, int64_t table2Bytes) {
+  return kHeadSize + PaddedSize(table1Bytes) + PaddedSize(table2Bytes);
 }
 
 bool ReadTables(const StoredHead& head, std::span<const uint8_t> software, TiffPrivateHeader& header) {
@@ -149,13 +153,24 @@ bool ReadTables(const StoredHead& head, std::span<const uint8_t> software, TiffP
 
 }  // namespace
 
-std::optional<ByteTable> EncodePrivateBlock(const TiffPrivateHeader& header, int64_t fileFormat) {
-  if ((fileFormat & ~kWithCalibrationFlag) != kFamilyFileFormat)
-    return ByteTable(kSoftwareText.data(), kSoftwareText.data() + kSoftwareText.size() + 1);
+bool FitsPrivateBlock(int64_t table1Bytes, int64_t table2Bytes) {
+  return BlockSize(table1Bytes, table2Bytes) <= INT32_MAX;
+}
 
-  const int64_t blockSize = kHeadSize + PaddedSize(header.table1) + PaddedSize(header.table2);
-  if (blockSize > INT32_MAX)
+std::optional<ByteTable> EncodePrivateBlock(const TiffPrivateHeader& header, int64_t fileFormat) {
+  const bool familyFormat = (fileFormat & ~kWithCalibrationFlag) == kFamilyFileFormat;
+  const int64_t table1Size = PaddedSize(std::ssize(header.table1));
+  const int64_t table2Size = PaddedSize(std::ssize(header.table2));
+  if (familyFormat && !FitsPrivateBlock(table1Size, table2Size))
     return std::nullopt;
+
+  // The whole block is asked for whatever the format keeps of it, so that a writer short of memory fails
+  // alike in every format.
+  const int64_t blockSize = BlockSize(table1Size, table2Size);
+  ByteTable block;
+  block.reserve(blockSize);
+  if (!familyFormat)
+    return ByteTable(kSoftwareText.data(), kSoftwareText.data() + kSoftwareText.size() + 1);
 
   const Attribute stored = {header.attribute, header.tableFlag};
   StoredHead head = {
@@ -168,17 +183,17 @@ std::optional<ByteTable> EncodePrivateBlock(const TiffPrivateHeader& header, int
       .type = TypeWord(header),
       .attribute = static_cast<uint32_t>(stored.kind) | (stored.isFlaggedTable() ? kTableFlagBit : 0),
       .fourthPassedValue = header.passedValues[3],
-      .table1Size = static_cast<int32_t>(PaddedSize(header.table1)),
-      .table2Size = static_cast<int32_t>(PaddedSize(header.table2)),
+      .table1Size = static_cast<int32_t>(table1Size),
+      .table2Size = static_cast<int32_t>(table2Size),
       .streamOffset = header.streamOffset,
   };
   std::ranges::copy(kSoftwareText, head.text.begin());
   std::copy_n(header.parameters.begin(), StoredParameterCount(stored), head.parameters.begin());
 
-  ByteTable block(blockSize);
+  block.resize(blockSize);
   std::memcpy(block.data(), &head, sizeof head);
   std::ranges::copy(header.table1, block.begin() + kHeadSize);
-  std::ranges::copy(header.table2, block.begin() + kHeadSize + head.table1Size);
+  std::ranges::copy(header.table2, block.begin() + kHeadSize + table1Size);
   return block;
 }
 

@@ -48,8 +48,12 @@ struct BlockReadError {
 };
 inline constexpr BlockReadError kNoMemoryForBlock = {.code = 8, .subCode = 3};
 
+// Whether tables of these many bytes fit the block, whose sizes are 32-bit words.
+bool FitsPrivateBlock(int64_t table1Bytes, int64_t table2Bytes);
+
 // The value of the Software tag. Unless the format is the family's, with or without kWithCalibrationFlag,
-// it is the block's leading text alone. Empty when the tables are too large for the block's 32-bit sizes.
+// it is the block's leading text alone. Empty when the format is the family's and the tables do not fit the
+// block. Throws std::bad_alloc when there is no memory for the whole block, whatever the format.
 std::optional<ByteTable> EncodePrivateBlock(const TiffPrivateHeader& header, int64_t fileFormat);
 
 // The tables come back padded to a multiple of 4 bytes. A tag that holds no block, or nothing, reads as a

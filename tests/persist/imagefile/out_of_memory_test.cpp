@@ -1,5 +1,9 @@
 #include <sys/resource.h>
 
+#include <fstream>
+#include <string>
+
+#include "persist/imagefile/private_block.h"
 #include "tiff_testing.h"
 
 namespace qvl::cal::imagefile {
@@ -17,8 +21,23 @@ class ShortOfMemory : public TiffTest {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__clang__)
     GTEST_SKIP() << "A sanitizer would end the process where an allocation fails.";
 #endif
-    const rlimit limit = {kGibibyte, earlierLimit_.rlim_max};
+    LimitData(kGibibyte);
+  }
+
+  void LimitData(rlim_t bytes) {
+    const rlimit limit = {bytes, earlierLimit_.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_DATA, &limit), 0);
+  }
+
+  // What the process holds already counts against the limit.
+  static rlim_t HeldData() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmData:"))
+        return std::stoull(line.substr(line.find_first_of("0123456789"))) * 1024;
+    }
+    ADD_FAILURE() << "No VmData line";
+    return 0;
   }
 
  private:
@@ -104,6 +123,23 @@ TEST_F(ShortOfMemory, BothWritersGiveAStatusAndLeaveNoFile) {
     EXPECT_EQ(adapter.status(), Status::OutOfMemory);
   }
   EXPECT_EQ(test::CountFiles(folder_.path()), 0);
+}
+
+// The whole block is asked for, also where another format keeps only its text.
+TEST_F(ShortOfMemory, BothWritersNeedRoomForTheWholeBlockInEveryFormat) {
+  constexpr uint32_t kTableSize = 64 << 20;
+  constexpr int64_t kPlainFormat = 4096;
+  const TiffPrivateHeader header = {.table2 = ByteTable(kTableSize)};
+  CQVLImageFile file(path_, WriterOptions{.width = 1, .length = 1});
+  QLibTiffHandler adapter(folder_ / "adapter.tif", {.mode = OpenMode::Write});
+  ASSERT_TRUE(file.ok() && adapter.WriteImageHeader({.width = 1, .height = 1}));
+
+  LimitData(HeldData() + kTableSize / 2);
+  EXPECT_FALSE(file.WriteImageFilePrivateHeader(header, kPlainFormat));
+  EXPECT_FALSE(adapter.WritePrivateHeader(header, kPlainFormat));
+  LimitData(kGibibyte);
+  EXPECT_EQ(file.status(), Status::OutOfMemory);
+  EXPECT_EQ(adapter.status(), Status::OutOfMemory);
 }
 
 }  // namespace

@@ -136,5 +136,17 @@ TEST(PrivateBlock, TablesAndTheStreamMustLieInsideIt) {
     EXPECT_FALSE(Decode(With(KernelBlock(), offset, word))) << offset << ' ' << word;
 }
 
+// Its sizes are signed 32-bit words: tables beyond them would be stored with sizes that every reader refuses.
+TEST(PrivateBlock, HoldsTablesAsLongAsItsSizesCanCountThem) {
+  constexpr int64_t kLargest = INT32_MAX - 251;  // 248 bytes of head and 3 of padding
+  const struct {
+    int64_t table1, table2;
+    bool fits;
+  } cases[] = {{0, kLargest, true},          {kLargest, 0, true},           {0, kLargest + 1, false},
+               {kLargest - 100, 101, false}, {INT32_MAX, INT32_MAX, false}, {int64_t{1} << 32, 0, false}};
+  for (const auto& [table1, table2, fits] : cases)
+    EXPECT_EQ(FitsPrivateBlock(table1, table2), fits) << table1 << ' ' << table2;
+}
+
 }  // namespace
 }  // namespace qvl::cal::imagefile

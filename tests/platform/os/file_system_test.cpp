@@ -44,6 +44,7 @@ TEST_F(FileSystem, FindsEntriesByWildcards) {
   EXPECT_THAT(Find("?.qca"), UnorderedElementsAre("a.qca"));
   EXPECT_THAT(Find("[a]*"), UnorderedElementsAre("[a].qca"));
   EXPECT_THAT(Find("sub//"), UnorderedElementsAre("sub"));
+  EXPECT_THAT(Find("sub/\\\\"), UnorderedElementsAre("sub"));
   EXPECT_THAT(Find("sub/*"), UnorderedElementsAre(".", "..", "c.qca"));
 }
 
@@ -64,7 +65,7 @@ TEST_F(FileSystem, DescribesAnEntry) {
 
 TEST_F(FileSystem, RemovesATreeWithoutFollowingLinks) {
   const fs::path precious = MakeFile("outside/precious");
-  for (const char* name : {"tree/a..b", "tree/.hidden", "tree/*/deep/..c"})
+  for (const char* name : {"tree/a.b", "tree/.hidden", "tree/*/deep/.c"})
     MakeFile(name);
   fs::create_directory_symlink(folder_ / "outside", folder_ / "tree/link");
   fs::create_symlink(folder_ / "nowhere", folder_ / "tree/dangling");
@@ -76,6 +77,17 @@ TEST_F(FileSystem, RemovesATreeWithoutFollowingLinks) {
   EXPECT_TRUE(FileExists(precious));
   EXPECT_FALSE(RemoveDirectoryTree(precious, true));
   EXPECT_FALSE(RemoveDirectoryTree("", false));
+}
+
+// Such a name could be read as a step out of the tree.
+TEST_F(FileSystem, LeavesATreeThatHoldsANameWithTwoDotsOrADotBesideABackslash) {
+  for (const char* name : {"a..b", "a\\.b", "a.\\b", "..."}) {
+    const fs::path file = MakeFile(fs::path("tree/sub") / name);
+    EXPECT_FALSE(RemoveDirectoryTree(folder_ / "tree", true)) << name;
+    EXPECT_TRUE(FileExists(file)) << name;
+    fs::remove(file);
+    EXPECT_TRUE(RemoveDirectoryTree(folder_ / "tree", true)) << name;
+  }
 }
 
 TEST_F(FileSystem, RemovesReadOnlyFilesOnlyByForce) {
