@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "api/context/descriptor.h"
@@ -333,6 +334,45 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
   }
   EXPECT_GT(correctedToWorld.cases, kCameras * kPointsPerCamera / 2);
   EXPECT_GT(rayToCorrected.cases, kCameras * kPointsPerCamera / 2);
+}
+
+// A ray leaves the field of view, about 89.5 degrees off the optical axis, where z^2 = |q|^2 k in the camera
+// system. Turning a ray into the camera changes its squared length by a rounding, which decides rays that lie
+// on that edge: they are judged as they lie in the camera.
+TEST_F(Points3dAccuracy, DecidesTheEdgeOfTheFieldByTheRayInTheCamera) {
+  constexpr double k = 7.6152e-5;
+  const Motion toCamera = PoseOf(context, kRelative, kCamera);
+  const auto& r = toCamera.rotation;
+  const auto turn = [](const std::array<double, 9>& m, Vec3 v) {
+    return Vec3{m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                m[6] * v.x + m[7] * v.y + m[8] * v.z};
+  };
+  const auto squared = [](Vec3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; };
+  const std::array<double, 9> back = {r[0], r[3], r[6], r[1], r[4], r[7], r[2], r[5], r[8]};
+
+  std::mt19937_64 random(31);
+  const double edge = std::sqrt(k / (1 - k));  // z over the length of (x, y) on the edge
+  std::vector<Vec3> rays;
+  std::vector<bool> inView;
+  int decidedByTheTurn = 0;
+  for (int i = 0; i < 400000 && decidedByTheTurn < 40; ++i) {
+    const double around = std::uniform_real_distribution(0.0, 2 * std::numbers::pi)(random);
+    const double off = std::uniform_real_distribution(-4e-15, 4e-15)(random);
+    const Vec3 ray = turn(back, {std::cos(around), std::sin(around), edge * (1 + off)});
+    const Vec3 q = turn(r, ray);
+    const bool seen = q.z * q.z >= squared(q) * k;
+    const bool seenUnturned = q.z * q.z >= squared(ray) * k;
+    if (seen != seenUnturned || rays.size() < 20) {
+      decidedByTheTurn += seen != seenUnturned ? 1 : 0;
+      rays.push_back(ray);
+      inView.push_back(seen);
+    }
+  }
+  ASSERT_GT(decidedByTheTurn, 4);
+
+  const auto pixels = Convert(context, kRelative, kPixel, rays, Q_UNIT_DIRECTION_VECTOR, true, false);
+  for (size_t i = 0; i < rays.size(); ++i)
+    EXPECT_EQ(pixels[i].x != DBL_MAX, inView[i]) << i;
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ auto WorldToGeneralPixelKernel3d(const TransformJob& job) {
 auto DirectionToGeneralPixelKernel(const TransformJob& job) {
   const Matrix3x3 toCamera = PoseBetween(job.source, CameraOf(job.destination)).rotation;
   return [toCamera, projector = Projector(job), skipNormalization = job.skipNormalization](Point3d ray) {
-    return projector.ProjectCameraPoint(ApplyMatrix3x3(toCamera, ray),
-                                        SquaredRayLength(ray, skipNormalization));
+    const Point3d inCamera = ApplyMatrix3x3(toCamera, ray);
+    return projector.ProjectCameraPoint(inCamera, SquaredRayLength(inCamera, skipNormalization));
   };
 }
 
