@@ -73,6 +73,32 @@ TEST_F(MapCache, ChecksTheCornersAgainForEachNewStamp) {
   }));
 }
 
+// The corners may move by 1/256 pixel, which is compared as its square, 2^-16: the next double above it
+// refills, although its square root rounds to 1/256.
+TEST_F(MapCache, KeepsTheMapsWhileNoCornerMovesBeyondItsTolerance) {
+  const struct {
+    Vec2 move;
+    bool refills;
+  } cases[] = {
+      {{0x1p-8, 0}, false},
+      {{0x1.ecce9be87c8b4p-9, 0x1.15be06decfd7cp-10}, true},  // squared, 2^-16 times 1 + 2^-52
+  };
+  for (const auto& c : cases) {
+    const Vec2 before = ToWorld(source, {});
+    QcalRelativeOrigin(context, 10, 0, 0, 0, Q_DEFAULT);
+    QcalRelativeOrigin(context, 0, 0, 0, 0, Q_DEFAULT);
+    OwnedId later = Photograph(scene, context);
+    ASSERT_THAT(ToWorld(later, {}), IsNear(before, 0));
+    const bool refilled = RefillsAfter([&] {
+      cal::ConvertedPoint& first = cache.corners.front();
+      ASSERT_TRUE(first.point.x == 0 && first.point.y == 0);
+      first.point = {-c.move.x, -c.move.y};  // as if that corner had moved by c.move
+      source = std::move(later);
+    });
+    EXPECT_EQ(refilled, c.refills) << c.move.x << ", " << c.move.y;
+  }
+}
+
 TEST_F(MapCache, RefillsForAnyChangeOfTheDestinationsOwnCalibration) {
   Correct(source, corrected);
   const Vec2 origin = ToWorld(corrected, {}), next = ToWorld(corrected, {1, 1});
