@@ -78,10 +78,17 @@ bool WorldToGeneralPixel3d(PointTransfer& transfer) {
   return true;
 }
 
+// Points in the model's own relative plane go to it as they are; others are first moved into that plane.
 bool WorldToGeneralPixel2d(PointTransfer& transfer) {
-  const RigidPose toRelative = PoseBetween(transfer.source, RelativeOf(transfer.destination));
+  const TransformSide relative = RelativeOf(transfer.destination);
+  const RigidPose toRelative = PoseBetween(transfer.source, relative);
   if (!transfer.CheckSourceIsOnPlane(toRelative))
     return false;
+  if (IsSameSystem(transfer.source, relative)) {
+    transfer.ConvertWithModel(transfer.destination, Direction::WorldToPixel, transfer.sourceX,
+                              transfer.sourceY);
+    return true;
+  }
   const PlanarTransform2x3 inPlane = PlanarPartOf(toRelative);
   for (int64_t i = 0; i < transfer.count; ++i)
     transfer.Write(i, ApplyPlanarTransform(inPlane, WithoutZ(transfer.Read(i))));
