@@ -58,8 +58,11 @@ auto WorldToCorrectedPixelKernel(const TransformJob& job, const RigidPose& toRel
 // The pixel lies where the ray from the centre of projection meets the relative plane.
 auto DirectionToCorrectedPixelKernel(const TransformJob& job) {
   const TransformSide plane = RelativeOf(job.destination);
-  const Point3d centre = PoseBetween(CameraOf(plane), plane).translation;
-  const Matrix3x3 toRelative = PoseBetween(job.source, plane).rotation;
+  const RigidPose camera = PoseBetween(CameraOf(plane), plane);
+  const Point3d centre = camera.translation;
+  // By way of the camera, whose turn also decides which rays meet the plane.
+  const Matrix3x3 toRelative =
+      MultiplyMatrix3x3(camera.rotation, PoseBetween(job.source, CameraOf(plane)).rotation);
   const PlanarTransform2x3 toPixel = plane.descriptor->inversePlanarTransform;
   return [centre, toRelative, toPixel, job](Point3d direction) -> std::optional<Point2d> {
     const Point3d ray = ApplyMatrix3x3(toRelative, direction);
