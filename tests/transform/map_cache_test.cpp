@@ -1,3 +1,4 @@
+#include <array>
 #include <functional>
 
 #include "api/context/resolve.h"
@@ -121,6 +122,23 @@ TEST_F(MapCache, HoldsTwoBuffersOrNone) {
   Correct(source, corrected, Q_FIT_INSIDE);
   EXPECT_TRUE(ShowsTheWorld(corrected));
   EXPECT_EQ(core::LiveObjectCount(), objects);
+}
+
+// Maps of four bytes a pixel for 2^36 pixels exceed what one buffer may hold. The destination is never
+// touched, so a few bytes stand for its pixels.
+TEST_F(MapCache, ReportsMapsThatDoNotFitInMemory) {
+  constexpr int64_t kSide = int64_t{1} << 18;
+  std::array<uint8_t, 64> pixels{};
+  const OwnedId huge(QbufWrap(pixels.data(), kSide, kSide, kSide, 8 + Q_UNSIGNED));
+  ASSERT_TRUE(NoError());
+  const int64_t objects = core::LiveObjectCount();
+  Correct(source, huge);
+  EXPECT_TRUE(Refused("Not enough host memory to do operation.", Q_ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(core::LiveObjectCount(), objects);
+  EXPECT_FALSE(HasCalibration(huge));
+
+  Correct(source, corrected);
+  EXPECT_TRUE(ShowsTheWorld(corrected));
 }
 
 }  // namespace
