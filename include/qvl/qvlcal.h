@@ -252,8 +252,9 @@ QVL_API void QcalTransformCoordinate3dList(QVL_ID contextOrImage, int64_t source
  * which reach no further than coordinate 1023. The type's largest value means no position.
  *
  * The context keeps the maps of its latest correction, so that repeating it only resamples. Corrections and
- * point conversions on one context may overlap in time. When no finite geometry exists the error is
- * Q_ERROR_CALIBRATION, and the destination stays as it was. */
+ * point conversions on one context may overlap in time. When the source shows nothing that gives the mode a
+ * geometry, or the geometry is not finite, the error is Q_ERROR_CALIBRATION, and the destination stays as it
+ * was; so it does when the maps do not fit in memory, a Q_ERROR_NOT_ENOUGH_MEMORY. */
 QVL_API void QcalTransformImage(QVL_ID source, QVL_ID destination, QVL_ID context, int64_t interpolationType,
                                 int64_t operationType, int64_t controlFlag);
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <functional>
 
 #include "api/context/resolve.h"
@@ -73,6 +74,32 @@ TEST_F(MapCache, ChecksTheCornersAgainForEachNewStamp) {
   }));
 }
 
+// The corners may move by 1/256 pixel, which is compared as its square, 2^-16: the next double above it
+// refills, although its square root rounds to 1/256.
+TEST_F(MapCache, KeepsTheMapsWhileNoCornerMovesBeyondItsTolerance) {
+  const struct {
+    Vec2 move;
+    bool refills;
+  } cases[] = {
+      {{0x1p-8, 0}, false},
+      {{0x1.ecce9be87c8b4p-9, 0x1.15be06decfd7cp-10}, true},  // squared, 2^-16 times 1 + 2^-52
+  };
+  for (const auto& c : cases) {
+    const Vec2 before = ToWorld(source, {});
+    QcalRelativeOrigin(context, 10, 0, 0, 0, Q_DEFAULT);
+    QcalRelativeOrigin(context, 0, 0, 0, 0, Q_DEFAULT);
+    OwnedId later = Photograph(scene, context);
+    ASSERT_THAT(ToWorld(later, {}), IsNear(before, 0));
+    const bool refilled = RefillsAfter([&] {
+      cal::ConvertedPoint& first = cache.corners.front();
+      ASSERT_TRUE(first.point.x == 0 && first.point.y == 0);
+      first.point = {-c.move.x, -c.move.y};  // as if that corner had moved by c.move
+      source = std::move(later);
+    });
+    EXPECT_EQ(refilled, c.refills) << c.move.x << ", " << c.move.y;
+  }
+}
+
 TEST_F(MapCache, RefillsForAnyChangeOfTheDestinationsOwnCalibration) {
   Correct(source, corrected);
   const Vec2 origin = ToWorld(corrected, {}), next = ToWorld(corrected, {1, 1});
@@ -95,6 +122,23 @@ TEST_F(MapCache, HoldsTwoBuffersOrNone) {
   Correct(source, corrected, Q_FIT_INSIDE);
   EXPECT_TRUE(ShowsTheWorld(corrected));
   EXPECT_EQ(core::LiveObjectCount(), objects);
+}
+
+// Maps of four bytes a pixel for 2^36 pixels exceed what one buffer may hold. The destination is never
+// touched, so a few bytes stand for its pixels.
+TEST_F(MapCache, ReportsMapsThatDoNotFitInMemory) {
+  constexpr int64_t kSide = int64_t{1} << 18;
+  std::array<uint8_t, 64> pixels{};
+  const OwnedId huge(QbufWrap(pixels.data(), kSide, kSide, kSide, 8 + Q_UNSIGNED));
+  ASSERT_TRUE(NoError());
+  const int64_t objects = core::LiveObjectCount();
+  Correct(source, huge);
+  EXPECT_TRUE(Refused("Not enough host memory to do operation.", Q_ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(core::LiveObjectCount(), objects);
+  EXPECT_FALSE(HasCalibration(huge));
+
+  Correct(source, corrected);
+  EXPECT_TRUE(ShowsTheWorld(corrected));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <random>
 
 #include "api/context/descriptor.h"
@@ -333,6 +335,87 @@ TEST_F(Points3dAccuracy, AgreesWithThePlainFormulasToWithinTheirCondition) {
   }
   EXPECT_GT(correctedToWorld.cases, kCameras * kPointsPerCamera / 2);
   EXPECT_GT(rayToCorrected.cases, kCameras * kPointsPerCamera / 2);
+}
+
+using Rows = std::array<double, 9>;  // row-major, as the library keeps rotations
+
+Vec3 Turn(const Rows& m, Vec3 v) {
+  return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+          m[6] * v.x + m[7] * v.y + m[8] * v.z};
+}
+
+Rows Transposed(const Rows& m) { return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}; }
+
+Rows Product(const Rows& a, const Rows& b) {
+  Rows product{};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column)
+      product[3 * row + column] =
+          a[3 * row] * b[column] + a[3 * row + 1] * b[3 + column] + a[3 * row + 2] * b[6 + column];
+  }
+  return product;
+}
+
+double SquaredLength(Vec3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+// A ray is refused about 0.5 degrees from the edge of the view, where z^2 = |q|^2 k: z along the optical axis
+// toward an ordinary pixel, along the relative plane's normal toward a corrected one. The roundings of the
+// ray's turn decide the rays on that edge, so they must be those of the rule: the ray turned into the camera
+// and its length there; for the plane, the turn into the camera and then into the plane, and the length of
+// the ray as it was given.
+TEST_F(Points3dAccuracy, DecidesTheEdgeOfTheViewByTheTurnThatTheRuleNames) {
+  constexpr double k = 7.6152e-5;
+  context.SetPose(kRelative, kAbsolute, Motion::Shift({30, -20, 15}) * Motion::Turn({1, 2, 6}, 35));
+  const OwnedId image = NewImage(64, 48), corrected = NewImage(32, 24);
+  QcalAssociate(context, image, Q_DEFAULT);
+  QcalTransformImage(image, corrected, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+  ASSERT_NE(cal::GetAttachedDescriptor(corrected), nullptr);
+
+  const Rows toCamera = PoseOf(context, kAbsolute, kCamera).rotation;
+  const Rows throughCamera =
+      Product(PoseOf(corrected, kCamera, kRelative).rotation, PoseOf(corrected, kAbsolute, kCamera).rotation);
+  const Rows toPlane = PoseOf(corrected, kAbsolute, kRelative).rotation;
+  const auto seen = [&](const Rows& turn, Vec3 ray, bool byGivenLength) {
+    const Vec3 q = Turn(turn, ray);
+    return q.z * q.z >= SquaredLength(byGivenLength ? ray : q) * k;
+  };
+  const struct {
+    const char* name;
+    QVL_ID id;
+    Rows turn;
+    std::function<bool(Vec3)> byTheRule, otherwise;
+  } routes[] = {
+      {"to an ordinary pixel", context, toCamera, [&](Vec3 ray) { return seen(toCamera, ray, false); },
+       [&](Vec3 ray) { return seen(toCamera, ray, true); }},
+      {"to a corrected pixel", corrected, throughCamera,
+       [&](Vec3 ray) { return seen(throughCamera, ray, true); },
+       [&](Vec3 ray) { return seen(toPlane, ray, true); }},
+  };
+
+  std::mt19937_64 random(31);
+  const double edge = std::sqrt(k / (1 - k));  // z over the length of (x, y) on the edge
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    std::vector<Vec3> rays;
+    std::vector<bool> expected;
+    int decidedByTheRule = 0;
+    for (int i = 0; i < 400000 && decidedByTheRule < 40; ++i) {
+      const double around = std::uniform_real_distribution(0.0, 2 * std::numbers::pi)(random);
+      const double off = std::uniform_real_distribution(-4e-15, 4e-15)(random);
+      const Vec3 ray = Turn(Transposed(route.turn), {std::cos(around), std::sin(around), edge * (1 + off)});
+      const bool byTheRule = route.byTheRule(ray);
+      if (byTheRule != route.otherwise(ray) || rays.size() < 20) {
+        decidedByTheRule += byTheRule != route.otherwise(ray) ? 1 : 0;
+        rays.push_back(ray);
+        expected.push_back(byTheRule);
+      }
+    }
+    ASSERT_GT(decidedByTheRule, 4);
+
+    const auto pixels = Convert(route.id, kAbsolute, kPixel, rays, Q_UNIT_DIRECTION_VECTOR, true, false);
+    for (size_t i = 0; i < rays.size(); ++i)
+      EXPECT_EQ(pixels[i].x != DBL_MAX, expected[i]) << i;
+  }
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ struct Circle {
   double radius;
 };
 
+// A border point counts only with both coordinates converted.
+constexpr bool IsUsable(Point2d point) { return point.x != kUnconvertible && point.y != kUnconvertible; }
+
 // In the world: the centroid of the source's border, and the distance to the farthest start of one of its
 // runs.
 std::optional<Circle> GetBorderCentroidAndRadius(const ImageCorrection& correction) {
@@ -117,14 +120,14 @@ std::optional<Circle> GetBorderCentroidAndRadius(const ImageCorrection& correcti
   Point2d sum;
   double count = 0;
   for (const Point2d point : border) {
-    if (IsConverted(point)) {
+    if (IsUsable(point)) {
       sum += point;
       ++count;
     }
   }
   std::optional<Circle> circle;
   for (const int64_t start : {int64_t{0}, source.height, source.width + source.height}) {
-    if (IsConverted(border[start])) {
+    if (IsUsable(border[start])) {
       const double radius = Length(border[start] - sum / count);
       circle = {sum / count, circle ? std::max(circle->radius, radius) : radius};
     }
@@ -201,7 +204,9 @@ bool SetUserGeometry(const ImageCorrection& correction, ImageCalibrationDescript
   const CCalibrationContext& context = *correction.context;
   if (correction.mode == CorrectionMode::UserDefined)
     SetDescriptorSimilarity(corrected, {context.userOffset, context.userScale.x, context.userScale.y});
-  return correction.sourceDescriptor->constantPixelSize || !GetSourceWorldCorners(correction).empty();
+  const auto converts = [&](Point2d corner) { return SourcePixelToWorld(correction, corner).has_value(); };
+  return correction.sourceDescriptor->constantPixelSize ||
+         std::ranges::any_of(OuterCornersOf(*correction.source), converts);
 }
 
 // False when the mode finds no geometry.

@@ -14,8 +14,9 @@
 namespace qvl::cal {
 namespace {
 
-// The maps outlive a change of the coordinate systems that moves no corner by more than this many pixels.
-constexpr double kCornerTolerance = 1.0 / 256;
+// The maps outlive a change of the coordinate systems that moves no corner by more than 1/256 pixel: this is
+// the square of that distance, 2^-16.
+constexpr double kSquaredCornerTolerance = 1.52587890625e-05;
 
 // Keeps other threads' conversions out of the model while it works for a correction, perhaps as a bare lens.
 class ModelLease {
@@ -72,7 +73,8 @@ std::optional<Point2d> DestinationPixelToSource(const ImageCorrection& correctio
 
 bool CornersAgree(const std::vector<ConvertedPoint>& these, const std::vector<ConvertedPoint>& those) {
   return std::equal(these.begin(), these.end(), those.begin(), those.end(), [](const auto& a, const auto& b) {
-    return Length(a.point - b.point) <= kCornerTolerance && Length(a.result - b.result) <= kCornerTolerance;
+    return SquaredLength(a.point - b.point) <= kSquaredCornerTolerance &&
+           SquaredLength(a.result - b.result) <= kSquaredCornerTolerance;
   });
 }
 

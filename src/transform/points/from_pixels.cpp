@@ -74,17 +74,38 @@ bool GeneralPixelToWorld3d(PointTransfer& transfer) {
 }
 
 // Moves the relative coordinates that a 2D model left in the destination arrays to the destination system.
+// Without a Z array they stay in a plane: the pose is applied to X and Y only.
 void LiftRelativePoints(const PointTransfer& transfer, const RigidPose& toDestination) {
+  const PlanarTransform2x3 inPlane = PlanarPartOf(toDestination);
   for (int64_t i = 0; i < transfer.count; ++i) {
-    if (transfer.failedCount > 0 && transfer.destinationX[i] == kUnconvertible)
-      transfer.WriteFailure(i);
-    else
-      transfer.Write(i, ApplyPose(toDestination, {transfer.destinationX[i], transfer.destinationY[i], 0}));
+    const Point2d onPlane{transfer.destinationX[i], transfer.destinationY[i]};
+    if (transfer.failedCount > 0 && onPlane.x == kUnconvertible) {
+      if (transfer.destinationZ)
+        transfer.destinationZ[i] = kUnconvertible;
+    } else if (transfer.destinationZ) {
+      transfer.Write(i, ApplyPose(toDestination, WithZ(onPlane, 0)));
+    } else {
+      transfer.Write(i, ApplyPlanarTransform(inPlane, onPlane));
+    }
+  }
+}
+
+// The model's own relative plane needs no pose: only the Z of its points, which is 0.
+void CompleteRelativePoints(const PointTransfer& transfer) {
+  if (!transfer.destinationZ)
+    return;
+  for (int64_t i = 0; i < transfer.count; ++i) {
+    const bool failed = transfer.failedCount > 0 && transfer.destinationX[i] == kUnconvertible;
+    transfer.destinationZ[i] = failed ? kUnconvertible : 0;
   }
 }
 
 bool GeneralPixelToWorld2d(PointTransfer& transfer) {
   transfer.ConvertWithModel(transfer.source, Direction::PixelToWorld, transfer.sourceX, transfer.sourceY);
+  if (IsSameSystem(transfer.destination, RelativeOf(transfer.source))) {
+    CompleteRelativePoints(transfer);
+    return true;
+  }
   const RigidPose toDestination = PoseBetween(RelativeOf(transfer.source), transfer.destination);
   if (!transfer.CheckZMayBeDropped(toDestination))
     return false;

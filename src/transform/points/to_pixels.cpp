@@ -44,8 +44,8 @@ auto WorldToGeneralPixelKernel3d(const TransformJob& job) {
 auto DirectionToGeneralPixelKernel(const TransformJob& job) {
   const Matrix3x3 toCamera = PoseBetween(job.source, CameraOf(job.destination)).rotation;
   return [toCamera, projector = Projector(job), skipNormalization = job.skipNormalization](Point3d ray) {
-    return projector.ProjectCameraPoint(ApplyMatrix3x3(toCamera, ray),
-                                        SquaredRayLength(ray, skipNormalization));
+    const Point3d inCamera = ApplyMatrix3x3(toCamera, ray);
+    return projector.ProjectCameraPoint(inCamera, SquaredRayLength(inCamera, skipNormalization));
   };
 }
 
@@ -58,8 +58,11 @@ auto WorldToCorrectedPixelKernel(const TransformJob& job, const RigidPose& toRel
 // The pixel lies where the ray from the centre of projection meets the relative plane.
 auto DirectionToCorrectedPixelKernel(const TransformJob& job) {
   const TransformSide plane = RelativeOf(job.destination);
-  const Point3d centre = PoseBetween(CameraOf(plane), plane).translation;
-  const Matrix3x3 toRelative = PoseBetween(job.source, plane).rotation;
+  const RigidPose camera = PoseBetween(CameraOf(plane), plane);
+  const Point3d centre = camera.translation;
+  // By way of the camera, whose turn also decides which rays meet the plane.
+  const Matrix3x3 toRelative =
+      MultiplyMatrix3x3(camera.rotation, PoseBetween(job.source, CameraOf(plane)).rotation);
   const PlanarTransform2x3 toPixel = plane.descriptor->inversePlanarTransform;
   return [centre, toRelative, toPixel, job](Point3d direction) -> std::optional<Point2d> {
     const Point3d ray = ApplyMatrix3x3(toRelative, direction);
@@ -78,10 +81,17 @@ bool WorldToGeneralPixel3d(PointTransfer& transfer) {
   return true;
 }
 
+// Points in the model's own relative plane go to it as they are; others are first moved into that plane.
 bool WorldToGeneralPixel2d(PointTransfer& transfer) {
-  const RigidPose toRelative = PoseBetween(transfer.source, RelativeOf(transfer.destination));
+  const TransformSide relative = RelativeOf(transfer.destination);
+  const RigidPose toRelative = PoseBetween(transfer.source, relative);
   if (!transfer.CheckSourceIsOnPlane(toRelative))
     return false;
+  if (IsSameSystem(transfer.source, relative)) {
+    transfer.ConvertWithModel(transfer.destination, Direction::WorldToPixel, transfer.sourceX,
+                              transfer.sourceY);
+    return true;
+  }
   const PlanarTransform2x3 inPlane = PlanarPartOf(toRelative);
   for (int64_t i = 0; i < transfer.count; ++i)
     transfer.Write(i, ApplyPlanarTransform(inPlane, WithoutZ(transfer.Read(i))));

@@ -93,6 +93,11 @@ inline TransformSide CameraOf(const TransformSide& side) {
   return InSystem(side, CoordinateSystemValue::Camera);
 }
 
+// The same system of the same descriptor, between which nothing moves.
+inline bool IsSameSystem(const TransformSide& a, const TransformSide& b) {
+  return a.descriptor == b.descriptor && a.system == b.system;
+}
+
 inline RigidPose PoseBetween(const TransformSide& from, const TransformSide& to) {
   return GetSystemToSystemPose(*from.descriptor, from.system, *to.descriptor, to.system);
 }

@@ -117,9 +117,15 @@ bool TransformPointsDispatch(TransformJob& job, int64_t count, const double* sou
 
 RigidPose GetSystemToSystemPose(const ImageCalibrationDescriptor& fromDescriptor, CoordinateSystemValue from,
                                 const ImageCalibrationDescriptor& toDescriptor, CoordinateSystemValue to) {
+  using enum CoordinateSystemValue;
   // A pose times its inverse is the identity only up to rounding, which the exact plane tests would see.
-  if (&fromDescriptor == &toDescriptor && from == to)
+  if ((&fromDescriptor == &toDescriptor && from == to) || (from == Absolute && to == Absolute))
     return {};
+  // The absolute system's pose is the identity, so one stored pose is the answer as it stands.
+  if (from == Absolute)
+    return toDescriptor.InversePose(to);
+  if (to == Absolute)
+    return fromDescriptor.Pose(from);
   return ComposePoses(fromDescriptor.Pose(from), toDescriptor.InversePose(to));
 }
 
