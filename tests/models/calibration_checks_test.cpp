@@ -77,7 +77,7 @@ TEST(GridChecks, RefuseTheImageAndTheGrid) {
   ExpectRefusals(
       {{{.sampleType = 8 + Q_SIGNED}, "must be unsigned buffer."},
        {{.sampleType = 32}, "must be 16 bits or less."},
-       {{.sampleType = 32 + Q_FLOAT}, "must be 16 bits or less."},
+       {{.sampleType = 32 + Q_FLOAT}, "must be unsigned buffer."},
        {{.gridType = 0}, "Invalid GridType."},
        {{.gridType = 3}, "Invalid GridType."},
        {{.gridType = 0x31}, "Invalid GridType."},
