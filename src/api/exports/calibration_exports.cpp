@@ -173,9 +173,12 @@ struct ListCall {
     constexpr int64_t kFewestPoints = 3;
     if (points.count < kFewestPoints)
       return RefuseParameter(call, u"There must be at least 3 calibration data.");
-    if (!points.pixelX || !points.pixelY || !points.worldX || !points.worldY)
-      return RefuseParameter(call, u"Invalid pixel array and/or world array.");
-    return true;
+    return CheckArraysGiven(call);
+  }
+
+  bool CheckArraysGiven(core::Call* call) const {
+    return (points.pixelX && points.pixelY && points.worldX && points.worldY) ||
+           RefuseParameter(call, u"Invalid pixel array and/or world array.");
   }
 
   // The hand-eye fit takes every grid to be flat; only a displacement measures the camera alone.
@@ -198,12 +201,13 @@ struct ListCall {
     return true;
   }
 
-  // Without points, likewise; and a robot's fit would take heights for a flat grid.
+  // Without points, likewise; and a robot's fit would take heights for a flat grid. Too few points are the
+  // run's to refuse, but missing arrays would be read.
   bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
     if (points.count == 0)
       return CheckCompletion(call, context);
-    return (core::IsChecking(call) || CheckArrays(call)) && CheckIntrinsicsKnown(call, context, operation) &&
-           CheckFlatForRobotics(call, context);
+    return (core::IsChecking(call) || CheckArraysGiven(call)) &&
+           CheckIntrinsicsKnown(call, context, operation) && CheckFlatForRobotics(call, context);
   }
 
   void Run(core::Call* call) const {
