@@ -36,7 +36,8 @@ bool CheckIntrinsicsKnown(core::Call* call, const CCalibrationContext& context, 
   return true;
 }
 
-// The IDs are tested on both roads, for a run follows them, and so is what the run reads or would lose.
+// The IDs are tested on both roads, for a run follows them, and so is what the run reads or would lose: the
+// default uniform calibration too, which the images given a uniform calibration rely on.
 template <typename Arguments, typename Run>
 void RunAndAnnounce(core::Call* call, const Arguments& arguments, Run run) {
   if (!CheckObjects(call, arguments) || !CheckNotDefaultCalibration(call, arguments.contextId))
