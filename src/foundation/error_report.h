@@ -22,4 +22,11 @@ inline std::nullopt_t RefuseValue(core::Call* call, ErrorCode code, std::u16stri
   return std::nullopt;
 }
 
+// For the few operations that answer a lack of memory for their working buffers with a report, where
+// elsewhere it ends the process.
+inline void ReportNoTemporaryBuffer() {
+  core::ReportError(nullptr, ErrorCode::NotEnoughMemory, u"Not enough host memory to do operation.",
+                    u"Cannot allocate temporary buffer in host memory.");
+}
+
 }  // namespace qvl::cal

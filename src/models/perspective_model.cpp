@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "api/context/context.h"
 #include "foundation/error_report.h"
@@ -69,13 +70,18 @@ struct PerspectiveKernel {
 
 }  // namespace
 
-void CPerspectiveModel::Calibrate(RunOperation /*operation*/) {
+// A subset that could not be taken has been reported, and leaves the run in progress. Any other lack of
+// memory for the fit is reported here and leaves the model uncalibrated.
+void CPerspectiveModel::Calibrate(RunOperation /*operation*/) try {
+  status = CalibrationStatus::InProgress;
   const CalibrationPointRecord* const record = ownerContext_.LastRecord();
   std::optional<Matrix3x3> matrix;
   if (record) {
-    const PointSubset subset =
+    const std::optional<PointSubset> subset =
         SelectSpreadPointSubset(*record, std::min(record->pointCount, kMostFittedPoints));
-    matrix = FitHomography(subset.world, subset.pixels);
+    if (!subset)
+      return;
+    matrix = FitHomography(subset->world, subset->pixels);
   }
   if (matrix) {
     SetHomographies(*matrix, Adjugate(*matrix), *record);
@@ -83,6 +89,9 @@ void CPerspectiveModel::Calibrate(RunOperation /*operation*/) {
     core::ReportError(nullptr, ErrorCode::CalibrationError, u"Internal numerical problem.");
     status = CalibrationStatus::NumericalFailure;
   }
+} catch (const std::bad_alloc&) {
+  ReportNoTemporaryBuffer();
+  status = CalibrationStatus::NotCalibrated;
 }
 
 void CPerspectiveModel::SetHomographies(const Matrix3x3& worldToPixel, const Matrix3x3& pixelToWorld,

@@ -77,7 +77,7 @@ TEST(GridChecks, RefuseTheImageAndTheGrid) {
   ExpectRefusals(
       {{{.sampleType = 8 + Q_SIGNED}, "must be unsigned buffer."},
        {{.sampleType = 32}, "must be 16 bits or less."},
-       {{.sampleType = 32 + Q_FLOAT}, "must be 16 bits or less."},
+       {{.sampleType = 32 + Q_FLOAT}, "must be unsigned buffer."},
        {{.gridType = 0}, "Invalid GridType."},
        {{.gridType = 3}, "Invalid GridType."},
        {{.gridType = 0x31}, "Invalid GridType."},
@@ -176,6 +176,25 @@ TEST(CalibrationChecks, BadArgumentsDoNoHarmWithCheckingOff) {
         make(context, {.sampleType = 0, .count = 0});
         EXPECT_EQ(context.Inquire(Q_IS_CALIBRATED), 0);
       }
+    }
+  }
+  QvlSetParameterChecking(1);
+}
+
+// With checking off the run counts the points itself, and a list too short for the mode leaves no record.
+TEST(CalibrationChecks, TooFewPointsAreTheRunsToRefuseWithCheckingOff) {
+  QvlSetParameterChecking(0);
+  for (const int64_t mode : {Q_UNIFORM_TRANSFORMATION, Q_LINEAR_INTERPOLATION, Q_PLANAR_PERSPECTIVE,
+                             Q_PINHOLE_CAMERA, Q_3D_ROBOTICS}) {
+    for (const int64_t count : {2, 1, -1}) {
+      const SceneContext context(mode, kScene);
+      List(context, {.count = count});
+      const ReportedError error = TakeError();
+      EXPECT_EQ(error.code, Q_ERROR_PARAMETER) << mode << " " << count;
+      EXPECT_EQ(error.text,
+                "Parameter error.\nInvalid number of calibration points for the selected calibration mode.");
+      EXPECT_EQ(context.Inquire(Q_IS_CALIBRATED), 0);
+      EXPECT_EQ(context.Inquire(Q_RECORD_COUNT), 0);
     }
   }
   QvlSetParameterChecking(1);

@@ -5,6 +5,7 @@
 #include "models/calibration_test_support.h"
 #include "persist/stream/stream_sequences.h"
 #include "tests/persist/stream/stream_bytes.h"
+#include "tests/support/heap_headroom.h"
 
 namespace qvl::test {
 namespace {
@@ -108,6 +109,22 @@ double TurnsApart(double a, double b) { return std::abs(std::remainder(a - b, 36
 // plain steps: the homography alone (which the context applies when nothing has moved), then the shift by the
 // tool's move and the relative system's origin, and the rotation of that system, and the angle added to that
 // of the mapped direction.
+// The run stays in progress, as the subset's own report says why it stopped.
+TEST(PerspectiveCalibration, ReportsALackOfMemoryForItsPointSubset) {
+  if (!kCanRunOutOfMemory)
+    GTEST_SKIP() << "A sanitizer would end the process where an allocation fails.";
+  const OwnedId context = NewContext(Q_PLANAR_PERSPECTIVE);
+  cal::CCalibrationContext& internal = *cal::GetCalibrationContextById(context);
+  const std::vector<cal::Point2d> points(int64_t{1} << 21);
+  cal::StorePointList(internal.activeRecords->emplace_back(), points, points);
+  {
+    const HeapHeadroom headroom(1 << 20);
+    internal.model->Calibrate(cal::RunOperation::FullCalibration);
+  }
+  EXPECT_EQ(internal.model->status, cal::CalibrationStatus::InProgress);
+  EXPECT_TRUE(Refused("Not enough host memory to do operation.", Q_ERROR_NOT_ENOUGH_MEMORY));
+}
+
 TEST(PerspectiveCalibration, ConvertsARegionInAMovedSystemAsThePlainStepsDo) {
   const Scene scene({.tiltDegrees = 35, .rollDegrees = 15, .grid = {21, 21, 10, 10}});
   const SceneContext context(Q_PLANAR_PERSPECTIVE, scene);

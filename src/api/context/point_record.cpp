@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <numeric>
 
+#include "foundation/error_report.h"
 #include "numeric/point_set.h"
 #include "numeric/vector.h"
 
@@ -136,10 +138,10 @@ std::vector<double> CopyCoordinates(std::span<const Point2d> points, double Poin
   return values;
 }
 
-PointSubset SelectSpreadPointSubset(const CalibrationPointRecord& record, int64_t count) {
+std::optional<PointSubset> SelectSpreadPointSubset(const CalibrationPointRecord& record, int64_t count) try {
   if (record.pointCount <= count) {
-    return {{record.worldPoints.begin(), record.worldPoints.end()},
-            {record.pixelPoints.begin(), record.pixelPoints.end()}};
+    return PointSubset{{record.worldPoints.begin(), record.worldPoints.end()},
+                       {record.pixelPoints.begin(), record.pixelPoints.end()}};
   }
   std::vector<int64_t> candidates(record.pointCount);
   std::iota(candidates.begin(), candidates.end(), 0);
@@ -147,6 +149,9 @@ PointSubset SelectSpreadPointSubset(const CalibrationPointRecord& record, int64_
   TakeEvenly(record, &Point2d::x, count / 2, candidates, subset);
   TakeEvenly(record, &Point2d::y, count - count / 2, candidates, subset);
   return subset;
+} catch (const std::bad_alloc&) {
+  ReportNoTemporaryBuffer();
+  return std::nullopt;
 }
 
 }  // namespace qvl::cal

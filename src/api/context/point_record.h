@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -104,7 +105,8 @@ struct PointSubset {
 };
 
 // Picks `count` points that are spread over the image: half of them evenly by their rank in x, and then the
-// others by their rank in y. A record that has no more than that gives all of its points, in order.
-PointSubset SelectSpreadPointSubset(const CalibrationPointRecord& record, int64_t count);
+// others by their rank in y. A record that has no more than that gives all of its points, in order. Without
+// memory for its working buffers it reports that and gives nothing.
+std::optional<PointSubset> SelectSpreadPointSubset(const CalibrationPointRecord& record, int64_t count);
 
 }  // namespace qvl::cal

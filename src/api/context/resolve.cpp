@@ -3,7 +3,6 @@
 #include <array>
 
 #include "api/context/descriptor_record.h"
-#include "foundation/error_report.h"
 #include "foundation/lazy_singleton.h"
 #include "platform/core/calibration_service.h"
 
@@ -61,9 +60,7 @@ ResolvedCalibration ResolveCalibrationContext(QVL_ID id) {
 void AttachDescriptor(QVL_ID target, const ImageCalibrationDescriptor& descriptor) {
   std::array<std::byte, GetCurrentRecordSize()> record;
   WriteDescriptorRecord(descriptor, record, kDefaultValue);
-  if (!core::AttachCalibrationRecord(target, record))
-    core::ReportError(nullptr, ErrorCode::CalibrationError,
-                      u"The calibration cannot be attached to the object.");
+  core::AttachCalibrationRecord(target, record);
 }
 
 void AssociateContext(const CCalibrationContext& context, QVL_ID calibrationId, QVL_ID target) {

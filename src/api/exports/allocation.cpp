@@ -77,9 +77,9 @@ struct FreeCall {
   }
 
   bool Check(core::Call* call) const { return CheckNotDefaultCalibration(call, id); }
-  bool Run(core::Call* call) const {
-    return CheckObjects(call, *this) && Check(call) && core::FreeObject(id);
-  }
+
+  // The default uniform calibration is no object of the core's, so it is never freed.
+  bool Run(core::Call* call) const { return CheckObjects(call, *this) && core::FreeObject(id); }
 
   void NotifyFromTwin(bool) const { core::Notify(core::Notification::ObjectFreed); }
 };

@@ -73,16 +73,22 @@ struct UniformCall {
                                 IsScale(similarity.scaleY) && IsMeasure(similarity.angle));
   }
 
+  bool CheckMode(core::Call* call, const CCalibrationContext* context) const {
+    return !context || context->model->GetMode() == CalibrationMode::Uniform ||
+           RefuseParameter(call,
+                           u"Only contexts allocated with Q_UNIFORM_TRANSFORMATION support QcalUniform().");
+  }
+
+  // Every image given a uniform calibration names the default one, so that is never calibrated anew, also
+  // with checking off.
   void Run(core::Call* call) const {
-    if (!CheckObjects(call, *this) || !CheckNotDefaultCalibration(call, target) || !CheckNumbers(call))
+    if (!CheckObjects(call, *this) || !CheckNotDefaultCalibration(call, target))
       return;
     CCalibrationContext* const context = GetCalibrationContextById(target);
+    if (!CheckMode(call, context) || !CheckNumbers(call))
+      return;
     if (!context)
       return AttachUniformCalibration(target, similarity);
-    if (context->model->GetMode() != CalibrationMode::Uniform) {
-      RefuseParameter(call, u"Only contexts allocated with Q_UNIFORM_TRANSFORMATION support QcalUniform().");
-      return;
-    }
     const CalibrationStatus before = context->model->status;
     CalibrateUniformTransform(*context, similarity);
     AnnounceCalibration(target, before, context->model->status);

@@ -36,7 +36,8 @@ bool CheckIntrinsicsKnown(core::Call* call, const CCalibrationContext& context, 
   return true;
 }
 
-// The IDs are tested on both roads, for a run follows them, and so is what the run reads or would lose.
+// The IDs are tested on both roads, for a run follows them, and so is what the run reads or would lose: the
+// default uniform calibration too, which the images given a uniform calibration rely on.
 template <typename Arguments, typename Run>
 void RunAndAnnounce(core::Call* call, const Arguments& arguments, Run run) {
   if (!CheckObjects(call, arguments) || !CheckNotDefaultCalibration(call, arguments.contextId))
@@ -173,9 +174,12 @@ struct ListCall {
     constexpr int64_t kFewestPoints = 3;
     if (points.count < kFewestPoints)
       return RefuseParameter(call, u"There must be at least 3 calibration data.");
-    if (!points.pixelX || !points.pixelY || !points.worldX || !points.worldY)
-      return RefuseParameter(call, u"Invalid pixel array and/or world array.");
-    return true;
+    return CheckArraysGiven(call);
+  }
+
+  bool CheckArraysGiven(core::Call* call) const {
+    return (points.pixelX && points.pixelY && points.worldX && points.worldY) ||
+           RefuseParameter(call, u"Invalid pixel array and/or world array.");
   }
 
   // The hand-eye fit takes every grid to be flat; only a displacement measures the camera alone.
@@ -198,12 +202,13 @@ struct ListCall {
     return true;
   }
 
-  // Without points, likewise; and a robot's fit would take heights for a flat grid.
+  // Without points, likewise; and a robot's fit would take heights for a flat grid. Too few points are the
+  // run's to refuse, but missing arrays would be read.
   bool CheckRun(core::Call* call, const CCalibrationContext& context) const {
     if (points.count == 0)
       return CheckCompletion(call, context);
-    return (core::IsChecking(call) || CheckArrays(call)) && CheckIntrinsicsKnown(call, context, operation) &&
-           CheckFlatForRobotics(call, context);
+    return (core::IsChecking(call) || CheckArraysGiven(call)) &&
+           CheckIntrinsicsKnown(call, context, operation) && CheckFlatForRobotics(call, context);
   }
 
   void Run(core::Call* call) const {

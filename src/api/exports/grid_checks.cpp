@@ -50,7 +50,7 @@ bool CheckGridImage(core::Call* call, const core::ImageBufferInfo& image) {
   if (image.bands != 1 && image.bands != 3)
     return RefuseParameter(call,
                            u"The buffer containing the calibration grid must be 1 band or 3 bands buffer.");
-  if (!core::IsUnsigned(image.type) && !core::IsFloat(image.type))
+  if (!core::IsUnsigned(image.type))  // floating-point samples carry the sign bit
     return RefuseParameter(call, u"The buffer containing the calibration grid must be unsigned buffer.");
   if (core::BitDepth(image.type) > 16)
     return RefuseParameter(call, u"The buffer containing the calibration grid must be 16 bits or less.");

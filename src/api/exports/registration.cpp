@@ -72,7 +72,7 @@ bool ReadDescriptorFromRecord(Descriptor& descriptor, std::span<const std::byte>
     return false;
   if (unnamed == core::UnnamedRecord::NamesDefaultUniform && descriptor.constantPixelSize &&
       descriptor.contextId == Q_NULL)
-    SetDescriptorContextId(descriptor, Q_DEFAULT_UNIFORM_CALIBRATION);
+    descriptor.contextId = Q_DEFAULT_UNIFORM_CALIBRATION;  // the stamp stays as it was stored
   return true;
 }
 

@@ -115,6 +115,8 @@ bool StoreCalibrationPointList(CCalibrationContext& context, const CalibrationPo
     if (IsUsable(context, record))
       return true;
   } else {
+    // Not left in progress: a calibration that a failed displacement keeps could not be restored from its
+    // save.
     if (context.accumulateState == AccumulateState::None)
       context.model->status = CalibrationStatus::NotCalibrated;
     core::ReportError(nullptr, ErrorCode::ParameterError,

@@ -8,6 +8,8 @@
 #include "api/context/record_stream.h"
 #include "persist/stream/stream_sequences.h"
 #include "tests/persist/stream/stream_bytes.h"
+#include "tests/support/api_test.h"
+#include "tests/support/heap_headroom.h"
 
 namespace qvl::cal {
 namespace {
@@ -97,11 +99,30 @@ TEST(PointRecord, GivesASubsetThatIsSpreadInXAndThenInY) {
   }
   CalibrationPointRecord record;
   StorePointList(record, pixels, world);
-  const PointSubset subset = SelectSpreadPointSubset(record, 5);
+  const PointSubset subset = SelectSpreadPointSubset(record, 5).value();
   EXPECT_THAT(CopyCoordinates(subset.pixels, &Point2d::x), ElementsAre(25, 75, 83, 50, 17));
   EXPECT_THAT(CopyCoordinates(subset.world, &Point2d::x), ElementsAre(50, 150, 166, 100, 34));
-  EXPECT_EQ(SelectSpreadPointSubset(record, 1).pixels.size(), 1);
-  EXPECT_EQ(SelectSpreadPointSubset(record, 101).pixels, pixels);
+  EXPECT_EQ(SelectSpreadPointSubset(record, 1)->pixels.size(), 1);
+  EXPECT_EQ(SelectSpreadPointSubset(record, 101)->pixels, pixels);
+}
+
+TEST(PointRecord, ReportsASubsetThatItHasNoMemoryFor) {
+  if (!test::kCanRunOutOfMemory)
+    GTEST_SKIP() << "A sanitizer would end the process where an allocation fails.";
+  const std::vector<Point2d> points(int64_t{1} << 21);  // whose ranks take 16 MiB
+  CalibrationPointRecord record;
+  StorePointList(record, points, points);
+  QvlSetErrorHandler(nullptr, nullptr);
+  std::optional<PointSubset> subset;
+  {
+    const test::HeapHeadroom headroom(1 << 20);
+    subset = SelectSpreadPointSubset(record, 100);
+  }
+  EXPECT_FALSE(subset);
+  EXPECT_EQ(
+      test::TakeError().text,
+      "Not enough memory.\nNot enough host memory to do operation.\nCannot allocate temporary buffer in "
+      "host memory.");
 }
 
 TEST(PointRecord, ComesBackFromAStream) {

@@ -1,3 +1,5 @@
+#include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "platform/core/notifications.h"
@@ -75,7 +77,35 @@ TEST_P(Allocation, RefusesUnknownModesAndIdsThatAreNotItsToFree) {
   QcalFree(context);
   EXPECT_TRUE(Refused("freed"));
   QcalFree(Q_DEFAULT_UNIFORM_CALIBRATION);
-  EXPECT_TRUE(Refused(kNotForDefault));
+  EXPECT_TRUE(IsChecking() ? Refused(kNotForDefault) : NoError());
+  EXPECT_THAT(WorldOf(UniformImage(), 1, 1), Near(2, 2));
+}
+
+// Every image that QcalUniform gave a calibration names the default one, and a fixtured image starts from a
+// copy of it, so a call that would calibrate it anew is refused also with checking off.
+TEST_P(UniformCalibration, TheDefaultOneCannotBeCalibratedAnew) {
+  const OwnedId image = UniformImage(), blank = NewImage();
+  const auto fixturedWorldOf = [](double x, double y) {
+    const OwnedId fixtured = NewImage();
+    QcalFixtureDouble(fixtured, Q_NULL, Q_MOVE_RELATIVE, Q_LOCATION_POINT_AND_ANGLE, Q_NULL, 0, 0, 0,
+                      Q_DEFAULT);
+    return WorldOf(fixtured, x, y);
+  };
+  const std::vector<double> pixelX = {0, 10, 0, 10}, pixelY = {0, 0, 10, 20}, world = {0, 0, 0, 0};
+  const std::function<void()> calls[] = {
+      [] { QcalUniform(Q_DEFAULT_UNIFORM_CALIBRATION, 0, 0, 3, 3, 0, Q_DEFAULT); },
+      [&] {
+        QcalList(Q_DEFAULT_UNIFORM_CALIBRATION, pixelX.data(), pixelY.data(), world.data(), world.data(),
+                 nullptr, std::ssize(pixelX), Q_DEFAULT, Q_DEFAULT);
+      },
+      [&] { QcalGrid(Q_DEFAULT_UNIFORM_CALIBRATION, blank, 0, 0, 0, 3, 3, 1, 1, Q_DEFAULT, Q_DEFAULT); },
+  };
+  for (const auto& call : calls) {
+    call();
+    EXPECT_TRUE(Refused(kNotForDefault));
+    EXPECT_THAT(WorldOf(image, 1, 1), Near(2, 2));
+    EXPECT_THAT(fixturedWorldOf(1, 1), Near(1, 1));
+  }
 }
 
 TEST_P(Allocation, TellsTheCoreWhatBecomesOfAContext) {
@@ -240,8 +270,10 @@ TEST_P(UniformCalibration, FollowsItsFormulaOnContextsAndImages) {
   EXPECT_THAT(WorldOf(image, 10, 1), Near(103, 180));
 
   const OwnedId other = NewContext(Q_LINEAR_INTERPOLATION);
-  QcalUniform(other, 0, 0, 1, 1, 0, Q_DEFAULT);
-  EXPECT_TRUE(Refused("Only contexts allocated with Q_UNIFORM_TRANSFORMATION support QcalUniform()."));
+  for (const double offset : {0.0, std::nan("")}) {  // the mode is looked at before the numbers
+    QcalUniform(other, offset, 0, 1, 1, 0, Q_DEFAULT);
+    EXPECT_TRUE(Refused("Only contexts allocated with Q_UNIFORM_TRANSFORMATION support QcalUniform()."));
+  }
   EXPECT_EQ(Inquire(other, Q_IS_CALIBRATED), 0);
 }
 
