@@ -20,12 +20,14 @@ struct SolverLimits {
   int64_t maximumStalls = 2;         // stalled trials since the last real improvement
   double relativeTolerance = 1e-4;   // a trial that changes the cost by less than this fraction has stalled
   double dampingBound = 1e7;
+  double dampingFactor = 2;  // divides the damping after an accepted step and multiplies it after any other
 };
 
 // Minimises the cost |r(x)|^2 / 2 for the residuals r that a derived class supplies.
 //
-// Each trial is x - s with (J^T J + damping I) s = J^T r. One that lowers the cost is accepted and halves the
-// damping. Any other doubles it, and the doubled value comes on top of what the diagonal already carries.
+// Each trial is x - s with (J^T J + damping I) s = J^T r. One that lowers the cost is accepted and divides
+// the damping by its factor. Any other multiplies it, and the new value comes on top of what the diagonal
+// already carries.
 class LevenbergMarquardtSolver {
  public:
   virtual ~LevenbergMarquardtSolver() = default;
@@ -62,6 +64,7 @@ class LevenbergMarquardtSolver {
 
   CTable1D<double> current_;
   std::vector<int64_t> freeParameters_;
+  std::vector<int64_t> fixedParameters_;
   CTable1D<double> residuals_;
   std::vector<double> differenceSteps_;
   CDenseMatrix jacobian_;
