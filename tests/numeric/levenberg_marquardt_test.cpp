@@ -115,14 +115,17 @@ TEST(LevenbergMarquardt, StopsAtEachOfItsLimits) {
 }
 
 TEST(LineSearch, FindsTheMinimumOfACubic) {
-  // f(t) = a t^3 + t^2 - (3 a + 2) t has its minimum at 1.
-  for (const double a : {0.5, 0.0, -0.1}) {
+  // f(t) = a t^3 + t^2 - (3 a + 2) t has its minimum at 1, where the quadratic terms give -1 - 3 a. A cubic
+  // term that is nearly nothing beside the quadratic one must not cancel the root away.
+  for (const double a : {0.5, 0.0, -0.1, 1e-9, 1e-17, -1e-17}) {
     const double h = 1.7;
     const double slopeAtStart = -(3 * a + 2);
     const double value = (a * h * h + h + slopeAtStart) * h;
     const double slope = 3 * a * h * h + 2 * h + slopeAtStart;
-    EXPECT_NEAR(CubicInterpolationStep(value, 0, slope, slopeAtStart, h), 1, 1e-12);
-    EXPECT_NEAR(FitCubicLineSearchStep(value, 0, slope, slopeAtStart, h).step, 1, 1e-12);
+    EXPECT_NEAR(CubicInterpolationStep(value, 0, slope, slopeAtStart, h), 1, 1e-12) << a;
+    const LineSearchStep fitted = FitCubicLineSearchStep(value, 0, slope, slopeAtStart, h);
+    EXPECT_NEAR(fitted.step, 1, 1e-12) << a;
+    EXPECT_NEAR(fitted.predictedValue, -1 - 3 * a, 1e-12) << a;
   }
 }
 
