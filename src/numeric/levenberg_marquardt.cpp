@@ -9,7 +9,6 @@ namespace qvl::cal {
 namespace {
 
 constexpr double kInitialDamping = 1;
-constexpr int64_t kRowsPerBlock = 128;  // A block of the Jacobian stays in the first-level cache.
 
 // Finite differences start at a fraction of each parameter, and then aim at a fixed mean change of a
 // residual. A parameter that moves no residual is given a huge step, which the next Jacobian brings down to
@@ -127,37 +126,16 @@ void LevenbergMarquardtSolver::NumericJacobian() {
   }
 }
 
-// J^T J and J^T r in one pass over J. The free columns of a block of rows are gathered side by side, so that
-// every sum runs over contiguous memory; fixed parameters keep zero rows and columns.
 void LevenbergMarquardtSolver::FormNormalEquations() {
-  const int64_t freeCount = std::ssize(freeParameters_);
-  normal_.SetMatrixSize(jacobian_.cols(), jacobian_.cols());
-  FillMatrix(normal_, 0);
-  gradient_.assign(jacobian_.cols(), 0);
-  columnBlock_.SetMatrixSize(freeCount, kRowsPerBlock);
-
-  for (int64_t firstRow = 0; firstRow < jacobian_.rows(); firstRow += kRowsPerBlock) {
-    const int64_t height = std::min(kRowsPerBlock, jacobian_.rows() - firstRow);
-    for (int64_t a = 0; a < freeCount; ++a) {
-      const int64_t i = freeParameters_[a];
-      const VectorView column = columnBlock_[a].first(height);
-      for (int64_t row = 0; row < height; ++row)
-        column[row] = jacobian_[firstRow + row][i];
-
-      gradient_[i] += DotProduct(column, ConstVectorView(residuals_).subspan(firstRow));
-      for (int64_t b = 0; b <= a; ++b) {
-        const int64_t j = freeParameters_[b];
-        normal_[j][i] = normal_[i][j] += DotProduct(column, columnBlock_[b]);
-      }
-    }
-  }
+  normalEquations_.Form(jacobian_, residuals_, freeParameters_);
 }
 
 void LevenbergMarquardtSolver::SolveDampedStep(VectorView step) {
-  for (int64_t i = 0; i < normal_.rows(); ++i)
-    normal_[i][i] += damping_;
+  CDenseMatrix& normal = normalEquations_.normal;
+  for (int64_t i = 0; i < normal.rows(); ++i)
+    normal[i][i] += damping_;
   std::ranges::fill(step, 0);
-  decomposition_.DecomposeAndSolve(normal_, gradient_, step, SvdFallback::Allowed);
+  decomposition_.DecomposeAndSolve(normal, normalEquations_.gradient, step, SvdFallback::Allowed);
 }
 
 // A trial that is much worse neither counts nor clears the count.

@@ -7,6 +7,7 @@
 #include "foundation/table.h"
 #include "numeric/dense_matrix.h"
 #include "numeric/matrix_decomposition.h"
+#include "numeric/normal_equations.h"
 
 namespace qvl::cal {
 
@@ -68,9 +69,7 @@ class LevenbergMarquardtSolver {
   CTable1D<double> residuals_;
   std::vector<double> differenceSteps_;
   CDenseMatrix jacobian_;
-  CDenseMatrix normal_;
-  std::vector<double> gradient_;
-  CDenseMatrix columnBlock_;
+  NormalEquations normalEquations_;
   CMatrixDecomposition decomposition_;
   bool analytic_ = true;  // whether the problem supplies its own derivatives
   double cost_ = 0;

@@ -5,6 +5,7 @@
 
 #include "matrix_testing.h"
 #include "numeric/line_search.h"
+#include "numeric/normal_equations.h"
 #include "numeric/scalar.h"
 
 namespace qvl::cal {
@@ -111,6 +112,40 @@ TEST(LevenbergMarquardt, StopsAtEachOfItsLimits) {
     problem.MinimizeLeastSquares(std::array{1.0});
     EXPECT_EQ(problem.evaluationCount(), evaluations) << reason;
     EXPECT_DOUBLE_EQ(problem.solution()[0], result) << reason;
+  }
+}
+
+// The blocked sums against the plain ones, row after row: within 2 m eps sum_k |J_ki J_kj| of each other.
+// Column 2 is fixed, and its NaN must not reach the sums.
+TEST(NormalEquations, AreThePlainSumsInRowOrderToWithinTheirRounding) {
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  const std::vector<int64_t> freeColumns = {0, 1, 3, 4};
+  for (const int64_t rows : {3, 128, 129, 1000}) {
+    CDenseMatrix jacobian = RandomMatrix(rows, 5, static_cast<unsigned>(rows));
+    SetMatrixColumn(jacobian, std::vector(rows, kNan), 2);
+    const std::vector<double> residuals = GetColumn(RandomMatrix(rows, 1, 7), 0);
+    NormalEquations equations;
+    equations.Form(jacobian, residuals, freeColumns);
+    for (int64_t i = 0; i < 5; ++i) {
+      const auto expectPlainSum = [&](double formed, auto term) {
+        double sum = 0, size = 0;
+        for (int64_t k = 0; k < rows; ++k) {
+          sum += term(k);
+          size += std::abs(term(k));
+        }
+        EXPECT_LE(std::abs(formed - sum), 2 * static_cast<double>(rows) * kEpsilon * size)
+            << rows << " rows, element " << i;
+      };
+      if (i == 2) {
+        EXPECT_EQ(equations.gradient[i], 0);
+        for (int64_t j = 0; j < 5; ++j)
+          EXPECT_TRUE(equations.normal[i][j] == 0 && equations.normal[j][i] == 0);
+        continue;
+      }
+      expectPlainSum(equations.gradient[i], [&](int64_t k) { return jacobian[k][i] * residuals[k]; });
+      for (const int64_t j : freeColumns)
+        expectPlainSum(equations.normal[i][j], [&](int64_t k) { return jacobian[k][i] * jacobian[k][j]; });
+    }
   }
 }
 
