@@ -26,11 +26,23 @@ std::optional<Point2d> ReadNominalPrincipalPoint(CExchangeStream& stream) {
   return x && y ? std::optional(Point2d{*x, *y}) : std::nullopt;
 }
 
-// The image that counts is the one that the intrinsics were found with, not that of a later displacement.
-std::optional<Point2d> CentreOfCalibrationImage(const CCalibrationContext& context) {
+// What stands in for a principal point that is not given, when a stream does not say: the centre of the image
+// that the intrinsics were found with, not that of a later displacement. A list of points has no image, and
+// the centre of its unknown size, which a fit without a given point would have used, gives way to the point
+// that was given.
+std::optional<Point2d> NominalPrincipalPointOfRecords(const CCalibrationContext& context) {
   const CalibrationPointRecordTable& records =
       context.calibrationRecords.empty() ? *context.activeRecords : context.calibrationRecords;
-  return records.empty() ? std::nullopt : ImageCentre(records.back());
+  const CameraParameterRecord& parameters = context.cameraParameters;
+  if (!records.empty()) {
+    const CalibrationPointRecord& record = records.back();
+    if (const std::optional<Point2d> centre = ImageCentre(record))
+      return centre;
+    if (!parameters.HasPrincipalPoint())
+      return 0.5 *
+             Point2d{static_cast<double>(record.imageSizeX) - 1, static_cast<double>(record.imageSizeY) - 1};
+  }
+  return parameters.HasPrincipalPoint() ? std::optional(parameters.PrincipalPointInForce()) : std::nullopt;
 }
 
 // Converts a direction as the difference between its point and a second one `step` away.
@@ -101,7 +113,7 @@ void CCameraModel::ApplyRecordDisplacement() {
 bool CCameraModel::SaveParameters(CExchangeStream& stream) const {
   const CameraParameterRecord& parameters = ownerContext_.cameraParameters;
   const Point2d nominal = parameters.nominalPrincipalPoint;
-  if (parameters.HasPrincipalPoint() || CentreOfCalibrationImage(ownerContext_) == nominal)
+  if (parameters.HasPrincipalPoint() || NominalPrincipalPointOfRecords(ownerContext_) == nominal)
     return true;
   return WriteDouble(stream, nominal.x, Item::NominalPrincipalX) &&
          WriteDouble(stream, nominal.y, Item::NominalPrincipalY);
@@ -117,9 +129,7 @@ bool CCameraModel::RestoreParameters(CExchangeStream& stream) {
 
   std::optional<Point2d> nominal = ReadNominalPrincipalPoint(stream);
   if (!nominal)
-    nominal = CentreOfCalibrationImage(ownerContext_);
-  if (!nominal && parameters.HasPrincipalPoint())
-    nominal = parameters.PrincipalPointInForce();
+    nominal = NominalPrincipalPointOfRecords(ownerContext_);
   if (nominal)
     SetNominalValues(parameters, *nominal);
   status = nominal ? CalibrationStatus::Calibrated : CalibrationStatus::NotCalibrated;

@@ -74,6 +74,7 @@ void CUniformTransformationModel::SetPlanarTransforms(const PlanarTransform2x3& 
   Accept(ComposePlanarTransforms(pixelToWorld, PlanarPartOf(descriptor.Pose(Relative))),
          ComposePlanarTransforms(PlanarPartOf(descriptor.InversePose(Relative)), worldToPixel));
   descriptor.constantPixelSize = true;
+  UpdateDescriptorTransform(descriptor);
   SetDescriptorPlanarTransform(descriptor, worldToPixel, pixelToWorld);
 }
 
@@ -90,6 +91,7 @@ void CUniformTransformationModel::RefreshDescriptorTransform(ImageCalibrationDes
   relativeToPixel.m12 -= static_cast<double>(descriptor.imageOffsetY - own.imageOffsetY);
 
   descriptor.constantPixelSize = true;
+  UpdateDescriptorTransform(descriptor);
   SetDescriptorPlanarTransform(descriptor, relativeToPixel);
 }
 

@@ -9,16 +9,38 @@ namespace qvl::cal {
 namespace {
 
 constexpr double kInitialDamping = 1;
-constexpr double kDampingFactor = 2;
-constexpr int64_t kRowsPerBlock = 128;  // A block of the Jacobian stays in the first-level cache.
 
 // Finite differences start at a fraction of each parameter, and then aim at a fixed mean change of a
-// residual.
+// residual. A parameter that moves no residual is given a huge step, which the next Jacobian brings down to
+// the largest.
 constexpr double kInitialRelativeStep = 1e-7;
 constexpr double kTargetResidualChange = 1e-8;
+constexpr double kZeroStep = 1e-16;
 constexpr double kSmallestStep = 1e-10;
 constexpr double kLargestStep = 0.1;
 constexpr double kNegligibleSensitivity = 1e-16;
+constexpr double kStepWithoutSensitivity = 1e20;
+
+// A step that is almost zero becomes the smallest positive one; any other keeps its sign within the range.
+double StepInRange(double step) {
+  const double magnitude = std::abs(step);
+  if (magnitude < kZeroStep)
+    return kSmallestStep;
+  const double sign = step > 0 ? 1 : step < 0 ? -1 : 0;
+  if (magnitude < kSmallestStep)
+    return sign * kSmallestStep;
+  if (magnitude >= kLargestStep)
+    return sign * kLargestStep;
+  return step;
+}
+
+// Summed row by row, in order.
+double ColumnSumOfMagnitudes(const CDenseMatrix& m, int64_t column) {
+  double sum = 0;
+  for (int64_t row = 0; row < m.rows(); ++row)
+    sum += std::abs(m[row][column]);
+  return sum;
+}
 
 }  // namespace
 
@@ -35,18 +57,16 @@ void LevenbergMarquardtSolver::MinimizeLeastSquares(ConstVectorView start, Param
     const double trialCost = Evaluate(trial, residuals_);
     CountStall(trialCost);
     if (!(trialCost < cost_)) {
-      damping_ *= kDampingFactor;
+      damping_ *= limits.dampingFactor;
       continue;
     }
 
     ++iterationCount_;
     std::ranges::copy(trial, current_.begin());
     cost_ = trialCost;
-    damping_ /= kDampingFactor;
-    if (HasReachedALimit())
-      break;
     ComputeJacobian(mask);
     FormNormalEquations();
+    damping_ /= limits.dampingFactor;
   } while (!HasReachedALimit());
 }
 
@@ -56,9 +76,9 @@ void LevenbergMarquardtSolver::Start(ConstVectorView start, ParameterMask mask) 
   std::ranges::copy(start, current_.begin());
   freeParameters_.clear();
   differenceSteps_.resize(count);
+  fixedParameters_.clear();
   for (int64_t i = 0; i < count; ++i) {
-    if (mask.empty() || mask[i] != 0)
-      freeParameters_.push_back(i);
+    (mask.empty() || mask[i] != 0 ? freeParameters_ : fixedParameters_).push_back(i);
     differenceSteps_[i] = kInitialRelativeStep * std::abs(start[i]);
   }
 
@@ -75,62 +95,47 @@ double LevenbergMarquardtSolver::Evaluate(ConstVectorView parameters, CTable1D<d
   return VectorSquaredNorm(residuals) / 2;
 }
 
+// A fixed parameter's column is zero, whatever the problem wrote there.
 void LevenbergMarquardtSolver::ComputeJacobian(ParameterMask mask) {
   analytic_ = analytic_ && Jacobian(current_, jacobian_, mask);
   if (!analytic_)
     NumericJacobian();
+  for (const int64_t i : fixedParameters_) {
+    for (int64_t row = 0; row < jacobian_.rows(); ++row)
+      jacobian_[row][i] = 0;
+  }
 }
 
+// Forward differences. The steps of the next call follow from the columns of this one.
 void LevenbergMarquardtSolver::NumericJacobian() {
-  CTable1D<double> differences;
+  CTable1D<double> shifted;
   for (const int64_t i : freeParameters_) {
-    const double step = std::clamp(differenceSteps_[i], kSmallestStep, kLargestStep);
+    const double step = differenceSteps_[i] = StepInRange(differenceSteps_[i]);
     const double value = std::exchange(current_[i], current_[i] + step);
-    Evaluate(current_, differences);
+    Evaluate(current_, shifted);
     current_[i] = value;
+    for (int64_t row = 0; row < jacobian_.rows(); ++row)
+      jacobian_[row][i] = (shifted[row] - residuals_[row]) / step;
+  }
 
-    SubtractVectors(differences, residuals_, differences);
-    ScaleVector(differences, 1 / step, differences);
-    SetMatrixColumn(jacobian_, differences, i);
-
-    const double sensitivity = SumOfMagnitudes(differences);
+  for (const int64_t i : freeParameters_) {
+    const double sensitivity = ColumnSumOfMagnitudes(jacobian_, i);
     differenceSteps_[i] = sensitivity > kNegligibleSensitivity
                               ? static_cast<double>(jacobian_.rows()) * kTargetResidualChange / sensitivity
-                              : kLargestStep;
+                              : kStepWithoutSensitivity;
   }
 }
 
-// J^T J and J^T r in one pass over J. The free columns of a block of rows are gathered side by side, so that
-// every sum runs over contiguous memory; fixed parameters keep zero rows and columns.
 void LevenbergMarquardtSolver::FormNormalEquations() {
-  const int64_t freeCount = std::ssize(freeParameters_);
-  normal_.SetMatrixSize(jacobian_.cols(), jacobian_.cols());
-  FillMatrix(normal_, 0);
-  gradient_.assign(jacobian_.cols(), 0);
-  columnBlock_.SetMatrixSize(freeCount, kRowsPerBlock);
-
-  for (int64_t firstRow = 0; firstRow < jacobian_.rows(); firstRow += kRowsPerBlock) {
-    const int64_t height = std::min(kRowsPerBlock, jacobian_.rows() - firstRow);
-    for (int64_t a = 0; a < freeCount; ++a) {
-      const int64_t i = freeParameters_[a];
-      const VectorView column = columnBlock_[a].first(height);
-      for (int64_t row = 0; row < height; ++row)
-        column[row] = jacobian_[firstRow + row][i];
-
-      gradient_[i] += DotProduct(column, ConstVectorView(residuals_).subspan(firstRow));
-      for (int64_t b = 0; b <= a; ++b) {
-        const int64_t j = freeParameters_[b];
-        normal_[j][i] = normal_[i][j] += DotProduct(column, columnBlock_[b]);
-      }
-    }
-  }
+  normalEquations_.Form(jacobian_, residuals_, freeParameters_);
 }
 
 void LevenbergMarquardtSolver::SolveDampedStep(VectorView step) {
-  for (int64_t i = 0; i < normal_.rows(); ++i)
-    normal_[i][i] += damping_;
+  CDenseMatrix& normal = normalEquations_.normal;
+  for (int64_t i = 0; i < normal.rows(); ++i)
+    normal[i][i] += damping_;
   std::ranges::fill(step, 0);
-  decomposition_.DecomposeAndSolve(normal_, gradient_, step, SvdFallback::Allowed);
+  decomposition_.DecomposeAndSolve(normal, normalEquations_.gradient, step, SvdFallback::Allowed);
 }
 
 // A trial that is much worse neither counts nor clears the count.

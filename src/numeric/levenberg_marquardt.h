@@ -7,6 +7,7 @@
 #include "foundation/table.h"
 #include "numeric/dense_matrix.h"
 #include "numeric/matrix_decomposition.h"
+#include "numeric/normal_equations.h"
 
 namespace qvl::cal {
 
@@ -20,12 +21,14 @@ struct SolverLimits {
   int64_t maximumStalls = 2;         // stalled trials since the last real improvement
   double relativeTolerance = 1e-4;   // a trial that changes the cost by less than this fraction has stalled
   double dampingBound = 1e7;
+  double dampingFactor = 2;  // divides the damping after an accepted step and multiplies it after any other
 };
 
 // Minimises the cost |r(x)|^2 / 2 for the residuals r that a derived class supplies.
 //
-// Each trial is x - s with (J^T J + damping I) s = J^T r. One that lowers the cost is accepted and halves the
-// damping. Any other doubles it, and the doubled value comes on top of what the diagonal already carries.
+// Each trial is x - s with (J^T J + damping I) s = J^T r. One that lowers the cost is accepted and divides
+// the damping by its factor. Any other multiplies it, and the new value comes on top of what the diagonal
+// already carries.
 class LevenbergMarquardtSolver {
  public:
   virtual ~LevenbergMarquardtSolver() = default;
@@ -62,12 +65,11 @@ class LevenbergMarquardtSolver {
 
   CTable1D<double> current_;
   std::vector<int64_t> freeParameters_;
+  std::vector<int64_t> fixedParameters_;
   CTable1D<double> residuals_;
   std::vector<double> differenceSteps_;
   CDenseMatrix jacobian_;
-  CDenseMatrix normal_;
-  std::vector<double> gradient_;
-  CDenseMatrix columnBlock_;
+  NormalEquations normalEquations_;
   CMatrixDecomposition decomposition_;
   bool analytic_ = true;  // whether the problem supplies its own derivatives
   double cost_ = 0;

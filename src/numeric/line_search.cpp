@@ -25,20 +25,22 @@ LineSearchStep FitCubicLineSearchStep(double valueAtEnd, double valueAtStart, do
       NumericStatus::Done)
     return {distance, valueAtEnd};
 
-  // The minimum is the root (root - b) / 2a of the slope. For a positive b that form cancels as a nears zero,
-  // so its conjugate is used.
+  // The minimum is the root of the slope A t^2 + B t + f'(0) where its own slope 2 A t + B is positive, the
+  // one with +s as a rule. For a positive B that form cancels as A nears zero (at A = 1e-17 B it gives 0), so
+  // its conjugate is taken; the other root has no such loss.
   const auto [a, b] = coefficients;
   const double discriminant = b * b - 4 * a * slopeAtStart;
   const double root = std::sqrt(std::abs(discriminant));
   double step = 0;
-  if (a == 0)
+  if (a == 0) {
     step = -slopeAtStart / b;
-  else if (b > 0 && discriminant >= 0)
-    step = -2 * slopeAtStart / (b + root);
-  else
-    step = (root - b) / (2 * a);
+  } else {
+    step = b > 0 && discriminant >= 0 ? -2 * slopeAtStart / (b + root) : (-b + root) / (2 * a);
+    if (!(2 * a * step + b > 0))
+      step = (-b - root) / (2 * a);
+  }
   step = std::abs(step);
-  return {step, valueAtStart + slopeAtStart * step + b * step * step / 2};
+  return {step, valueAtStart + slopeAtStart * step + b * (step * step) / 2};
 }
 
 }  // namespace qvl::cal

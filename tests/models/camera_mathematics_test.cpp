@@ -379,6 +379,28 @@ TEST(CameraMaps, ARowHoldsWhatCardanosFormulaGivesOnEveryInstructionSet) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// Within 1e-5 of the axis in both coordinates the lens moves no point. Here every ideal position is a whole
+// number of map units, which a lens term of either sign would move below or above.
+TEST(CameraMaps, LeaveThePointsNearTheAxisWhereTheyAreOnEveryInstructionSet) {
+  constexpr double kFocal = 1 << 27, kCentre = 1 << 20, kStep = 1.0 / (1 << 20);
+  const CameraMapRow row{.start = {-8 * kStep, 2 * kStep, 1}, .step = {kStep, 0, 0}, .width = 17};
+  std::vector<int32_t> x(row.width), y(row.width);
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const double k : {-0.3, 0.15, 40.0}) {
+      CameraMapRow lens = row;
+      lens.intrinsics = {{kFocal, kFocal}, {kCentre, kCentre}, k};
+      FillCameraMapRow(lens, x.data(), y.data());
+      for (int64_t i = 0; i < row.width; ++i) {
+        EXPECT_EQ(x[i], kCentre + static_cast<double>(i - 8) * kStep * kFocal)
+            << hwy::TargetName(target) << ", k " << k << ", column " << i;
+        EXPECT_EQ(y[i], kCentre + 2 * kStep * kFocal);
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // The vector road of point lists repeats the single-point kernel's steps, so it shares its bound.
 TEST(CameraPoints, AListGivesTheBitsOfSinglePointsOnEveryInstructionSet) {
   // World point (i, 0) is seen at (-8 + i / 256, 0.3, 1): lens terms from beyond the fold to far outside.

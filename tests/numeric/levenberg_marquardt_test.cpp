@@ -5,6 +5,7 @@
 
 #include "matrix_testing.h"
 #include "numeric/line_search.h"
+#include "numeric/normal_equations.h"
 #include "numeric/scalar.h"
 
 namespace qvl::cal {
@@ -114,15 +115,52 @@ TEST(LevenbergMarquardt, StopsAtEachOfItsLimits) {
   }
 }
 
+// The blocked sums against the plain ones, row after row: within 2 m eps sum_k |J_ki J_kj| of each other.
+// Column 2 is fixed, and its NaN must not reach the sums.
+TEST(NormalEquations, AreThePlainSumsInRowOrderToWithinTheirRounding) {
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  const std::vector<int64_t> freeColumns = {0, 1, 3, 4};
+  for (const int64_t rows : {3, 128, 129, 1000}) {
+    CDenseMatrix jacobian = RandomMatrix(rows, 5, static_cast<unsigned>(rows));
+    SetMatrixColumn(jacobian, std::vector(rows, kNan), 2);
+    const std::vector<double> residuals = GetColumn(RandomMatrix(rows, 1, 7), 0);
+    NormalEquations equations;
+    equations.Form(jacobian, residuals, freeColumns);
+    for (int64_t i = 0; i < 5; ++i) {
+      const auto expectPlainSum = [&](double formed, auto term) {
+        double sum = 0, size = 0;
+        for (int64_t k = 0; k < rows; ++k) {
+          sum += term(k);
+          size += std::abs(term(k));
+        }
+        EXPECT_LE(std::abs(formed - sum), 2 * static_cast<double>(rows) * kEpsilon * size)
+            << rows << " rows, element " << i;
+      };
+      if (i == 2) {
+        EXPECT_EQ(equations.gradient[i], 0);
+        for (int64_t j = 0; j < 5; ++j)
+          EXPECT_TRUE(equations.normal[i][j] == 0 && equations.normal[j][i] == 0);
+        continue;
+      }
+      expectPlainSum(equations.gradient[i], [&](int64_t k) { return jacobian[k][i] * residuals[k]; });
+      for (const int64_t j : freeColumns)
+        expectPlainSum(equations.normal[i][j], [&](int64_t k) { return jacobian[k][i] * jacobian[k][j]; });
+    }
+  }
+}
+
 TEST(LineSearch, FindsTheMinimumOfACubic) {
-  // f(t) = a t^3 + t^2 - (3 a + 2) t has its minimum at 1.
-  for (const double a : {0.5, 0.0, -0.1}) {
+  // f(t) = a t^3 + t^2 - (3 a + 2) t has its minimum at 1, where the quadratic terms give -1 - 3 a. A cubic
+  // term that is nearly nothing beside the quadratic one must not cancel the root away.
+  for (const double a : {0.5, 0.0, -0.1, 1e-9, 1e-17, -1e-17}) {
     const double h = 1.7;
     const double slopeAtStart = -(3 * a + 2);
     const double value = (a * h * h + h + slopeAtStart) * h;
     const double slope = 3 * a * h * h + 2 * h + slopeAtStart;
-    EXPECT_NEAR(CubicInterpolationStep(value, 0, slope, slopeAtStart, h), 1, 1e-12);
-    EXPECT_NEAR(FitCubicLineSearchStep(value, 0, slope, slopeAtStart, h).step, 1, 1e-12);
+    EXPECT_NEAR(CubicInterpolationStep(value, 0, slope, slopeAtStart, h), 1, 1e-12) << a;
+    const LineSearchStep fitted = FitCubicLineSearchStep(value, 0, slope, slopeAtStart, h);
+    EXPECT_NEAR(fitted.step, 1, 1e-12) << a;
+    EXPECT_NEAR(fitted.predictedValue, -1 - 3 * a, 1e-12) << a;
   }
 }
 

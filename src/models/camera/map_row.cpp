@@ -28,24 +28,35 @@ struct Block {
   HWY_ALIGN double s[kBlock];  // the solution of s + c s^3 = 1
 };
 
+// A point is seen when it lies in front of the camera and its ray is not grazing the plane: Z^2 is at least
+// |C|^2 times the grazing limit, where an overflowing |C|^2 is not seen. A point this near the axis keeps
+// its ideal position, as DistortPoint leaves it.
 void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
   const Doubles d;
   const auto one = hn::Set(d, 1), grazing = hn::Set(d, row.grazingSineSquared);
+  const auto nearAxis = hn::Set(d, kNearAxis);
   const auto unseen = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
   const auto distortion = hn::Set(d, row.intrinsics.distortion);
   const Point3d start = row.start, step = row.step;
   auto column = hn::Iota(d, static_cast<double>(firstColumn));
   for (size_t i = 0; i < kBlock; i += hn::Lanes(d)) {
-    const auto z = hn::MulAdd(column, hn::Set(d, step.z), hn::Set(d, start.z));
-    const auto inverseZ = hn::Div(one, z);
-    const auto x = hn::Mul(hn::MulAdd(column, hn::Set(d, step.x), hn::Set(d, start.x)), inverseZ);
-    const auto y = hn::Mul(hn::MulAdd(column, hn::Set(d, step.y), hn::Set(d, start.y)), inverseZ);
-    const auto radiusSquared = hn::MulAdd(x, x, hn::Mul(y, y));
+    const auto cameraX = hn::MulAdd(column, hn::Set(d, step.x), hn::Set(d, start.x));
+    const auto cameraY = hn::MulAdd(column, hn::Set(d, step.y), hn::Set(d, start.y));
+    const auto cameraZ = hn::MulAdd(column, hn::Set(d, step.z), hn::Set(d, start.z));
+    const auto inverseZ = hn::Div(one, cameraZ);
+    const auto x = hn::Mul(cameraX, inverseZ);
+    const auto y = hn::Mul(cameraY, inverseZ);
+    const auto depthSquared = hn::Mul(cameraZ, cameraZ);
+    const auto lengthSquared =
+        hn::Add(hn::Add(hn::Mul(cameraX, cameraX), hn::Mul(cameraY, cameraY)), depthSquared);
     const auto seen =
-        hn::And(hn::Gt(z, hn::Zero(d)), hn::Lt(hn::MulAdd(radiusSquared, grazing, grazing), one));
+        hn::AndNot(hn::Lt(depthSquared, hn::Mul(lengthSquared, grazing)), hn::Gt(cameraZ, hn::Zero(d)));
+    const auto onAxis = hn::And(hn::Lt(hn::Abs(x), nearAxis), hn::Lt(hn::Abs(y), nearAxis));
+    const auto radiusSquared = hn::MulAdd(x, x, hn::Mul(y, y));
     hn::Store(hn::IfThenElse(seen, x, unseen), d, block.x + i);
     hn::Store(y, d, block.y + i);
-    hn::Store(hn::IfThenElseZero(seen, hn::Mul(distortion, radiusSquared)), d, block.c + i);
+    hn::Store(hn::IfThenElseZero(hn::AndNot(onAxis, seen), hn::Mul(distortion, radiusSquared)), d,
+              block.c + i);
     column = hn::Add(column, hn::Set(d, static_cast<double>(hn::Lanes(d))));
   }
 }

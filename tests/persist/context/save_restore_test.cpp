@@ -324,6 +324,20 @@ std::vector<size_t> DoublesOf(const Bytes& stream, int32_t tag) {
   return {};
 }
 
+// A list of points has an image of unknown size, Q_DEFAULT on each side. A camera fitted to one about the
+// centre of that size needs no nominal principal point in its stream, and is restored without one.
+TEST_F(SaveAndRestore, AListOfPointsAboutTheCentreOfAnUnknownImageSizeIsRestoredWithoutANominalPoint) {
+  const double centre = (Q_DEFAULT - 1) * 0.5;
+  const Scene scene({.principalPoint = Vec2{centre, centre}, .tiltDegrees = 30, .grid = {4, 5, 50, 50}});
+  const SceneContext context(Q_PINHOLE_CAMERA, scene);
+  ASSERT_EQ(context.Calibrate(scene.GridPoints().WithNoise(0.1)), Q_STATUS_CALIBRATED);
+  QcalControlDouble(context, Q_CAMERA_PRINCIPAL_X, Q_DEFAULT);
+  const Bytes stream = SaveToMemory(context);
+  EXPECT_TRUE(DoublesOf(stream, 7005).empty());
+  EXPECT_TRUE(DoublesOf(stream, 7006).empty());
+  EXPECT_TRUE(Agree(Observe(RestoreFromMemory(stream)), Observe(context)));
+}
+
 TEST_F(SaveAndRestore, ADamagedStreamIsRefusedAndChangesNothing) {
   const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
   const Bytes linear = SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION));
