@@ -1,7 +1,9 @@
 #include "platform/core/graphics/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,58 @@ double HeightAt(Segment line, double x) {
   const Position extent = HalfExtent(line);
   const Position from = std::abs(line.start.x - x) <= std::abs(line.end.x - x) ? line.start : line.end;
   return extent.x == 0 ? from.y : from.y + extent.y / extent.x * (x - from.x);
+}
+
+// A pixel's samples in every band. Like a sample of one band, it is compared by its bits, so that a NaN
+// matches itself.
+using BandKey = std::array<uint64_t, 3>;
+
+template <class Key>
+Key KeyAt(const core::ImageBufferInfo& image, int64_t x, int64_t y) {
+  Key key = {};
+  if constexpr (std::is_same_v<Key, BandKey>) {
+    const int64_t sampleSize = core::BytesPerSample(image.type);
+    for (int64_t band = 0; band < image.bands; ++band)
+      std::memcpy(&key[band], image.RowBytes(y, band) + x * sampleSize, sampleSize);
+  } else {
+    std::memcpy(&key, image.RowBytes(y) + x * sizeof(Key), sizeof(Key));
+  }
+  return key;
+}
+
+// The pixels that hold the seed's value and that a path of such pixels joins to the seed through their
+// edges, one run of a row after another. `fill` paints each run as soon as it is found; when that leaves the
+// seed's value in place, the area has the colour already and the flood ends.
+template <class Key, class Fill>
+void FloodRuns(const core::ImageBufferInfo& image, int64_t seedX, int64_t seedY, Fill fill) {
+  const Key replaced = KeyAt<Key>(image, seedX, seedY);
+  const auto isReplaced = [&](int64_t x, int64_t y) { return KeyAt<Key>(image, x, y) == replaced; };
+  std::vector<std::pair<int64_t, int64_t>> pending = {{seedX, seedY}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!isReplaced(x, y))
+      continue;
+    PixelRange run = {x, x};
+    while (run.first > 0 && isReplaced(run.first - 1, y))
+      --run.first;
+    while (run.last + 1 < image.width && isReplaced(run.last + 1, y))
+      ++run.last;
+    fill(y, run.first, run.last);
+    if (isReplaced(x, y))
+      return;
+    for (const int64_t row : {y - 1, y + 1}) {
+      if (row < 0 || row >= image.height)
+        continue;
+      bool inRun = false;
+      for (int64_t column = run.first; column <= run.last; ++column) {
+        const bool replacedHere = isReplaced(column, row);
+        if (replacedHere && !inRun)
+          pending.emplace_back(column, row);
+        inRun = replacedHere;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -123,38 +177,17 @@ void Canvas::FloodFill(Position seed) {
   if (seedColumn.first > seedColumn.last || seedRow.first > seedRow.last)
     return;
 
-  const int64_t sampleSize = core::BytesPerSample(image_.type);
-  const auto bitsAt = [&](int64_t x, int64_t y) {
-    std::array<uint64_t, 3> bits = {};
-    for (int64_t band = 0; band < image_.bands; ++band)
-      std::memcpy(&bits[band], image_.RowBytes(y, band) + x * sampleSize, sampleSize);
-    return bits;
+  const auto flood = [&]<class Key>(Key) {
+    FloodRuns<Key>(image_, seedColumn.first, seedRow.first,
+                   [this](int64_t y, int64_t first, int64_t last) { FillRun(y, first, last); });
   };
-  const auto replaced = bitsAt(seedColumn.first, seedRow.first);
-  const auto isReplaced = [&](int64_t x, int64_t y) {
-    return image_.Contains({x, y, 1, 1}) && bitsAt(x, y) == replaced;
-  };
-
-  std::vector<std::pair<int64_t, int64_t>> pending = {{seedColumn.first, seedRow.first}};
-  while (!pending.empty()) {
-    const auto [x, y] = pending.back();
-    pending.pop_back();
-    if (!isReplaced(x, y))
-      continue;
-    PixelRange run = {x, x};
-    while (isReplaced(run.first - 1, y))
-      --run.first;
-    while (isReplaced(run.last + 1, y))
-      ++run.last;
-    FillRun(y, run.first, run.last);
-    if (isReplaced(x, y))
-      return;  // The area has the drawing colour already.
-    for (const int64_t row : {y - 1, y + 1}) {
-      for (int64_t column = run.first; column <= run.last; ++column) {
-        if (isReplaced(column, row) && (column == run.first || !isReplaced(column - 1, row)))
-          pending.emplace_back(column, row);
-      }
-    }
+  if (image_.bands > 1)
+    return flood(BandKey{});
+  switch (core::BytesPerSample(image_.type)) {
+    case sizeof(uint16_t): return flood(uint16_t{});
+    case sizeof(uint32_t): return flood(uint32_t{});
+    case sizeof(uint64_t): return flood(uint64_t{});
+    default: return flood(uint8_t{});
   }
 }
 
