@@ -45,50 +45,82 @@ double HeightAt(Segment line, double x) {
 // matches itself.
 using BandKey = std::array<uint64_t, 3>;
 
+// The keys of one row's pixels.
 template <class Key>
-Key KeyAt(const core::ImageBufferInfo& image, int64_t x, int64_t y) {
-  Key key = {};
-  if constexpr (std::is_same_v<Key, BandKey>) {
-    const int64_t sampleSize = core::BytesPerSample(image.type);
-    for (int64_t band = 0; band < image.bands; ++band)
-      std::memcpy(&key[band], image.RowBytes(y, band) + x * sampleSize, sampleSize);
-  } else {
-    std::memcpy(&key, image.RowBytes(y) + x * sizeof(Key), sizeof(Key));
+class RowKeys {
+ public:
+  RowKeys(const core::ImageBufferInfo& image, int64_t y)
+      : bands_(image.bands), sampleSize_(core::BytesPerSample(image.type)) {
+    for (int64_t band = 0; band < bands_; ++band)
+      rows_[band] = image.RowBytes(y, band);
   }
-  return key;
-}
+
+  Key operator[](int64_t x) const {
+    Key key = {};
+    if constexpr (std::is_same_v<Key, BandKey>) {
+      for (int64_t band = 0; band < bands_; ++band)
+        std::memcpy(&key[band], rows_[band] + x * sampleSize_, sampleSize_);
+    } else {
+      std::memcpy(&key, rows_[0] + x * sizeof(Key), sizeof(Key));
+    }
+    return key;
+  }
+
+  // The first pixel from `x` on, and before `end`, whose key is `key` (or, when `equal` is false, is not);
+  // `end` when there is none.
+  int64_t Seek(int64_t x, int64_t end, Key key, bool equal) const {
+    if constexpr (std::is_same_v<Key, uint8_t>) {
+      const auto* const bytes = reinterpret_cast<const uint8_t*>(rows_[0]);
+      if (equal) {
+        const void* const found = x < end ? std::memchr(bytes + x, key, end - x) : nullptr;
+        return found != nullptr ? static_cast<const uint8_t*>(found) - bytes : end;
+      }
+      constexpr uint64_t kEveryByte = 0x0101010101010101;
+      for (uint64_t word = 0; x + 8 <= end; x += 8) {
+        std::memcpy(&word, bytes + x, sizeof(word));
+        if (word != key * kEveryByte)
+          break;
+      }
+    }
+    while (x < end && ((*this)[x] == key) != equal)
+      ++x;
+    return x;
+  }
+
+ private:
+  int64_t bands_;
+  int64_t sampleSize_;
+  std::array<const std::byte*, 3> rows_ = {};
+};
 
 // The pixels that hold the seed's value and that a path of such pixels joins to the seed through their
 // edges, one run of a row after another. `fill` paints each run as soon as it is found; when that leaves the
 // seed's value in place, the area has the colour already and the flood ends.
 template <class Key, class Fill>
 void FloodRuns(const core::ImageBufferInfo& image, int64_t seedX, int64_t seedY, Fill fill) {
-  const Key replaced = KeyAt<Key>(image, seedX, seedY);
-  const auto isReplaced = [&](int64_t x, int64_t y) { return KeyAt<Key>(image, x, y) == replaced; };
+  const Key replaced = RowKeys<Key>(image, seedY)[seedX];
   std::vector<std::pair<int64_t, int64_t>> pending = {{seedX, seedY}};
   while (!pending.empty()) {
     const auto [x, y] = pending.back();
     pending.pop_back();
-    if (!isReplaced(x, y))
+    const RowKeys<Key> keys(image, y);
+    if (keys[x] != replaced)
       continue;
-    PixelRange run = {x, x};
-    while (run.first > 0 && isReplaced(run.first - 1, y))
+    PixelRange run = {x, keys.Seek(x + 1, image.width, replaced, false) - 1};
+    while (run.first > 0 && keys[run.first - 1] == replaced)
       --run.first;
-    while (run.last + 1 < image.width && isReplaced(run.last + 1, y))
-      ++run.last;
     fill(y, run.first, run.last);
-    if (isReplaced(x, y))
+    if (keys[x] == replaced)
       return;
+    // Each stretch of the seed's value next to the run is flooded from its first pixel.
     for (const int64_t row : {y - 1, y + 1}) {
       if (row < 0 || row >= image.height)
         continue;
-      bool inRun = false;
-      for (int64_t column = run.first; column <= run.last; ++column) {
-        const bool replacedHere = isReplaced(column, row);
-        if (replacedHere && !inRun)
-          pending.emplace_back(column, row);
-        inRun = replacedHere;
-      }
+      const RowKeys<Key> next(image, row);
+      const int64_t end = run.last + 1;
+      for (int64_t column = next.Seek(run.first, end, replaced, true); column < end;
+           column = next.Seek(next.Seek(column + 1, end, replaced, false), end, replaced, true))
+        pending.emplace_back(column, row);
     }
   }
 }
