@@ -73,8 +73,8 @@ TEST_F(Graphics, FillsAConcavePolygonLikeAFloodOfItsOutline) {
   const QVL_ID green = Keep(QvlGraphicsCreate(0, 256, 0));
   for (const auto& [bands, type] :
        {std::pair(1, 1), {1, 16}, {1, 32 + Q_FLOAT}, {1, 64 + Q_FLOAT}, {3, 8}, {3, 16}}) {
-    const auto samples = [&](QVL_ID image) {
-      std::vector<uint8_t> bytes(40 * 30 * bands * 8);
+    const auto samples = [size = 40 * 30 * bands * 8](QVL_ID image) {
+      std::vector<uint8_t> bytes(size);
       QbufRead(image, bytes.data());
       return bytes;
     };
