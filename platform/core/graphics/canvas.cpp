@@ -1,7 +1,9 @@
 #include "platform/core/graphics/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,90 @@ double HeightAt(Segment line, double x) {
   const Position extent = HalfExtent(line);
   const Position from = std::abs(line.start.x - x) <= std::abs(line.end.x - x) ? line.start : line.end;
   return extent.x == 0 ? from.y : from.y + extent.y / extent.x * (x - from.x);
+}
+
+// A pixel's samples in every band. Like a sample of one band, it is compared by its bits, so that a NaN
+// matches itself.
+using BandKey = std::array<uint64_t, 3>;
+
+// The keys of one row's pixels.
+template <class Key>
+class RowKeys {
+ public:
+  RowKeys(const core::ImageBufferInfo& image, int64_t y)
+      : bands_(image.bands), sampleSize_(core::BytesPerSample(image.type)) {
+    for (int64_t band = 0; band < bands_; ++band)
+      rows_[band] = image.RowBytes(y, band);
+  }
+
+  Key operator[](int64_t x) const {
+    Key key = {};
+    if constexpr (std::is_same_v<Key, BandKey>) {
+      for (int64_t band = 0; band < bands_; ++band)
+        std::memcpy(&key[band], rows_[band] + x * sampleSize_, sampleSize_);
+    } else {
+      std::memcpy(&key, rows_[0] + x * sizeof(Key), sizeof(Key));
+    }
+    return key;
+  }
+
+  // The first pixel from `x` on, and before `end`, whose key is `key` (or, when `equal` is false, is not);
+  // `end` when there is none.
+  int64_t Seek(int64_t x, int64_t end, Key key, bool equal) const {
+    if constexpr (std::is_same_v<Key, uint8_t>) {
+      const auto* const bytes = reinterpret_cast<const uint8_t*>(rows_[0]);
+      if (equal) {
+        const void* const found = x < end ? std::memchr(bytes + x, key, end - x) : nullptr;
+        return found != nullptr ? static_cast<const uint8_t*>(found) - bytes : end;
+      }
+      constexpr uint64_t kEveryByte = 0x0101010101010101;
+      for (uint64_t word = 0; x + 8 <= end; x += 8) {
+        std::memcpy(&word, bytes + x, sizeof(word));
+        if (word != key * kEveryByte)
+          break;
+      }
+    }
+    while (x < end && ((*this)[x] == key) != equal)
+      ++x;
+    return x;
+  }
+
+ private:
+  int64_t bands_;
+  int64_t sampleSize_;
+  std::array<const std::byte*, 3> rows_ = {};
+};
+
+// The pixels that hold the seed's value and that a path of such pixels joins to the seed through their
+// edges, one run of a row after another. `fill` paints each run as soon as it is found; when that leaves the
+// seed's value in place, the area has the colour already and the flood ends.
+template <class Key, class Fill>
+void FloodRuns(const core::ImageBufferInfo& image, int64_t seedX, int64_t seedY, Fill fill) {
+  const Key replaced = RowKeys<Key>(image, seedY)[seedX];
+  std::vector<std::pair<int64_t, int64_t>> pending = {{seedX, seedY}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    const RowKeys<Key> keys(image, y);
+    if (keys[x] != replaced)
+      continue;
+    PixelRange run = {x, keys.Seek(x + 1, image.width, replaced, false) - 1};
+    while (run.first > 0 && keys[run.first - 1] == replaced)
+      --run.first;
+    fill(y, run.first, run.last);
+    if (keys[x] == replaced)
+      return;
+    // Each stretch of the seed's value next to the run is flooded from its first pixel.
+    for (const int64_t row : {y - 1, y + 1}) {
+      if (row < 0 || row >= image.height)
+        continue;
+      const RowKeys<Key> next(image, row);
+      const int64_t end = run.last + 1;
+      for (int64_t column = next.Seek(run.first, end, replaced, true); column < end;
+           column = next.Seek(next.Seek(column + 1, end, replaced, false), end, replaced, true))
+        pending.emplace_back(column, row);
+    }
+  }
 }
 
 }  // namespace
@@ -123,38 +209,17 @@ void Canvas::FloodFill(Position seed) {
   if (seedColumn.first > seedColumn.last || seedRow.first > seedRow.last)
     return;
 
-  const int64_t sampleSize = core::BytesPerSample(image_.type);
-  const auto bitsAt = [&](int64_t x, int64_t y) {
-    std::array<uint64_t, 3> bits = {};
-    for (int64_t band = 0; band < image_.bands; ++band)
-      std::memcpy(&bits[band], image_.RowBytes(y, band) + x * sampleSize, sampleSize);
-    return bits;
+  const auto flood = [&]<class Key>(Key) {
+    FloodRuns<Key>(image_, seedColumn.first, seedRow.first,
+                   [this](int64_t y, int64_t first, int64_t last) { FillRun(y, first, last); });
   };
-  const auto replaced = bitsAt(seedColumn.first, seedRow.first);
-  const auto isReplaced = [&](int64_t x, int64_t y) {
-    return image_.Contains({x, y, 1, 1}) && bitsAt(x, y) == replaced;
-  };
-
-  std::vector<std::pair<int64_t, int64_t>> pending = {{seedColumn.first, seedRow.first}};
-  while (!pending.empty()) {
-    const auto [x, y] = pending.back();
-    pending.pop_back();
-    if (!isReplaced(x, y))
-      continue;
-    PixelRange run = {x, x};
-    while (isReplaced(run.first - 1, y))
-      --run.first;
-    while (isReplaced(run.last + 1, y))
-      ++run.last;
-    FillRun(y, run.first, run.last);
-    if (isReplaced(x, y))
-      return;  // The area has the drawing colour already.
-    for (const int64_t row : {y - 1, y + 1}) {
-      for (int64_t column = run.first; column <= run.last; ++column) {
-        if (isReplaced(column, row) && (column == run.first || !isReplaced(column - 1, row)))
-          pending.emplace_back(column, row);
-      }
-    }
+  if (image_.bands > 1)
+    return flood(BandKey{});
+  switch (core::BytesPerSample(image_.type)) {
+    case sizeof(uint16_t): return flood(uint16_t{});
+    case sizeof(uint32_t): return flood(uint32_t{});
+    case sizeof(uint64_t): return flood(uint64_t{});
+    default: return flood(uint8_t{});
   }
 }
 

@@ -6,16 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/graphics_holder.h"
 #include "numeric/scalar.h"
 #include "platform/core/buffer_copy.h"
 
 namespace qvl::cal::grid {
 namespace {
 
-constexpr double kWindowReach = 1.7;      // diagonals, from the centre to each side of the window
-constexpr double kShavedShare = 0.125;    // of the side
-constexpr double kMaskEnlargement = 2.5;  // the mask ends three quarters of the way through the neighbours
+constexpr double kWindowReach = 1.7;    // diagonals, from the centre to each side of the window
+constexpr double kShavedShare = 0.125;  // of the side
 constexpr size_t kEdgeNeighbours = 4;
 constexpr size_t kSelfAndCornerNeighbours = 5;
 
@@ -122,38 +120,14 @@ std::optional<SquareList> NeighbourSearch::SearchSquareNeighbours(const Chessboa
 bool NeighbourSearch::VerifySquareSurroundings(const ChessboardSquare& square, SquareQuery query) {
   if (square.contour.empty())
     return false;
-  const core::ImageBufferInfo& mask = MaskSurroundings(square);
+  const core::ImageBufferInfo& mask = windowMask_.Resize(window_.width, window_.height);
+  surroundingsMask_.Draw(square, windowOffset_, mask);
   query.describe = false;
   query.smoothLightly = true;
   if (!ShowsSquares(kEdgeNeighbours, mask, query))
     return false;
   query.polarity = square.polarity;
   return ShowsSquares(kSelfAndCornerNeighbours, mask, query);
-}
-
-// The enlarged outline is drawn and its inside filled from the square's centre.
-const core::ImageBufferInfo& NeighbourSearch::MaskSurroundings(const ChessboardSquare& square) {
-  const auto enlarge = [shaved = static_cast<double>(square.iterationCount)](double distance) {
-    return kMaskEnlargement * (distance <= 0 ? distance - shaved : distance + shaved);
-  };
-  const Point2d centre = square.centre - windowOffset_;
-  const auto outlinePoint = [&](Point2d point) {
-    return Point2d{centre.x + enlarge(point.x - square.centre.x),
-                   centre.y + enlarge(point.y - square.centre.y)};
-  };
-
-  const core::ImageBufferInfo& mask = windowMask_.Resize(window_.width, window_.height);
-  core::FillBuffer(mask, 0);
-  CGraphicsContextHolder graphics = CGraphicsContextHolder::Create();
-  graphics.SetGraphicsControl(graphics::Control::Color, core::PackColor(UINT8_MAX, UINT8_MAX, UINT8_MAX));
-  const size_t count = square.contour.size();
-  for (size_t i = 0; i < count; ++i) {
-    const Point2d from = outlinePoint(square.contour[i]);
-    const Point2d to = outlinePoint(square.contour[(i + 1) % count]);
-    graphics::DrawLine(graphics.id(), mask.id, from.x, from.y, to.x, to.y);
-  }
-  graphics::FloodFill(graphics.id(), mask.id, std::trunc(centre.x + 0.5), std::trunc(centre.y + 0.5));
-  return mask;
 }
 
 // Whether exactly so many squares lie within the mask, with everything beyond it painted in the other colour.

@@ -4,6 +4,7 @@
 
 #include "grid/chessboard/square.h"
 #include "grid/chessboard/square_extractor.h"
+#include "grid/chessboard/surroundings_mask.h"
 #include "grid/chessboard/work_image.h"
 #include "platform/core/buffer.h"
 
@@ -26,7 +27,6 @@ class NeighbourSearch {
  private:
   void SetSearchWindow(const ChessboardSquare& square);
   bool VerifySquareSurroundings(const ChessboardSquare& square, SquareQuery query);
-  const core::ImageBufferInfo& MaskSurroundings(const ChessboardSquare& square);
   bool ShowsSquares(size_t count, const core::ImageBufferInfo& mask, SquareQuery query);
 
   const core::ImageBufferInfo& image_;
@@ -35,6 +35,7 @@ class NeighbourSearch {
   Point2d windowOffset_;
   WorkImage maskedWindow_{core::SampleType::UInt8};
   WorkImage windowMask_{core::SampleType::Binary};
+  SurroundingsMask surroundingsMask_;
 };
 
 }  // namespace qvl::cal::grid

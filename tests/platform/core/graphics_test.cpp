@@ -67,6 +67,24 @@ TEST_F(Graphics, FillsAConcavePolygonLikeAFloodOfItsOutline) {
   FloodFill(pen_, flooded, -3, 1e99);
   EXPECT_EQ(Picture(filled).ToText(), Picture(flooded).ToText());
   EXPECT_TRUE(Picture(filled).IsMarked(10, 14) && !Picture(filled).IsMarked(30, 14));
+
+  // Every kind of sample, and pixels of several bands, are compared whole: green has a first band and a low
+  // byte of 0, like the paper around the outline.
+  const QVL_ID green = Keep(QvlGraphicsCreate(0, 256, 0));
+  for (const auto& [bands, type] :
+       {std::pair(1, 1), {1, 16}, {1, 32 + Q_FLOAT}, {1, 64 + Q_FLOAT}, {3, 8}, {3, 16}}) {
+    const auto samples = [size = 40 * 30 * bands * 8](QVL_ID image) {
+      std::vector<uint8_t> bytes(size);
+      QbufRead(image, bytes.data());
+      return bytes;
+    };
+    const QVL_ID polygon = Keep(QbufCreate(Q_IMAGE, 40, 30, bands, type));
+    const QVL_ID flood = Keep(QbufCreate(Q_IMAGE, 40, 30, bands, type));
+    DrawPolygon(green, polygon, {x, y}, PolygonStyle::Filled);
+    DrawPolygon(green, flood, {x, y}, PolygonStyle::Outline);
+    FloodFill(green, flood, 10, 14);
+    EXPECT_EQ(samples(polygon), samples(flood)) << bands << " bands of type " << type;
+  }
 }
 
 TEST_F(Graphics, ZoomMovesMarkersButKeepsTheirSize) {
