@@ -124,13 +124,15 @@ BlobAnalysis GrowApart(const BlobAnalysis& blobs, const core::ImageBufferInfo& m
 class LineIntersection {
  public:
   void Add(Point2d point, Point2d direction) {
-    const auto [gx, gy] = direction;
     const auto [x, y] = point;
-    gyy_ += gy * gy;
-    minusGxy_ -= gx * gy;
-    gxx_ += gx * gx;
-    rightY_ += y * gx * gx - x * gx * gy;
-    rightX_ += x * gy * gy - y * gx * gy;
+    const double gxx = direction.x * direction.x;
+    const double gxy = direction.x * direction.y;
+    const double gyy = direction.y * direction.y;
+    gyy_ += gyy;
+    minusGxy_ -= gxy;
+    gxx_ += gxx;
+    rightY_ += y * gxx - x * gxy;
+    rightX_ += x * gyy - y * gxy;
   }
 
   // None when the lines are parallel.
