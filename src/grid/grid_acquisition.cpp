@@ -1,5 +1,6 @@
 #include "grid/grid_acquisition.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/bindings/blob_binding.h"
@@ -40,7 +41,11 @@ bool ResolveSpacing(double& spacing, double fromFiducial) {
 
 // Row by row. A missing point is left out and does not shift the others.
 PointLists LatticeToPointLists(const CGridFinder& finder, const GridDescription& grid) {
+  const auto present =
+      std::ranges::count_if(finder.lattice.Elements(), [](Point2d p) { return IsPresent(p); });
   PointLists points;
+  points.pixels.reserve(present);
+  points.world.reserve(present);
   for (int64_t row = 0; row < finder.lattice.Rows(); ++row) {
     for (int64_t column = 0; column < finder.lattice.Columns(); ++column) {
       if (!IsPresent(finder.lattice[row][column]))

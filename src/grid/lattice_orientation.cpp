@@ -76,11 +76,15 @@ std::optional<LatticeAxes> EstimateLatticeAxes(const PointTable2D& lattice, Latt
     const int64_t column = cell.column + across;
     return IsPresent(lattice, row, column) ? lattice[row][column] : point;
   };
+  // By hypot, not sqrt(x x + y y): the hint angle's test below breaks its tie towards X, and the last bit of
+  // a length can decide that tie.
   const Point2d x = neighbour(0, 1) - neighbour(0, -1);
   const Point2d y = neighbour(1, 0) - neighbour(-1, 0);
-  if (!(Length(x) > 0 && Length(y) > 0))
+  const double xLength = std::hypot(x.x, x.y);
+  const double yLength = std::hypot(y.x, y.y);
+  if (!(xLength > 0 && yLength > 0))
     return std::nullopt;
-  return LatticeAxes{x / Length(x), y / Length(y)};
+  return LatticeAxes{x / xLength, y / yLength};
 }
 
 // The turn that makes X the lattice direction nearest to the angle, which is clockwise on screen, in radians.

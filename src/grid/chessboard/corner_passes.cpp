@@ -42,21 +42,10 @@ Tally Settle(CornerLattice& lattice, State state, const std::vector<std::optiona
   return tally;
 }
 
-// For the tasks that are too light to be worth a second thread.
-template <typename Result>
-std::vector<Result> RunHere(const CornerLattice& lattice, const std::vector<LatticeKey>& keys,
-                            Result (*task)(const CornerLattice&, LatticeKey)) {
-  std::vector<Result> results;
-  results.reserve(keys.size());
-  for (const LatticeKey key : keys)
-    results.push_back(task(lattice, key));
-  return results;
-}
-
 Tally Refine(CornerLattice& lattice, CornerTaskPool& pool) {
-  const auto positions = pool.RunCornerTasks(lattice.refineList, [&](CornerRefiner& refiner, LatticeKey key) {
-    return RefineCornersTask(lattice, refiner, key);
-  });
+  const auto& positions = pool.RunCornerTasks(
+      lattice.refineList, CornerSpread::AcrossThreads,
+      [&](CornerRefiner& refiner, LatticeKey key) { return RefineCornersTask(lattice, refiner, key); });
   for (const LatticeKey key : lattice.refineList)
     lattice[key].history.Record(lattice[key].position);
   return Settle(lattice, State::Predicted, positions, [](CornerNode& node, Point2d position) {
@@ -69,17 +58,20 @@ Tally Refine(CornerLattice& lattice, CornerTaskPool& pool) {
 }
 
 Tally Score(CornerLattice& lattice, CornerTaskPool& pool) {
-  const auto scores = pool.RunCornerTasks(lattice.scoreList, [&](CornerRefiner&, LatticeKey key) {
-    return ScoreChessboardCorners(lattice, key);
-  });
+  const auto& scores = pool.RunCornerTasks(
+      lattice.scoreList, CornerSpread::AcrossThreads,
+      [&](CornerRefiner&, LatticeKey key) { return ScoreChessboardCorners(lattice, key); });
   return Settle(lattice, State::Refined, scores, [](CornerNode& node, double score) {
     node.score = score;
     return score > kLowestCornerScore;
   });
 }
 
-Tally Confirm(CornerLattice& lattice, double lowestScoreRatio) {
-  return Settle(lattice, State::Scored, RunHere(lattice, lattice.ratioList, CompareNeighbourScoresTask),
+Tally Confirm(CornerLattice& lattice, CornerTaskPool& pool, double lowestScoreRatio) {
+  const auto& ratios = pool.RunCornerTasks(
+      lattice.ratioList, CornerSpread::OnThisThread,
+      [&](CornerRefiner&, LatticeKey key) { return CompareNeighbourScoresTask(lattice, key); });
+  return Settle(lattice, State::Scored, ratios,
                 [=](CornerNode&, double ratio) { return ratio > lowestScoreRatio; });
 }
 
@@ -87,12 +79,14 @@ Tally Confirm(CornerLattice& lattice, double lowestScoreRatio) {
 bool TestCandidates(CornerLattice& lattice, CornerTaskPool& pool, double lowestScoreRatio) {
   const Tally refined = Refine(lattice, pool);
   const Tally scored = refined.promoted > 0 ? Score(lattice, pool) : Tally{};
-  const Tally confirmed = scored.promoted > 0 ? Confirm(lattice, lowestScoreRatio) : Tally{};
+  const Tally confirmed = scored.promoted > 0 ? Confirm(lattice, pool, lowestScoreRatio) : Tally{};
   return confirmed.promoted + refined.rejected + scored.rejected + confirmed.rejected > 0;
 }
 
-bool PredictOpenCorners(CornerLattice& lattice) {
-  const auto positions = RunHere(lattice, lattice.openList, PredictOpenCornersTask);
+bool PredictOpenCorners(CornerLattice& lattice, CornerTaskPool& pool) {
+  const auto& positions = pool.RunCornerTasks(
+      lattice.openList, CornerSpread::OnThisThread,
+      [&](CornerRefiner&, LatticeKey key) { return PredictOpenCornersTask(lattice, key); });
   const auto place = [](CornerNode& node, Point2d position) {
     node.position = position;
     return true;
@@ -124,7 +118,8 @@ bool InjectSeedEstimates(CornerLattice& lattice) {
 void RunCornerPasses(CornerLattice& lattice, double lowestScoreRatio) {
   CornerTaskPool pool(lattice);
   for (int pass = 0; pass < kMostPasses; ++pass) {
-    const bool predicted = TestCandidates(lattice, pool, lowestScoreRatio) && PredictOpenCorners(lattice);
+    const bool predicted =
+        TestCandidates(lattice, pool, lowestScoreRatio) && PredictOpenCorners(lattice, pool);
     if (!predicted && !InjectSeedEstimates(lattice))
       break;
   }

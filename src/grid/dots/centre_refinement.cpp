@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "foundation/bindings/edge_binding.h"
@@ -18,25 +19,29 @@ constexpr double kShortestContour = 6;
 constexpr double kLeastFitQuality = 0.7;
 constexpr int64_t kLeastContrastPercent = 20;
 
-// The squared distance between a contour's centre and its blob's, per pixel of the major axis.
+// The squared distance between a contour's centre and its blob's, per pixel of the major axis, and at least.
 constexpr double kSquaredOffsetPerSize = 0.2;
+constexpr double kLeastSquaredOffset = 1;
 
 constexpr size_t kFewestRuns = 5;
 
 struct MeasuredCentre {
   Point2d position;
-  double reach = 0;  // how far from its blob's centre it may lie
+  double squaredOffset = std::numeric_limits<double>::infinity();  // from its dot's centre, at most
 };
 
-// Gives each centre, in turn, to the nearest dot that has none yet.
+// Gives each centre, in turn, to the nearest dot that has none yet. That dot must lie within the centre's
+// offset, which is compared squared, as it is given.
 std::optional<std::vector<Point2d>> MatchToDots(std::span<const MeasuredCentre> centres,
-                                                std::span<const GridDot> dots) {
+                                                std::span<const GridDot> dots,
+                                                const core::ImageBufferInfo& grey) {
   const BucketGrid buckets(CentresOf(dots));
+  const auto anywhere = static_cast<double>(grey.width + grey.height);
   std::vector<Point2d> matched(dots.size(), kMissingPoint);
   for (const MeasuredCentre& centre : centres) {
     const auto dot =
-        buckets.Nearest(centre.position, centre.reach, [&](int64_t i) { return !IsPresent(matched[i]); });
-    if (!dot)
+        buckets.Nearest(centre.position, anywhere, [&](int64_t i) { return !IsPresent(matched[i]); });
+    if (!dot || SquaredLength(dots[*dot].centre - centre.position) > centre.squaredOffset)
       return std::nullopt;
     matched[*dot] = centre.position;
   }
@@ -71,21 +76,24 @@ class Contours {
 };
 
 // The strongest contours must be the dots'.
-std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, std::span<const GridDot> dots) {
+std::optional<std::vector<Point2d>> MatchContours(const Contours& contours, std::span<const GridDot> dots,
+                                                  const core::ImageBufferInfo& grey) {
   const std::vector<double> x = contours.Values(edge::Feature::CentreX);
   const std::vector<double> y = contours.Values(edge::Feature::CentreY);
   const std::vector<double> qualities = contours.Values(edge::Feature::FitQuality);
   const std::vector<double> sizes = contours.Values(edge::Feature::MajorAxis);
   if (x.size() < dots.size())
     return std::nullopt;
+  if (std::ranges::none_of(std::span(sizes).first(dots.size()), [](double size) { return size > 0; }))
+    return std::nullopt;  // the largest size, from 0 up, is not positive
 
   std::vector<MeasuredCentre> centres;
   for (size_t i = 0; i < dots.size(); ++i) {
     if (qualities[i] < kLeastFitQuality)
       return std::nullopt;
-    centres.push_back({{x[i], y[i]}, std::sqrt(std::max(kSquaredOffsetPerSize * sizes[i], 1.0))});
+    centres.push_back({{x[i], y[i]}, std::max(kSquaredOffsetPerSize * sizes[i], kLeastSquaredOffset)});
   }
-  return MatchToDots(centres, dots);
+  return MatchToDots(centres, dots, grey);
 }
 
 // So that every pixel of the mask has eight neighbours.
@@ -108,33 +116,52 @@ BlobAnalysis GrowApart(const BlobAnalysis& blobs, const core::ImageBufferInfo& m
   return grown;
 }
 
-// The point nearest, in least squares, to any number of lines. Each weighs by its direction's squared length.
+// The point c nearest, in least squares, to any number of lines through points p along directions g: it
+// minimises the sum of (gx (cy - py) - gy (cx - px))^2, so each line weighs by its direction's squared
+// length. The normal equations are
+//   [ sum gy^2      -sum gx gy ] c = [ sum x gy^2 - y gx gy ]
+//   [ -sum gx gy     sum gx^2  ]     [ sum y gx^2 - x gx gy ].
 class LineIntersection {
  public:
   void Add(Point2d point, Point2d direction) {
-    const Point2d normal = {direction.y, -direction.x};
-    first_ += normal.x * normal;
-    second_ += normal.y * normal;
-    right_ += Dot(normal, point) * normal;
+    const auto [x, y] = point;
+    const double gxx = direction.x * direction.x;
+    const double gxy = direction.x * direction.y;
+    const double gyy = direction.y * direction.y;
+    gyy_ += gyy;
+    minusGxy_ -= gxy;
+    gxx_ += gxx;
+    rightY_ += y * gxx - x * gxy;
+    rightX_ += x * gyy - y * gxy;
   }
 
   // None when the lines are parallel.
   std::optional<Point2d> Solve() const {
-    const double determinant = Cross(first_, second_);
+    const double determinant = gxx_ * gyy_ - minusGxy_ * minusGxy_;
     if (determinant == 0)
       return std::nullopt;
-    return Point2d{Cross(right_, second_), Cross(first_, right_)} / determinant;
+    return Point2d{(rightX_ * gxx_ - rightY_ * minusGxy_) / determinant,
+                   (rightY_ * gyy_ - rightX_ * minusGxy_) / determinant};
   }
 
  private:
-  Point2d first_, second_, right_;  // the columns of the normal equations
+  double gyy_ = 0;
+  double minusGxy_ = 0;
+  double gxx_ = 0;
+  double rightY_ = 0;
+  double rightX_ = 0;
 };
 
 // The gradients on an ellipse with the spread S miss its centre, and their errors cancel only while opposite
 // sides weigh the same: not under uneven light, nor where the border cuts it. Times S, each points at it.
+// Each gradient is divided by the blob's pixel count, which scales every sum alike and leaves the centre.
 template <typename Pixel>
 std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey, std::span<const blob::Run> runs,
                                           const Spread& shape) {
+  int64_t pixels = 0;
+  for (const blob::Run& run : runs)
+    pixels += run.length;
+  const double perPixel = 1.0 / static_cast<double>(pixels);
   LineIntersection lines;
   for (const blob::Run& run : runs) {
     const Pixel* above = grey.Row<Pixel>(run.y - 1);
@@ -143,7 +170,8 @@ std::optional<Point2d> GradientLineCentre(const core::ImageBufferInfo& grey, std
     const auto column = [&](int32_t x) { return static_cast<double>(above[x]) + 2.0 * row[x] + below[x]; };
     const auto slope = [&](int32_t x) { return static_cast<double>(below[x]) - above[x]; };
     for (int32_t x = run.x; x < run.x + run.length; ++x) {
-      const Point2d sobel = {column(x + 1) - column(x - 1), slope(x - 1) + 2 * slope(x) + slope(x + 1)};
+      const Point2d sobel =
+          perPixel * Point2d{column(x + 1) - column(x - 1), slope(x - 1) + 2 * slope(x) + slope(x + 1)};
       lines.Add({static_cast<double>(x), static_cast<double>(run.y)}, shape.Times(sobel));
     }
   }
@@ -166,7 +194,7 @@ std::optional<std::vector<Point2d>> RefineCentresByEdges(const core::ImageBuffer
                                                          const BlobAnalysis& blobs,
                                                          std::span<const GridDot> dots) {
   blobs.Draw(mask, blob::Foreground::Zero, kMaskMargin);
-  return MatchContours(Contours(mask, grey), dots);
+  return MatchContours(Contours(mask, grey), dots, grey);
 }
 
 std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBufferInfo& mask,
@@ -180,7 +208,6 @@ std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBu
   std::vector<MeasuredCentre> centres;
   const BucketGrid buckets(CentresOf(dots));
   const std::vector<Point2d> middles = regions.Centres();
-  const auto anywhere = static_cast<double>(grey.width + grey.height);  // each region holds one dot
   for (int64_t label = 1; label <= regions.Count(); ++label) {
     const std::vector<blob::Run> runs = regions.Runs(label);
     if (runs.size() < kFewestRuns)
@@ -190,9 +217,9 @@ std::optional<std::vector<Point2d>> RefineCentresByGradients(const core::ImageBu
         grey.type, [&]<typename Pixel>(Pixel) { return GradientLineCentre<Pixel>(grey, runs, shape); });
     if (!centre)
       return std::nullopt;
-    centres.push_back({*centre, anywhere});
+    centres.push_back({.position = *centre});  // each region holds one dot
   }
-  return MatchToDots(centres, dots);
+  return MatchToDots(centres, dots, grey);
 }
 
 }  // namespace qvl::cal::grid

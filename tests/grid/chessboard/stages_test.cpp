@@ -2,7 +2,9 @@
 // one.
 #include <gmock/gmock.h>
 
+#include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -12,9 +14,11 @@
 #include "grid/chessboard/corner_passes.h"
 #include "grid/chessboard/corner_pattern.h"
 #include "grid/chessboard/corner_refiner.h"
+#include "grid/chessboard/corner_task_pool.h"
 #include "grid/chessboard/full_grid.h"
 #include "grid/chessboard/seed_selection.h"
 #include "grid/chessboard/square_lattice.h"
+#include "platform/core/application.h"
 #include "support/api_test.h"
 #include "support/scene_image.h"
 
@@ -43,8 +47,10 @@ class Picture {
   // Points one step apart, from the given row and column on.
   PointTable2D Table(int rows, int columns, double firstRow, double firstColumn) const {
     PointTable2D table(rows, columns);
-    for (int i = 0; i < rows * columns; ++i)
-      table.Elements()[i] = At(firstRow + i / columns, firstColumn + i % columns);
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column)
+        table[row][column] = At(firstRow + row, firstColumn + column);
+    }
     return table;
   }
 
@@ -316,6 +322,55 @@ TEST(CornerLattice, GrowsAsFarAsItsMarginAndTheBoardAllow) {
   ExpectNear(grow(3, 1).corners, picture.Table(4, 5, 0, 0), 0.05);
   EXPECT_FALSE(grow(3, 4).reachesEdge);
   ExpectNear(grow(3, 4).corners, picture.Table(4, 6, 0, 0), 0.05);
+}
+
+// Where more than one thread is worth having, the pool takes one for each node, as far as the limit allows.
+// It spreads its work also for a caller that may not, as the record road's is, and then puts that back.
+TEST(CornerTaskPool, TakesAThreadForEveryNodeThatItMay) {
+  struct Case {
+    int64_t side;
+    bool callerSpreads;
+    int64_t threads;
+  };
+  const Case cases[] = {{13, true, 8}, {7, true, 1}, {13, false, 8}};
+  const Picture picture;
+  QvlSetThreadLimit(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    core::SetMultiProcessingEnabled(c.callerSpreads);
+    CornerLattice lattice = {
+        .image = picture.image(), .originPolarity = Polarity::Dark, .nodes = {c.side, c.side}};
+    std::vector<LatticeKey> keys;
+    for (int64_t i = 0; i < c.side * c.side; ++i)
+      keys.push_back({i % c.side, i / c.side});
+    {
+      CornerTaskPool pool(lattice);
+      EXPECT_TRUE(core::IsMultiProcessingEnabled());
+      std::mutex lock;
+      std::set<const CornerRefiner*> used;
+      const auto& results =
+          pool.RunCornerTasks(keys, CornerSpread::AcrossThreads, [&](CornerRefiner& refiner, LatticeKey key) {
+            const std::scoped_lock locked(lock);
+            used.insert(&refiner);
+            return std::optional<double>(key.row * 100 + key.column);
+          });
+      EXPECT_EQ(pool.threadCount(), c.threads);
+      EXPECT_EQ(std::ssize(used), c.threads);
+      ASSERT_EQ(results.size(), keys.size());
+      for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(results[i], keys[i].row * 100 + keys[i].column);
+
+      used.clear();
+      pool.RunCornerTasks(keys, CornerSpread::OnThisThread, [&](CornerRefiner& refiner, LatticeKey) {
+        used.insert(&refiner);
+        return std::optional<Point2d>();
+      });
+      EXPECT_EQ(used.size(), 1);
+    }
+    EXPECT_EQ(core::IsMultiProcessingEnabled(), c.callerSpreads);
+  }
+  core::SetMultiProcessingEnabled(true);
+  QvlSetThreadLimit(0);
 }
 
 }  // namespace

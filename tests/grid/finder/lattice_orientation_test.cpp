@@ -81,5 +81,23 @@ TEST(LatticeOrientation, TurnsAPartialGridToTheHintsAboutItsOrigin) {
   }
 }
 
+// The axes' lengths are taken by hypot. Here the angle lies as near to one axis as to the other, and with
+// sqrt(x x + y y) the X axis comes out one ulp shorter and loses the tie.
+TEST(LatticeOrientation, GivesTheXAxisAHintAngleThatLiesMidwayBetweenTheAxes) {
+  const Point2d x = {96.15235313754404, -20.70153599007639};
+  const Point2d y = {29.32542072686333, 114.72529017505452};
+  CGridFinder finder = {.lattice = {2, 2}};
+  finder.lattice[0][0] = {0, 0};
+  finder.lattice[0][1] = x;
+  finder.lattice[1][0] = y;
+  finder.lattice[1][1] = x + y;
+  OrientGridLattice(
+      finder, {.hintPixelX = 0, .hintPixelY = 0, .partial = Switch::Enabled, .hintAngle = 0.5542392172003829},
+      kImage, LatticeTurn::None);
+  EXPECT_EQ(finder.origin, LatticeCell{});
+  EXPECT_EQ(finder.lattice[0][1], x);
+  EXPECT_EQ(finder.lattice[1][0], y);
+}
+
 }  // namespace
 }  // namespace qvl::cal::grid
