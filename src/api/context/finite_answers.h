@@ -1,7 +1,7 @@
 // Every conversion and every inquiry answers numbers. A value that comes out infinite or NaN (an overflow, or
 // a calibration or an input that leaves nothing to find) answers nothing: its point, result or inquiry gets
-// kUnconvertible instead, as a model gives to the points that it refuses. The conversions apply this to what
-// they write, so that no kernel needs a test of its own.
+// kUnconvertible instead, as a model gives to the points that it refuses. A model's point loops apply this
+// as they write, while the values are still at hand; the other conversions apply it to what they wrote.
 #pragma once
 
 #include <array>

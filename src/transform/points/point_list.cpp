@@ -1,6 +1,5 @@
 #include "transform/points/point_list.h"
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -63,8 +62,8 @@ void ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
 }
 
 struct Outcome {
-  int64_t refused = 0;    // by the model
-  int64_t notFinite = 0;  // marked here
+  int64_t refused = 0;    // where the model had no answer
+  int64_t notFinite = 0;  // where its answer was an infinity or a NaN
 };
 
 // The job's points of one block, as a job of their own.
@@ -89,10 +88,8 @@ int64_t MarkUnconvertible(const PointListJob& job) {
                                               {job.destinationAngle, job.destinationAngleStride}}});
 }
 
-// A model converts this many points at a time, so that they are checked while they are still in the cache.
-constexpr int64_t kPointsPerModelCall = 8192;
-
-Outcome Convert(const CCalibrationContext& context, const PointListJob& job) {
+// The model answers only finite values, and says which of its refusals are for that alone.
+Outcome Convert(const CCalibrationContext& context, PointListJob job) {
   Outcome outcome;
   if (job.descriptor->constantPixelSize) {
     outcome.notFinite =
@@ -102,11 +99,8 @@ Outcome Convert(const CCalibrationContext& context, const PointListJob& job) {
         });
     return outcome;
   }
-  for (int64_t start = 0; start < job.count; start += kPointsPerModelCall) {
-    const PointListJob part = PartOf(job, {start, std::min(kPointsPerModelCall, job.count - start)});
-    outcome.refused += context.model->TransformCoordinateList(part);
-    outcome.notFinite += MarkUnconvertible(part);
-  }
+  job.nonFiniteCount = &outcome.notFinite;
+  outcome.refused = context.model->TransformCoordinateList(job) - outcome.notFinite;
   return outcome;
 }
 
