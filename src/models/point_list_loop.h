@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "api/context/finite_answers.h"
 #include "api/context/model_jobs.h"
 #include "foundation/point.h"
 #include "numeric/angle.h"
@@ -17,9 +18,6 @@ struct DirectedPoint {
   Point2d point;
   Point2d direction;
 };
-
-// Whether both are numbers: v - v is 0 for a number and NaN for an infinity or a NaN.
-inline bool AreFinite(double x, double y) { return (x - x) + (y - y) == 0; }
 
 // Angles count counter-clockwise on an image whose y axis points down.
 inline Point2d DirectionOfAngle(double degrees) {

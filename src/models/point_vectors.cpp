@@ -189,6 +189,16 @@ Refusals Perspective(const PointArrays& arrays, const Homography& homography, bo
   });
 }
 
+// ApplyPlanarTransform, which refuses nothing.
+Refusals Planar(const PointArrays& arrays, const PlanarTransform2x3& transform) {
+  const PlanarTransform2x3 m = transform;  // a copy, as in Perspective
+  return ConvertArrays(arrays, [&](Vector x, Vector y, Vector& outX, Vector& outY) HWY_ATTR {
+    outX = hn::Add(hn::Add(hn::Mul(Splat(m.m00), x), hn::Mul(Splat(m.m01), y)), Splat(m.m02));
+    outY = hn::Add(hn::Add(hn::Mul(Splat(m.m10), x), hn::Mul(Splat(m.m11), y)), Splat(m.m12));
+    return hn::FirstN(Doubles(), 0);
+  });
+}
+
 // PixelToWorldKernel's intersection of the ray with the plane.
 Refusals CameraRays(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
                     bool inFrontOnly) {
@@ -315,6 +325,10 @@ Refusals PerspectiveArrays(const PointArrays& arrays, const Homography& homograp
   return Perspective(arrays, homography, acceptsBehind);
 }
 
+Refusals PlanarArrays(const PointArrays& arrays, const PlanarTransform2x3& transform) {
+  return Planar(arrays, transform);
+}
+
 Refusals CameraArrays(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
                       bool inFrontOnly) {
   return Camera(arrays, intrinsics, pose, inFrontOnly);
@@ -333,6 +347,7 @@ HWY_AFTER_NAMESPACE();
 namespace qvl::cal {
 
 HWY_EXPORT(PerspectiveArrays);
+HWY_EXPORT(PlanarArrays);
 HWY_EXPORT(CameraArrays);
 HWY_EXPORT(CameraRayArrays);
 
@@ -352,6 +367,13 @@ std::optional<int64_t> ConvertPerspectiveList(const PointListJob& job, const Hom
   if (!arrays)
     return std::nullopt;
   return Report(job, HWY_DYNAMIC_DISPATCH(PerspectiveArrays)(*arrays, homography, acceptsBehind));
+}
+
+std::optional<int64_t> ConvertPlanarList(const PointListJob& job, const PlanarTransform2x3& transform) {
+  const std::optional<PointArrays> arrays = VectorArrays(job);
+  if (!arrays)
+    return std::nullopt;
+  return Report(job, HWY_DYNAMIC_DISPATCH(PlanarArrays)(*arrays, transform));
 }
 
 std::optional<int64_t> ProjectCameraList(const PointListJob& job, const CameraIntrinsics& intrinsics,

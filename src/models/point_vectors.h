@@ -13,6 +13,7 @@
 #include "api/context/model_jobs.h"
 #include "models/camera/projection.h"
 #include "models/homography.h"
+#include "numeric/planar_transform.h"
 
 namespace qvl::cal {
 
@@ -20,6 +21,9 @@ namespace qvl::cal {
 // is negative and points behind are not accepted.
 std::optional<int64_t> ConvertPerspectiveList(const PointListJob& job, const Homography& homography,
                                               bool acceptsBehind);
+
+// ApplyPlanarTransform.
+std::optional<int64_t> ConvertPlanarList(const PointListJob& job, const PlanarTransform2x3& transform);
 
 // PixelToWorldKernel::PixelToWorldPoint, or PixelToWorldPointInFront.
 std::optional<int64_t> UnprojectCameraList(const PointListJob& job, const CameraIntrinsics& intrinsics,

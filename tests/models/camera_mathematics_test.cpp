@@ -456,13 +456,20 @@ TEST(PointVectors, RefuseAnswersThatAreNotFiniteOnEveryInstructionSet) {
       ToPose(test::Motion::Shift({0.2, -0.1, 4}) * test::Motion::Turn({1, 0, 0}, 20));
   const RigidPose cameraToWorld =
       ToPose(test::Motion::Shift({0.2, -0.1, 5e307}) * test::Motion::Turn({1, 0, 0}, 160));
+  // Elements so large that far points overflow.
+  const PlanarTransform2x3 planar{1000, 2, 3, 4, -1000, 6};
   const WorldToPixelKernel projection(longFocal, worldToCamera);
   const PixelToWorldKernel rays(unitFocal, cameraToWorld);
   const struct {
     const char* name;
     std::function<std::optional<int64_t>(const PointListJob&, bool)> list;
     std::function<std::optional<Point2d>(Point2d, bool)> single;
-  } cameraRoads[] = {
+  } roads[] = {
+      {"through a 2x3 transform",
+       [&](const PointListJob& job, bool /*inFrontOnly*/) { return ConvertPlanarList(job, planar); },
+       [&](Point2d point, bool /*inFrontOnly*/) {
+         return std::optional(ApplyPlanarTransform(planar, point));
+       }},
       {"to pixels",
        [&](const PointListJob& job, bool inFrontOnly) {
          return ProjectCameraList(job, longFocal, worldToCamera, inFrontOnly);
@@ -484,7 +491,7 @@ TEST(PointVectors, RefuseAnswersThatAreNotFiniteOnEveryInstructionSet) {
   std::vector<double> perspectiveOnTheFirstSet;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
-    for (const auto& road : cameraRoads) {
+    for (const auto& road : roads) {
       for (const bool inFrontOnly : {false, true}) {
         const std::string where = hwy::TargetName(target) + std::string(", ") + road.name +
                                   (inFrontOnly ? ", in front" : "") + ", point ";

@@ -23,6 +23,10 @@ struct StridedOutput {
 // number of points so marked. The points that were already kUnconvertible are not counted again.
 int64_t MarkUnconvertiblePoints(int64_t count, const std::array<StridedOutput, 3>& outputs);
 
+// Whether both are numbers: v - v is 0 for a number and NaN for an infinity or a NaN. Cheaper than two
+// isfinite tests in a point loop.
+inline bool AreFinite(double x, double y) { return (x - x) + (y - y) == 0; }
+
 inline double FiniteOrUnconvertible(double value) { return std::isfinite(value) ? value : kUnconvertible; }
 
 inline std::optional<double> FiniteOrNothing(std::optional<double> value) {
