@@ -171,7 +171,8 @@ Refusals ConvertArrays(const PointArrays& arrays, const Convert& convert) {
 }
 
 // (m0 x + m1 y) + m2 over w = (m6 x + m7 y) + m8, as ApplyMatrix3x3 sums it.
-Refusals Perspective(const PointArrays& arrays, const Homography& homography, bool acceptsBehind) {
+template <bool kAcceptsBehind>
+Refusals Perspective(const PointArrays& arrays, const Homography& homography) {
   // A copy, which no store to the arrays can change, so that the loop keeps it in registers.
   const Matrix3x3 m = homography.matrix;
   const Vector minimumW = Splat(homography.minimumW), behindW = Splat(-homography.minimumW);
@@ -181,8 +182,8 @@ Refusals Perspective(const PointArrays& arrays, const Homography& homography, bo
                      Splat(m[3 * r + 2]));
     };
     const Vector w = row(2);
-    const Mask accepted = acceptsBehind ? hn::Or(hn::Ge(w, minimumW), hn::Le(w, behindW))
-                                        : hn::And(hn::Ge(w, minimumW), hn::Gt(w, hn::Zero(Doubles())));
+    const Mask accepted = kAcceptsBehind ? hn::Or(hn::Ge(w, minimumW), hn::Le(w, behindW))
+                                         : hn::And(hn::Ge(w, minimumW), hn::Gt(w, hn::Zero(Doubles())));
     outX = hn::Div(row(0), w);
     outY = hn::Div(row(1), w);
     return hn::Not(accepted);
@@ -322,7 +323,8 @@ Refusals Camera(const PointArrays& arrays, const CameraIntrinsics& intrinsics, c
 
 // Highway dispatches on plain names.
 Refusals PerspectiveArrays(const PointArrays& arrays, const Homography& homography, bool acceptsBehind) {
-  return Perspective(arrays, homography, acceptsBehind);
+  // Two loops, so that neither tests the option.
+  return acceptsBehind ? Perspective<true>(arrays, homography) : Perspective<false>(arrays, homography);
 }
 
 Refusals PlanarArrays(const PointArrays& arrays, const PlanarTransform2x3& transform) {
