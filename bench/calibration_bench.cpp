@@ -146,6 +146,7 @@ const bool kRegistered = [] {
   Register("WorldToPixel/qvl", Convert, Q_PINHOLE_CAMERA, Q_TO_PIXELS);
   Register("PerspectivePoints/qvl", Convert, Q_PLANAR_PERSPECTIVE, Q_FROM_PIXELS);
   Register("InterpolatedPoints/qvl", Convert, Q_LINEAR_INTERPOLATION, Q_FROM_PIXELS);
+  Register("UniformPoints/qvl", Convert, Q_UNIFORM_TRANSFORMATION, Q_FROM_PIXELS);
   Register("FitUniform40000/qvl", Fit, Q_UNIFORM_TRANSFORMATION, DenseScene(0));
   Register("FitInterpolation40000/qvl", Fit, Q_LINEAR_INTERPOLATION, DenseScene(30));
   Register("FitPerspective40000/qvl", Fit, Q_PLANAR_PERSPECTIVE, DenseScene(30));

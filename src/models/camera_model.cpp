@@ -173,6 +173,11 @@ int64_t CCameraModel::TransformCoordinateList(const PointListJob& job) {
 int64_t CCameraModel::PixelToWorldList(const PointListJob& job) const {
   constexpr double kOnePixel = 1;
   const PixelToWorldKernel kernel(intrinsics_, cameraToWorld_);
+  if (!lensDistortionOnly) {
+    if (const std::optional<int64_t> refused =
+            UnprojectCameraList(job, intrinsics_, cameraToWorld_, job.rejectBehind))
+      return *refused;
+  }
   if (lensDistortionOnly)
     return ConvertWithDifferences(job, kOnePixel,
                                   [kernel](Point2d p) { return std::optional(kernel.ToIdeal(p)); });

@@ -27,6 +27,13 @@ struct PointArrays {
   bool destinationPairs;
 };
 
+// What a vector road refused: every point, and among them those refused only for an answer that was not
+// finite.
+struct Refusals {
+  int64_t all = 0;
+  int64_t notFinite = 0;
+};
+
 struct Span {
   const double* first;
   const double* end;
@@ -90,17 +97,29 @@ HWY_INLINE Vector Splat(double value) { return hn::Set(Doubles(), value); }
 
 // Runs convert(x, y, outX, outY) -> refused lanes over the arrays, a vector at a time. The last few points
 // go through a vector of copies, padded with the last point, so that they too take the vector's operations.
+// A lane whose answer is not finite is refused as well (finite_answers.h), in the registers that hold it.
 template <bool kSourcePairs, bool kDestinationPairs, typename Convert>
-int64_t ConvertVectors(const PointArrays& arrays, const Convert& convert) {
+Refusals ConvertVectors(const PointArrays arrays, const Convert& convert) {
   const Doubles d;
   const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));
   const Vector failed = Splat(kUnconvertible);
-  int64_t refused = 0;
-  const auto finish = [&](Mask refusals, Vector& x, Vector& y) HWY_ATTR {
-    x = hn::IfThenElse(refusals, failed, x);
-    y = hn::IfThenElse(refusals, failed, y);
+  Refusals refusals;
+  // The lanes of `points` that the kernel refused, or whose answer is an infinity or a NaN, are counted, and
+  // every such lane gets kUnconvertible. v - v is 0 for a number and NaN for the others.
+  const auto finish = [&](Mask refused, Mask points, Vector& x, Vector& y) HWY_ATTR {
+    const Vector zeroOrNan = hn::Add(hn::Sub(x, x), hn::Sub(y, y));
+    const Mask notFinite = hn::IsNaN(zeroOrNan);
+    if (HWY_UNLIKELY(!hn::AllFalse(d, notFinite))) {
+      refusals.notFinite +=
+          static_cast<int64_t>(hn::CountTrue(d, hn::And(hn::AndNot(refused, notFinite), points)));
+      refused = hn::Or(refused, notFinite);
+    }
+    refusals.all += static_cast<int64_t>(hn::CountTrue(d, hn::And(refused, points)));
+    x = hn::IfThenElse(refused, failed, x);
+    y = hn::IfThenElse(refused, failed, y);
   };
 
+  const Mask everyLane = hn::FirstN(d, static_cast<size_t>(lanes));
   int64_t i = 0;
   for (; i + lanes <= arrays.count; i += lanes) {
     Vector x, y, outX, outY;
@@ -110,9 +129,7 @@ int64_t ConvertVectors(const PointArrays& arrays, const Convert& convert) {
       x = hn::LoadU(d, arrays.x + i);
       y = hn::LoadU(d, arrays.y + i);
     }
-    const Mask refusals = convert(x, y, outX, outY);
-    refused += static_cast<int64_t>(hn::CountTrue(d, refusals));
-    finish(refusals, outX, outY);
+    finish(convert(x, y, outX, outY), everyLane, outX, outY);
     if constexpr (kDestinationPairs) {
       hn::StoreInterleaved2(outX, outY, d, arrays.outX + 2 * i);
     } else {
@@ -123,7 +140,7 @@ int64_t ConvertVectors(const PointArrays& arrays, const Convert& convert) {
 
   const int64_t rest = arrays.count - i;
   if (rest == 0)
-    return refused;
+    return refusals;
   HWY_ALIGN double x[kMostLanes], y[kMostLanes], outX[kMostLanes], outY[kMostLanes];
   const int64_t stride = kSourcePairs ? 2 : 1;
   for (int64_t lane = 0; lane < lanes; ++lane) {
@@ -132,10 +149,8 @@ int64_t ConvertVectors(const PointArrays& arrays, const Convert& convert) {
     y[lane] = arrays.y[point * stride];
   }
   Vector resultX, resultY;
-  const Mask refusals = hn::And(convert(hn::Load(d, x), hn::Load(d, y), resultX, resultY),
-                                hn::FirstN(d, static_cast<size_t>(rest)));
-  refused += static_cast<int64_t>(hn::CountTrue(d, refusals));
-  finish(refusals, resultX, resultY);
+  finish(convert(hn::Load(d, x), hn::Load(d, y), resultX, resultY), hn::FirstN(d, static_cast<size_t>(rest)),
+         resultX, resultY);
   hn::Store(resultX, d, outX);
   hn::Store(resultY, d, outY);
   const int64_t outStride = kDestinationPairs ? 2 : 1;
@@ -143,11 +158,11 @@ int64_t ConvertVectors(const PointArrays& arrays, const Convert& convert) {
     arrays.outX[(i + lane) * outStride] = outX[lane];
     arrays.outY[(i + lane) * outStride] = outY[lane];
   }
-  return refused;
+  return refusals;
 }
 
 template <typename Convert>
-int64_t ConvertArrays(const PointArrays& arrays, const Convert& convert) {
+Refusals ConvertArrays(const PointArrays& arrays, const Convert& convert) {
   if (arrays.sourcePairs)
     return arrays.destinationPairs ? ConvertVectors<true, true>(arrays, convert)
                                    : ConvertVectors<true, false>(arrays, convert);
@@ -156,8 +171,10 @@ int64_t ConvertArrays(const PointArrays& arrays, const Convert& convert) {
 }
 
 // (m0 x + m1 y) + m2 over w = (m6 x + m7 y) + m8, as ApplyMatrix3x3 sums it.
-int64_t Perspective(const PointArrays& arrays, const Homography& homography, bool acceptsBehind) {
-  const Matrix3x3& m = homography.matrix;
+template <bool kAcceptsBehind>
+Refusals Perspective(const PointArrays& arrays, const Homography& homography) {
+  // A copy, which no store to the arrays can change, so that the loop keeps it in registers.
+  const Matrix3x3 m = homography.matrix;
   const Vector minimumW = Splat(homography.minimumW), behindW = Splat(-homography.minimumW);
   return ConvertArrays(arrays, [&](Vector x, Vector y, Vector& outX, Vector& outY) HWY_ATTR {
     const auto row = [&](int r) HWY_ATTR {
@@ -165,11 +182,53 @@ int64_t Perspective(const PointArrays& arrays, const Homography& homography, boo
                      Splat(m[3 * r + 2]));
     };
     const Vector w = row(2);
-    const Mask accepted = acceptsBehind ? hn::Or(hn::Ge(w, minimumW), hn::Le(w, behindW))
-                                        : hn::And(hn::Ge(w, minimumW), hn::Gt(w, hn::Zero(Doubles())));
+    const Mask accepted = kAcceptsBehind ? hn::Or(hn::Ge(w, minimumW), hn::Le(w, behindW))
+                                         : hn::And(hn::Ge(w, minimumW), hn::Gt(w, hn::Zero(Doubles())));
     outX = hn::Div(row(0), w);
     outY = hn::Div(row(1), w);
     return hn::Not(accepted);
+  });
+}
+
+// ApplyPlanarTransform, which refuses nothing.
+Refusals Planar(const PointArrays& arrays, const PlanarTransform2x3& transform) {
+  const PlanarTransform2x3 m = transform;  // a copy, as in Perspective
+  return ConvertArrays(arrays, [&](Vector x, Vector y, Vector& outX, Vector& outY) HWY_ATTR {
+    outX = hn::Add(hn::Add(hn::Mul(Splat(m.m00), x), hn::Mul(Splat(m.m01), y)), Splat(m.m02));
+    outY = hn::Add(hn::Add(hn::Mul(Splat(m.m10), x), hn::Mul(Splat(m.m11), y)), Splat(m.m12));
+    return hn::FirstN(Doubles(), 0);
+  });
+}
+
+// PixelToWorldKernel's intersection of the ray with the plane.
+Refusals CameraRays(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
+                    bool inFrontOnly) {
+  const std::array<double, 9> r = pose.rotation;  // copies, as in Perspective
+  const Point3d eye = pose.translation;
+  const Point2d centre = intrinsics.principalPoint;
+  const Vector one = Splat(1), grazing = Splat(kGrazingSineSquared),
+               distortion = Splat(intrinsics.distortion);
+  const Vector inverseFocalX = Splat(1 / intrinsics.focal.x), inverseFocalY = Splat(1 / intrinsics.focal.y);
+  const Vector negativeEyeZ = Splat(-eye.z);
+  return ConvertArrays(arrays, [&](Vector x, Vector y, Vector& outX, Vector& outY) HWY_ATTR {
+    const Vector centredX = hn::Mul(hn::Sub(x, Splat(centre.x)), inverseFocalX);
+    const Vector centredY = hn::Mul(hn::Sub(y, Splat(centre.y)), inverseFocalY);
+    const Vector lens =
+        hn::Add(one, hn::Mul(distortion, hn::Add(hn::Mul(centredX, centredX), hn::Mul(centredY, centredY))));
+    const Vector idealX = hn::Mul(lens, centredX), idealY = hn::Mul(lens, centredY);
+    const auto row = [&](int i) HWY_ATTR {
+      return hn::Add(hn::Add(hn::Mul(Splat(r[3 * i]), idealX), hn::Mul(Splat(r[3 * i + 1]), idealY)),
+                     Splat(r[3 * i + 2]));
+    };
+    const Vector rayX = row(0), rayY = row(1), rayZ = row(2);
+    const Vector depth = hn::Div(negativeEyeZ, rayZ);
+    const Vector squaredIdeal = hn::Add(hn::Mul(idealX, idealX), hn::Mul(idealY, idealY));
+    Mask seen = hn::Gt(hn::Mul(rayZ, rayZ), hn::Mul(hn::Add(squaredIdeal, one), grazing));
+    if (inFrontOnly)
+      seen = hn::And(seen, hn::Gt(depth, hn::Zero(Doubles())));
+    outX = hn::Add(Splat(eye.x), hn::Mul(depth, rayX));
+    outY = hn::Add(Splat(eye.y), hn::Mul(depth, rayY));
+    return hn::Not(seen);
   });
 }
 
@@ -200,11 +259,12 @@ HWY_INLINE std::optional<Vector> SolveDistortions(Vector c, Mask solved) {
 
 // The camera's projection. A vector that holds a lens term beyond the range of the Newton steps goes through
 // the scalar kernel instead.
-int64_t Camera(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
-               bool inFrontOnly) {
+Refusals Camera(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
+                bool inFrontOnly) {
   const WorldToPixelKernel scalar(intrinsics, pose);
   const Doubles d;
-  const std::array<double, 9>& r = pose.rotation;
+  const std::array<double, 9> r = pose.rotation;  // copies, as in Perspective
+  const Point2d focal = intrinsics.focal, centre = intrinsics.principalPoint;
   // The world's z is 0, and r2 0 may be -0: it is kept, as the scalar sum has it.
   const Point3d unrotatedZ{r[2] * 0.0, r[5] * 0.0, r[8] * 0.0};
   const Vector zero = hn::Zero(d), one = Splat(1);
@@ -255,20 +315,30 @@ int64_t Camera(const PointArrays& arrays, const CameraIntrinsics& intrinsics, co
 
     const Vector observedX = hn::IfThenElse(undistorted, idealX, hn::Mul(*s, idealX));
     const Vector observedY = hn::IfThenElse(undistorted, idealY, hn::Mul(*s, idealY));
-    outX = hn::Add(hn::Mul(observedX, Splat(intrinsics.focal.x)), Splat(intrinsics.principalPoint.x));
-    outY = hn::Add(hn::Mul(observedY, Splat(intrinsics.focal.y)), Splat(intrinsics.principalPoint.y));
+    outX = hn::Add(hn::Mul(observedX, Splat(focal.x)), Splat(centre.x));
+    outY = hn::Add(hn::Mul(observedY, Splat(focal.y)), Splat(centre.y));
     return hn::Not(seen);
   });
 }
 
 // Highway dispatches on plain names.
-int64_t PerspectiveArrays(const PointArrays& arrays, const Homography& homography, bool acceptsBehind) {
-  return Perspective(arrays, homography, acceptsBehind);
+Refusals PerspectiveArrays(const PointArrays& arrays, const Homography& homography, bool acceptsBehind) {
+  // Two loops, so that neither tests the option.
+  return acceptsBehind ? Perspective<true>(arrays, homography) : Perspective<false>(arrays, homography);
 }
 
-int64_t CameraArrays(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
-                     bool inFrontOnly) {
+Refusals PlanarArrays(const PointArrays& arrays, const PlanarTransform2x3& transform) {
+  return Planar(arrays, transform);
+}
+
+Refusals CameraArrays(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
+                      bool inFrontOnly) {
   return Camera(arrays, intrinsics, pose, inFrontOnly);
+}
+
+Refusals CameraRayArrays(const PointArrays& arrays, const CameraIntrinsics& intrinsics, const RigidPose& pose,
+                         bool inFrontOnly) {
+  return CameraRays(arrays, intrinsics, pose, inFrontOnly);
 }
 
 }  // namespace
@@ -279,14 +349,33 @@ HWY_AFTER_NAMESPACE();
 namespace qvl::cal {
 
 HWY_EXPORT(PerspectiveArrays);
+HWY_EXPORT(PlanarArrays);
 HWY_EXPORT(CameraArrays);
+HWY_EXPORT(CameraRayArrays);
+
+namespace {
+
+int64_t Report(const PointListJob& job, Refusals refusals) {
+  if (job.nonFiniteCount)
+    *job.nonFiniteCount += refusals.notFinite;
+  return refusals.all;
+}
+
+}  // namespace
 
 std::optional<int64_t> ConvertPerspectiveList(const PointListJob& job, const Homography& homography,
                                               bool acceptsBehind) {
   const std::optional<PointArrays> arrays = VectorArrays(job);
   if (!arrays)
     return std::nullopt;
-  return HWY_DYNAMIC_DISPATCH(PerspectiveArrays)(*arrays, homography, acceptsBehind);
+  return Report(job, HWY_DYNAMIC_DISPATCH(PerspectiveArrays)(*arrays, homography, acceptsBehind));
+}
+
+std::optional<int64_t> ConvertPlanarList(const PointListJob& job, const PlanarTransform2x3& transform) {
+  const std::optional<PointArrays> arrays = VectorArrays(job);
+  if (!arrays)
+    return std::nullopt;
+  return Report(job, HWY_DYNAMIC_DISPATCH(PlanarArrays)(*arrays, transform));
 }
 
 std::optional<int64_t> ProjectCameraList(const PointListJob& job, const CameraIntrinsics& intrinsics,
@@ -294,7 +383,15 @@ std::optional<int64_t> ProjectCameraList(const PointListJob& job, const CameraIn
   const std::optional<PointArrays> arrays = VectorArrays(job);
   if (!arrays)
     return std::nullopt;
-  return HWY_DYNAMIC_DISPATCH(CameraArrays)(*arrays, intrinsics, worldToCamera, inFrontOnly);
+  return Report(job, HWY_DYNAMIC_DISPATCH(CameraArrays)(*arrays, intrinsics, worldToCamera, inFrontOnly));
+}
+
+std::optional<int64_t> UnprojectCameraList(const PointListJob& job, const CameraIntrinsics& intrinsics,
+                                           const RigidPose& cameraToWorld, bool inFrontOnly) {
+  const std::optional<PointArrays> arrays = VectorArrays(job);
+  if (!arrays)
+    return std::nullopt;
+  return Report(job, HWY_DYNAMIC_DISPATCH(CameraRayArrays)(*arrays, intrinsics, cameraToWorld, inFrontOnly));
 }
 
 }  // namespace qvl::cal

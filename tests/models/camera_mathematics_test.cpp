@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -429,6 +432,121 @@ TEST(CameraPoints, AListGivesTheBitsOfSinglePointsOnEveryInstructionSet) {
         ASSERT_EQ(std::bit_cast<uint64_t>(pixels[2 * i + 1]), std::bit_cast<uint64_t>(single->y));
       }
     }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// Points whose answers overflow, beside far, infinite and NaN ones: an odd number of x, y pairs, so that a
+// vector of copies takes the last few.
+std::vector<double> PointsBeyondEveryRange() {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double far[] = {0, 0.5, 3, -7, 1e12, -1e300, 1e306, DBL_MAX, std::nan(""), kInfinity, -kInfinity};
+  std::vector<double> pairs;
+  for (const double x : far)
+    for (const double y : far)
+      pairs.insert(pairs.end(), {x, y});
+  for (int i = 0; i < 40; ++i)
+    pairs.insert(pairs.end(), {i * 0.37 - 6, i * -0.11 + 2});
+  return pairs;
+}
+
+// The vector roads answer an infinity or a NaN as kUnconvertible, count it as refused, and tell it apart
+// from the kernel's own refusals, on every instruction set.
+TEST(PointVectors, RefuseAnswersThatAreNotFiniteOnEveryInstructionSet) {
+  const std::vector<double> points = PointsBeyondEveryRange();
+  std::vector<double> answers(points.size());
+  const PointListJob pairs{.count = std::ssize(points) / 2,
+                           .sourceStride = 2,
+                           .destinationStride = 2,
+                           .sourceX = points.data(),
+                           .sourceY = points.data() + 1,
+                           .destinationX = answers.data(),
+                           .destinationY = answers.data() + 1};
+  const auto run = [&](const auto& convert) {
+    int64_t notFinite = 0;
+    PointListJob job = pairs;
+    job.nonFiniteCount = &notFinite;
+    const std::optional<int64_t> refused = convert(job);
+    EXPECT_TRUE(refused);
+    return std::pair(refused.value_or(-1), notFinite);
+  };
+
+  // A focal length so long that the picture's edges lie beyond the largest double, and a camera so high that
+  // the ground's edges do.
+  const CameraIntrinsics longFocal{{1.2e308, 9e307}, {640, 512}, 0.15}, unitFocal{{1, 1}, {0, 0}, 0.15};
+  const RigidPose worldToCamera =
+      ToPose(test::Motion::Shift({0.2, -0.1, 4}) * test::Motion::Turn({1, 0, 0}, 20));
+  const RigidPose cameraToWorld =
+      ToPose(test::Motion::Shift({0.2, -0.1, 5e307}) * test::Motion::Turn({1, 0, 0}, 160));
+  // Elements so large that far points overflow.
+  const PlanarTransform2x3 planar{1000, 2, 3, 4, -1000, 6};
+  const WorldToPixelKernel projection(longFocal, worldToCamera);
+  const PixelToWorldKernel rays(unitFocal, cameraToWorld);
+  const struct {
+    const char* name;
+    std::function<std::optional<int64_t>(const PointListJob&, bool)> list;
+    std::function<std::optional<Point2d>(Point2d, bool)> single;
+  } roads[] = {
+      {"through a 2x3 transform",
+       [&](const PointListJob& job, bool /*inFrontOnly*/) { return ConvertPlanarList(job, planar); },
+       [&](Point2d point, bool /*inFrontOnly*/) {
+         return std::optional(ApplyPlanarTransform(planar, point));
+       }},
+      {"to pixels",
+       [&](const PointListJob& job, bool inFrontOnly) {
+         return ProjectCameraList(job, longFocal, worldToCamera, inFrontOnly);
+       },
+       [&](Point2d world, bool inFrontOnly) {
+         return inFrontOnly ? projection.WorldToPixelPointInFront(world)
+                            : projection.WorldToPixelPoint(world);
+       }},
+      {"to the world",
+       [&](const PointListJob& job, bool inFrontOnly) {
+         return UnprojectCameraList(job, unitFocal, cameraToWorld, inFrontOnly);
+       },
+       [&](Point2d pixel, bool inFrontOnly) {
+         return inFrontOnly ? rays.PixelToWorldPointInFront(pixel) : rays.PixelToWorldPoint(pixel);
+       }},
+  };
+  // An affine map leaves w at 1, so that only u and v overflow.
+  const Homography affine{{1000, 2, 3, 4, -1000, 6, 0, 0, 1}, 1e-3};
+  std::vector<double> perspectiveOnTheFirstSet;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& road : roads) {
+      for (const bool inFrontOnly : {false, true}) {
+        const std::string where = hwy::TargetName(target) + std::string(", ") + road.name +
+                                  (inFrontOnly ? ", in front" : "") + ", point ";
+        const auto [refused, notFinite] =
+            run([&](const PointListJob& job) { return road.list(job, inFrontOnly); });
+        int64_t expectedRefused = 0, expectedNotFinite = 0;
+        for (int64_t i = 0; i < pairs.count; ++i) {
+          const std::optional<Point2d> single = road.single({points[2 * i], points[2 * i + 1]}, inFrontOnly);
+          const bool answered = single && IsFinite(*single);
+          expectedRefused += !answered;
+          expectedNotFinite += single && !answered;
+          const Point2d expected = answered ? *single : Point2d{kUnconvertible, kUnconvertible};
+          ASSERT_EQ(std::bit_cast<uint64_t>(answers[2 * i]), std::bit_cast<uint64_t>(expected.x))
+              << where << i;
+          ASSERT_EQ(std::bit_cast<uint64_t>(answers[2 * i + 1]), std::bit_cast<uint64_t>(expected.y))
+              << where << i;
+        }
+        EXPECT_EQ(refused, expectedRefused) << where;
+        EXPECT_EQ(notFinite, expectedNotFinite) << where;
+        EXPECT_GT(notFinite, 0) << where;
+        EXPECT_LT(expectedRefused, pairs.count) << where;
+      }
+    }
+
+    const std::string where = hwy::TargetName(target);
+    const auto [refused, notFinite] =
+        run([&](const PointListJob& job) { return ConvertPerspectiveList(job, affine, true); });
+    EXPECT_EQ(refused, std::ranges::count(answers, kUnconvertible) / 2) << where;
+    EXPECT_GT(notFinite, 0) << where;
+    EXPECT_TRUE(std::ranges::all_of(answers, [](double value) { return std::isfinite(value); })) << where;
+    if (perspectiveOnTheFirstSet.empty())
+      perspectiveOnTheFirstSet = answers;
+    EXPECT_EQ(answers, perspectiveOnTheFirstSet) << where;
   }
   hwy::SetSupportedTargetsForTest(0);
 }

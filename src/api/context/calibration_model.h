@@ -61,7 +61,8 @@ class CCalibrationModel {
   virtual void PrepareRelativeOrigin(const ImageCalibrationDescriptor& descriptor) = 0;
   virtual void PrepareRelativeOriginInverse(const ImageCalibrationDescriptor& descriptor) = 0;
 
-  // Takes the lock. Returns the number of points that got kUnconvertible.
+  // Takes the lock. Writes only finite values (finite_answers.h), and returns the number of points that got
+  // kUnconvertible.
   virtual int64_t TransformCoordinateList(const PointListJob& job) = 0;
 
   // Fills the maps that turn an image with the first descriptor into one with the second. True when it did.

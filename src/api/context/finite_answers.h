@@ -1,7 +1,7 @@
 // Every conversion and every inquiry answers numbers. A value that comes out infinite or NaN (an overflow, or
 // a calibration or an input that leaves nothing to find) answers nothing: its point, result or inquiry gets
-// kUnconvertible instead, as a model gives to the points that it refuses. The conversions apply this to what
-// they write, so that no kernel needs a test of its own.
+// kUnconvertible instead, as a model gives to the points that it refuses. A model's point loops apply this
+// as they write, while the values are still at hand; the other conversions apply it to what they wrote.
 #pragma once
 
 #include <array>
@@ -22,6 +22,10 @@ struct StridedOutput {
 // Gives every written output of a point kUnconvertible when one of them is not finite, and returns the
 // number of points so marked. The points that were already kUnconvertible are not counted again.
 int64_t MarkUnconvertiblePoints(int64_t count, const std::array<StridedOutput, 3>& outputs);
+
+// Whether both are numbers: v - v is 0 for a number and NaN for an infinity or a NaN. Cheaper than two
+// isfinite tests in a point loop.
+inline bool AreFinite(double x, double y) { return (x - x) + (y - y) == 0; }
 
 inline double FiniteOrUnconvertible(double value) { return std::isfinite(value) ? value : kUnconvertible; }
 

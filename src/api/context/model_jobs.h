@@ -34,6 +34,10 @@ struct PointListJob {
   double* destinationX = nullptr;  // null, with destinationY, to convert the angles only
   double* destinationY = nullptr;
   double* destinationAngle = nullptr;  // null to convert the points only
+
+  // Where a model adds the points that it answers kUnconvertible only because what it computed for them was
+  // not finite (finite_answers.h); its return counts them too. Null when nobody asks.
+  int64_t* nonFiniteCount = nullptr;
 };
 
 // The two maps of an image correction. They have the destination's size, and for each of its pixels they

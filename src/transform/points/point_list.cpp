@@ -1,11 +1,11 @@
 #include "transform/points/point_list.h"
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "api/context/context.h"
 #include "api/context/finite_answers.h"
+#include "models/point_vectors.h"
 #include "numeric/angle.h"
 #include "transform/points/parallel_runner.h"
 
@@ -55,18 +55,6 @@ const PlanarTransform2x3& TransformOf(const ImageCalibrationDescriptor& descript
                                               : descriptor.inversePlanarTransform;
 }
 
-void ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
-  const PlanarTransform2x3 transform = TransformOf(*job.descriptor, job.direction);
-  ConvertBlock(
-      job, block, [&](Point2d point) { return ApplyPlanarTransform(transform, point); },
-      [&](double degrees) { return TransformAngleByDescriptor(job.direction, *job.descriptor, degrees); });
-}
-
-struct Outcome {
-  int64_t refused = 0;    // by the model
-  int64_t notFinite = 0;  // marked here
-};
-
 // The job's points of one block, as a job of their own.
 PointListJob PartOf(const PointListJob& job, IndexRange block) {
   const auto advance = [](auto* values, int64_t stride, int64_t start) {
@@ -89,24 +77,35 @@ int64_t MarkUnconvertible(const PointListJob& job) {
                                               {job.destinationAngle, job.destinationAngleStride}}});
 }
 
-// A model converts this many points at a time, so that they are checked while they are still in the cache.
-constexpr int64_t kPointsPerModelCall = 8192;
+// One thread's block through the descriptor's 2x3 transform. Returns the number of its points whose answer
+// was not finite; they get kUnconvertible.
+int64_t ConstantPixelSizeTask(const PointListJob& job, IndexRange block) {
+  const PlanarTransform2x3 transform = TransformOf(*job.descriptor, job.direction);
+  const PointListJob part = PartOf(job, block);
+  if (const std::optional<int64_t> notFinite = ConvertPlanarList(part, transform))
+    return *notFinite;
+  ConvertBlock(
+      job, block, [&](Point2d point) { return ApplyPlanarTransform(transform, point); },
+      [&](double degrees) { return TransformAngleByDescriptor(job.direction, *job.descriptor, degrees); });
+  return MarkUnconvertible(part);
+}
 
-Outcome Convert(const CCalibrationContext& context, const PointListJob& job) {
+struct Outcome {
+  int64_t refused = 0;    // where the model had no answer
+  int64_t notFinite = 0;  // where its answer was an infinity or a NaN
+};
+
+// The model answers only finite values, and says which of its refusals are for that alone.
+Outcome Convert(const CCalibrationContext& context, PointListJob job) {
   Outcome outcome;
   if (job.descriptor->constantPixelSize) {
     outcome.notFinite =
-        CountingPointRunner(job.count, tasks::PointOperation::ConstantPixelSize2d, [&](IndexRange block) {
-          ConstantPixelSizeTask(job, block);
-          return MarkUnconvertible(PartOf(job, block));
-        });
+        CountingPointRunner(job.count, tasks::PointOperation::ConstantPixelSize2d,
+                            [&](IndexRange block) { return ConstantPixelSizeTask(job, block); });
     return outcome;
   }
-  for (int64_t start = 0; start < job.count; start += kPointsPerModelCall) {
-    const PointListJob part = PartOf(job, {start, std::min(kPointsPerModelCall, job.count - start)});
-    outcome.refused += context.model->TransformCoordinateList(part);
-    outcome.notFinite += MarkUnconvertible(part);
-  }
+  job.nonFiniteCount = &outcome.notFinite;
+  outcome.refused = context.model->TransformCoordinateList(job) - outcome.notFinite;
   return outcome;
 }
 
