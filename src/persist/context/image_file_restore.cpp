@@ -69,8 +69,10 @@ StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibration
   DiscardCalibration(context, CalibrationMode::Uniform);
   ImageCalibrationDescriptor& descriptor = context.descriptor;
   TakeImageOffsets(descriptor, image);
-  descriptor.Slot(kRelative) = {relative, image.InversePose(kRelative)};
+  // The record holds the systems as a calibration leaves them, before the relative one is placed, as a
+  // restore of the context's own stream gives them back.
   ResetCalibrationPointRecords(context);
+  descriptor.Slot(kRelative) = {relative, image.InversePose(kRelative)};
   context.model->SetPlanarTransforms(image.inversePlanarTransform, image.planarTransform, descriptor);
   descriptor.zReference = image.zReference;
   descriptor.extraValue = image.extraValue;
