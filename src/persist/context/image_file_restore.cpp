@@ -3,6 +3,7 @@
 #include <span>
 
 #include "api/context/descriptor_record.h"
+#include "numeric/pose.h"
 #include "persist/context/calibration_check.h"
 #include "persist/context/context_stream.h"
 #include "persist/imagefile/image_file.h"
@@ -45,6 +46,14 @@ std::optional<ImageFileCalibration> ReadImageFileCalibration(const std::filesyst
   return calibration;
 }
 
+// A context holds a system as a stream gives it back, with the drift of the stored rotation mended; an image
+// keeps it as it was stored.
+PosePair AsAContextHoldsIt(const ImageCalibrationDescriptor& image, CoordinateSystemValue system) {
+  RigidPose pose = image.Pose(system);
+  OrthonormalizeIfNeeded(pose);
+  return PosePair::Of(pose);
+}
+
 void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibrationDescriptor& image) {
   SetDescriptorImageOffsets(descriptor, image.imageOffsetX, image.imageOffsetY);
 }
@@ -52,7 +61,7 @@ void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibra
 void TakeCoordinateSystems(CCalibrationContext& context, const ImageCalibrationDescriptor& image) {
   for (const CoordinateSystemValue system : kStoredSystems) {
     if (image.IsDefined(system))
-      context.descriptor.Slot(system) = {image.Pose(system), image.InversePose(system)};
+      context.descriptor.Slot(system) = AsAContextHoldsIt(image, system);
   }
   TakeImageOffsets(context.descriptor, image);
   // The camera stays on the tool as the image had it, even where the context has remounted it since.
@@ -72,7 +81,7 @@ StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibration
   // The record holds the systems as a calibration leaves them, before the relative one is placed, as a
   // restore of the context's own stream gives them back.
   ResetCalibrationPointRecords(context);
-  descriptor.Slot(kRelative) = {relative, image.InversePose(kRelative)};
+  descriptor.Slot(kRelative) = AsAContextHoldsIt(image, kRelative);
   context.model->SetPlanarTransforms(image.inversePlanarTransform, image.planarTransform, descriptor);
   descriptor.zReference = image.zReference;
   descriptor.extraValue = image.extraValue;

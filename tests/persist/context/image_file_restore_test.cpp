@@ -133,25 +133,44 @@ TEST_P(CalibratedImageFile, GivesAContextThatConvertsAsTheImageDidOrElseTheImage
   }
 }
 
-// From a whole image, a region or a corrected image, as the image's calibration or as its context.
+// From a whole image, a region or a corrected image, as the image's calibration or as its context; also where
+// the stored rotation of a system has drifted within what a reader mends, and from an image that was turned
+// by a subnormal angle.
 TEST_P(CalibratedImageFile, EveryRestoreSavesWhatRestoresToTheSameBytes) {
+  constexpr size_t kRelativePose = 248 + 112;
+  const auto drifted = [&](QVL_ID context) {
+    ExportRegionOf(context);
+    const Bytes file = ReadFile(path_);
+    const auto block = std::ranges::search(file, std::string_view("Quorvel Vision Library")).begin();
+    double r00 = 0;
+    std::memcpy(&r00, &block[kRelativePose], sizeof r00);
+    Patch(kRelativePose, r00 * (1 + 1e-9));
+  };
+  const auto expectTheSameBytes = [&](const std::string& source, std::initializer_list<int64_t> contents) {
+    for (const int64_t content : contents) {
+      SCOPED_TRACE(testing::Message() << source << ", content " << content);
+      const Bytes saved = SaveToMemory(RestoreFromFile(path_, content));
+      ASSERT_TRUE(NoError());
+      EXPECT_EQ(SaveToMemory(RestoreFromMemory(saved)), saved);
+    }
+  };
   for (const int64_t mode : kModes) {
     const SceneContext context = Calibrated(mode);
     const std::pair<const char*, std::function<void()>> sources[] = {
         {"an image", [&] { ExportImageOf(context); }},
         {"a region", [&] { ExportRegionOf(context); }},
         {"a corrected image", [&] { ExportCorrectedImageOf(context); }},
+        {"a region whose relative system has drifted", [&] { drifted(context); }},
     };
     for (const auto& [source, write] : sources) {
       write();
-      for (const int64_t content : {Q_DEFAULT, Q_EMBEDDED_CONTEXT}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << source << ", content " << content);
-        const Bytes saved = SaveToMemory(RestoreFromFile(path_, content));
-        ASSERT_TRUE(NoError());
-        EXPECT_EQ(SaveToMemory(RestoreFromMemory(saved)), saved);
-      }
+      expectTheSameBytes("mode " + std::to_string(mode) + ", " + source, {Q_DEFAULT, Q_EMBEDDED_CONTEXT});
     }
   }
+  const OwnedId image = NewImage();
+  QcalUniform(image, 689.25, 1e9, 1 / 511.5, 1 / 527.5, 1.9e-313, Q_DEFAULT);
+  QbufExport(path_.c_str(), image, kCalibrated);
+  expectTheSameBytes("an image turned by a subnormal angle", {Q_DEFAULT});
 }
 
 TEST_P(CalibratedImageFile, KeepsTheOffsetsOfARegionWhoseContextHasSinceBecomeUniform) {
