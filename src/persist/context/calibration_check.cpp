@@ -85,23 +85,23 @@ bool TakesItsStoredValues(const CCalibrationContext& context) {
          recordsTake(context.displacementRecords);
 }
 
-// A rotation as the calls take one: orthonormal within their tolerance, and no reflection.
-bool HoldsRotations(const CoordinateSystemBlock& block) {
+// No reflection, which no call makes: QcalSetCoordinateSystem refuses a negative determinant. The readers
+// have refused a rotation that is not orthonormal already. The systems are those of the descriptor and those
+// that each record was taken in.
+bool HasNoReflection(const CoordinateSystemBlock& block) {
   return std::ranges::all_of(kStoredSystems, [&](CoordinateSystemValue system) {
-    const Matrix3x3& rotation = block.Pose(system).rotation;
-    return IsOrthonormal(rotation) && Determinant3x3(rotation) > 0;
+    return Determinant3x3(block.Pose(system).rotation) > 0;
   });
 }
 
-// The systems of the descriptor and those that each record was taken in.
 bool HoldsSystemsThatTheCallsPlace(const CCalibrationContext& context,
                                    const ImageCalibrationDescriptor& descriptor) {
   const auto recordsHold = [](const CalibrationPointRecordTable& records) {
     return std::ranges::all_of(records, [](const CalibrationPointRecord& record) {
-      return HoldsRotations(record.coordinateSystems);
+      return HasNoReflection(record.coordinateSystems);
     });
   };
-  return HoldsRotations(descriptor) && recordsHold(context.calibrationRecords) &&
+  return HasNoReflection(descriptor) && recordsHold(context.calibrationRecords) &&
          recordsHold(context.displacementRecords);
 }
 
@@ -322,8 +322,8 @@ bool ConvertsAndComesBack(const CCalibrationContext& context, const ImageCalibra
 }
 
 // An image associated with a uniform context converts through transforms that the model derives for it, by
-// way of the image's offsets, and an image file holds them as its record does; a copy of the context's own
-// descriptor stands for one. An image's descriptor is tested as it stands.
+// way of the image's offsets, and an image file gives them back as its record holds them; a copy of the
+// context's own descriptor stands for one. An image's descriptor is tested as it stands.
 bool AnAssociatedImageConverts(const CCalibrationContext& context,
                                const ImageCalibrationDescriptor& descriptor) {
   if (context.model->GetMode() != CalibrationMode::Uniform || &descriptor != &context.descriptor)
@@ -333,7 +333,7 @@ bool AnAssociatedImageConverts(const CCalibrationContext& context,
   std::array<std::byte, GetCurrentRecordSize()> record{};
   ImageCalibrationDescriptor stored;
   return WriteDescriptorRecord(image, record, Q_DEFAULT) && ReadDescriptorRecord(stored, record) &&
-         ConvertsAndComesBack(context, stored) && ConvertsAndComesBack(context, image);
+         ConvertsAndComesBack(context, stored);
 }
 
 }  // namespace

@@ -526,6 +526,7 @@ TEST_F(SaveAndRestore, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
       {"a pose method that its control refuses", With(camera, 76, int64_t{5})},
       {"no fixed iterations", With(camera, 78, int64_t{0})},
       {"a record whose points lie in the camera's system", With(camera, 61, int64_t{Q_CAMERA_FRAME_SYSTEM})},
+      {"a context whose points lie in the camera's system", With(camera, 59, int64_t{Q_CAMERA_FRAME_SYSTEM})},
       {"a camera pose reflected through its centre", WithPoseSigns(camera, 7938, {-1, -1, -1}, {1, 1, 1})},
       {"a robot base with a reflected axis", WithPoseSigns(robot, 7939, {1, 1, 1}, {1, 1, -1})},
       {"a linear calibration's relative system with a reflected row",
