@@ -1,6 +1,7 @@
 #include "persist/context/image_file_restore.h"
 
 #include <span>
+#include <vector>
 
 #include "api/context/descriptor_record.h"
 #include "numeric/pose.h"
@@ -109,11 +110,26 @@ StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFil
              : StreamResult::Failed;
 }
 
+// What a restore takes, a save must give back: the stream that the restored context writes must be read too.
+// An image's record is read by other rules than a stream: a uniform model's transforms, for one, are derived
+// from the record's pixel size and systems, and a stream holds them as they came out.
+bool RestoresFromItsOwnStream(CCalibrationContext& context) {
+  const StreamOutcome measured = MeasureContextStream(context);
+  if (!measured.done())
+    return false;
+  std::vector<unsigned char> stream(static_cast<size_t>(measured.size));
+  CCalibrationContext scratch(context.ownerSystemId);
+  return SaveContextToMemory(context, stream.data(), measured.size, Q_DEFAULT).done() &&
+         RestoreContextFromMemory(scratch, stream.data(), measured.size).done();
+}
+
 StreamResult RestoreImageCalibration(CCalibrationContext& context, const ImageFileCalibration& calibration,
                                      ImageFileContent content) {
-  const StreamResult result = calibration.BecomesUniform(content)
-                                  ? RestoreUniform(context, calibration.descriptor)
-                                  : RestoreEmbeddedContext(context, calibration, content);
+  StreamResult result = calibration.BecomesUniform(content)
+                            ? RestoreUniform(context, calibration.descriptor)
+                            : RestoreEmbeddedContext(context, calibration, content);
+  if (result == StreamResult::Done && !RestoresFromItsOwnStream(context))
+    result = StreamResult::Failed;
   // Nothing derived before the restore may be taken for what it restored.
   if (result == StreamResult::Done)
     context.descriptor.changeStamp = kNoStamp;

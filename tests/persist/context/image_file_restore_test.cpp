@@ -167,10 +167,16 @@ TEST_P(CalibratedImageFile, EveryRestoreSavesWhatRestoresToTheSameBytes) {
       expectTheSameBytes("mode " + std::to_string(mode) + ", " + source, {Q_DEFAULT, Q_EMBEDDED_CONTEXT});
     }
   }
-  const OwnedId image = NewImage();
-  QcalUniform(image, 689.25, 1e9, 1 / 511.5, 1 / 527.5, 1.9e-313, Q_DEFAULT);
-  QbufExport(path_.c_str(), image, kCalibrated);
-  expectTheSameBytes("an image turned by a subnormal angle", {Q_DEFAULT});
+  const struct {
+    double offsetX, offsetY, pixelSizeX, pixelSizeY, angle;
+  } turns[] = {{689.25, 1e9, 1 / 511.5, 1 / 527.5, 1.9e-313}, {3.94e115, 0, 0.5, 0.25, 4.1e-317}};
+  for (const auto& turn : turns) {
+    const OwnedId image = NewImage();
+    QcalUniform(image, turn.offsetX, turn.offsetY, turn.pixelSizeX, turn.pixelSizeY, turn.angle, Q_DEFAULT);
+    QbufExport(path_.c_str(), image, kCalibrated);
+    expectTheSameBytes("an image turned by a subnormal angle, " + std::to_string(turn.offsetX) + " away",
+                       {Q_DEFAULT});
+  }
 }
 
 TEST_P(CalibratedImageFile, KeepsTheOffsetsOfARegionWhoseContextHasSinceBecomeUniform) {
