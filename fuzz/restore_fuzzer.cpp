@@ -11,6 +11,7 @@
 #include "platform/core/application.h"
 #include "platform/core/objects.h"
 #include "tests/support/conversion_oracle.h"
+#include "tests/support/stored_value_oracle.h"
 
 namespace {
 
@@ -32,14 +33,22 @@ void ConvertPoints(QVL_ID contextOrImage) {
   TakeErrorCode();
 }
 
+void RequireNoFault(const std::string& fault, const char* what) {
+  if (!fault.empty())
+    std::fprintf(stderr, "An accepted calibration: %s\n", fault.c_str());
+  Require(fault.empty(), what);
+  TakeErrorCode();
+}
+
 // Whatever is taken as a calibration must bring its pixels back from the world, and answer no infinity or
 // NaN.
 void RequireSoundAnswers(QVL_ID contextOrImage) {
-  const std::string fault = qvl::test::UnsoundAnswer(contextOrImage);
-  if (!fault.empty())
-    std::fprintf(stderr, "An accepted calibration: %s\n", fault.c_str());
-  Require(fault.empty(), "an accepted calibration answers soundly");
-  TakeErrorCode();
+  RequireNoFault(qvl::test::UnsoundAnswer(contextOrImage), "an accepted calibration answers soundly");
+}
+
+// Nor may it answer a value that the value's control refuses. Its control is given each, which leaves it.
+void RequireTakenValues(QVL_ID contextOrImage) {
+  RequireNoFault(qvl::test::RefusedValue(contextOrImage), "an accepted value is one that its control takes");
 }
 
 void SaveAndLoad(QVL_ID context) {
@@ -59,6 +68,8 @@ void Restore(const char* path, int64_t controlFlag) {
   if (context == Q_NULL)
     return;
   RequireSoundAnswers(context);
+  RequireNoFault(qvl::test::UnstableSave(context), "a save restores to the same bytes");
+  RequireTakenValues(context);
   ConvertPoints(context);
   SaveAndLoad(context);
   // Finishes an accumulation, if the context was saved in one.
@@ -73,6 +84,7 @@ void Import(const char* path) {
   if (image == Q_NULL)
     return;
   RequireSoundAnswers(image);
+  RequireTakenValues(image);
   ConvertPoints(image);
   QvlFree(image);
 }

@@ -1,6 +1,7 @@
 #include "models/model_3d.h"
 
 #include <array>
+#include <optional>
 
 #include "api/context/context.h"
 #include "persist/stream/stream_items.h"
@@ -48,14 +49,19 @@ void CCalibrationModel3d::SaveSettings(CExchangeStream& stream) const {
   }
 }
 
-void CCalibrationModel3d::RestoreSettings(CExchangeStream& stream) {
+// A missing item leaves its default; a stored value goes in as it stands.
+bool CCalibrationModel3d::RestoreSettings(CExchangeStream& stream) {
   Model3dSettings& settings = *GetSettings() = {};
   for (const SettingItem& item : kSettingItems) {
-    const double value = item.isInteger
-                             ? static_cast<double>(ReadInteger(stream, item.tag).value_or(Q_DEFAULT))
-                             : ReadDouble(stream, item.tag).value_or(kDefaultValue);
-    DispatchModel3dSetting(settings, ParameterRequest::Setting(item.type, value));
+    std::optional<double> value;
+    if (!item.isInteger)
+      value = ReadDouble(stream, item.tag);
+    else if (const std::optional<int64_t> integer = ReadInteger(stream, item.tag))
+      value = static_cast<double>(*integer);
+    if (value && !StoreModel3dSetting(settings, item.type, *value))
+      return false;
   }
+  return true;
 }
 
 bool CCalibrationModel3d::ApplyDisplacement(RunOperation operation) {

@@ -29,7 +29,7 @@ class CCalibrationModel3d : public CCalibrationModel {
   void SaveSettings(CExchangeStream& stream) const override;
 
   // A setting that is missing or not acceptable takes its default.
-  void RestoreSettings(CExchangeStream& stream) override;
+  bool RestoreSettings(CExchangeStream& stream) override;
 
   // Moves the context's coordinate systems after a successful fit. True when that was a move of the camera,
   // which the tool link has to follow.

@@ -1,6 +1,7 @@
 #include "models/uniform_model.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -26,9 +27,11 @@ std::optional<PlanarTransform2x3> ReadTransform(CExchangeStream& stream, Uniform
 
 // The product of the two differs from the identity by rounding only, relative to the sizes of the terms that
 // make each element: an inverse computed in doubles is that close, and a stored pair that is not would
-// convert with one and save the other.
+// convert with one and save the other. Terms below the smallest normal double, as a turn by a subnormal angle
+// gives, keep fewer digits, so a difference below it is rounding too.
 bool AreInverses(const PlanarTransform2x3& a, const PlanarTransform2x3& b) {
   constexpr double kRounding = 1e-9;
+  constexpr double kSubnormalRounding = std::numeric_limits<double>::min();
   const double rowsOfA[2][3] = {{a.m00, a.m01, a.m02}, {a.m10, a.m11, a.m12}};
   const double rowsOfB[3][3] = {{b.m00, b.m01, b.m02}, {b.m10, b.m11, b.m12}, {0, 0, 1}};
   for (int row = 0; row < 2; ++row) {
@@ -38,7 +41,7 @@ bool AreInverses(const PlanarTransform2x3& a, const PlanarTransform2x3& b) {
         sum += rowsOfA[row][k] * rowsOfB[k][column];
         size += std::abs(rowsOfA[row][k] * rowsOfB[k][column]);
       }
-      if (!(std::abs(sum - (row == column ? 1 : 0)) <= kRounding * size))
+      if (!(std::abs(sum - (row == column ? 1 : 0)) <= kRounding * size + kSubnormalRounding))
         return false;
     }
   }

@@ -88,7 +88,8 @@ class CCalibrationModel {
   virtual Model3dSettings* GetSettings() { return nullptr; }
   virtual const Model3dSettings* GetSettingsReadOnly() const { return nullptr; }
   virtual void SaveSettings(CExchangeStream& /*stream*/) const {}
-  virtual void RestoreSettings(CExchangeStream& /*stream*/) {}
+  // False when a stored value is one that its control refuses.
+  virtual bool RestoreSettings(CExchangeStream& /*stream*/) { return true; }
 
   // Back to uncalibrated. The settings stay.
   void Reset() {

@@ -1,5 +1,7 @@
 #include "api/context/model_3d_settings.h"
 
+#include <type_traits>
+
 namespace qvl::cal {
 namespace {
 
@@ -34,6 +36,35 @@ ParameterResult DispatchModel3dSetting(Model3dSettings& settings, const Paramete
       return integer(&S::outlierThresholdType, request.IsOneOf({Q_RATIO, Q_ANGLE, Q_PIXEL_DISTANCE}));
     case Q_POSE_THRESHOLD: return real(&S::outlierThreshold, value > 0);
     default: return ParameterResult::NotHandled;
+  }
+}
+
+bool StoreModel3dSetting(Model3dSettings& settings, int64_t type, double value) {
+  if (DispatchModel3dSetting(settings, {type, ParameterMode::CheckControl, value}) != ParameterResult::Done)
+    return false;
+  const auto store = [&](auto field) {
+    auto& place = settings.*field;
+    using Field = std::remove_reference_t<decltype(place)>;
+    if constexpr (std::is_floating_point_v<Field>)
+      place = value;
+    else  // The control took it, so it lies within 64 bits.
+      place = static_cast<Field>(static_cast<int64_t>(value));
+    return true;
+  };
+  using S = Model3dSettings;
+  switch (type) {
+    case Q_POSE_METHOD: return store(&S::poseMethod);
+    case Q_POSE_ITERATION_MODE: return store(&S::iterationMode);
+    case Q_POSE_FIXED_ITERATIONS: return store(&S::fixedIterationCount);
+    case Q_POSE_FIXED_SAMPLE_SIZE: return store(&S::fixedSampleSize);
+    case Q_POSE_ITERATION_BUDGET: return store(&S::iterationBudget);
+    case Q_POSE_MAX_SAMPLE_SIZE: return store(&S::maxSampleSize);
+    case Q_POSE_OUTLIER_COUNT: return store(&S::outlierCount);
+    case Q_POSE_CONFIDENCE: return store(&S::confidencePercent);
+    case Q_POSE_SAMPLE_COST: return store(&S::sampleCostFactor);
+    case Q_POSE_THRESHOLD_TYPE: return store(&S::outlierThresholdType);
+    case Q_POSE_THRESHOLD: return store(&S::outlierThreshold);
+    default: return false;
   }
 }
 

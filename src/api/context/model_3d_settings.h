@@ -27,4 +27,8 @@ struct Model3dSettings {
 // Answers the Q_POSE_ types.
 ParameterResult DispatchModel3dSetting(Model3dSettings& settings, const ParameterRequest& request);
 
+// Puts a stored value in place as it stands, Q_DEFAULT too; an integer setting takes it truncated. False, and
+// nothing changed, when the control of the type refuses the value.
+bool StoreModel3dSetting(Model3dSettings& settings, int64_t type, double value);
+
 }  // namespace qvl::cal

@@ -15,4 +15,7 @@ double InquireContextParameter(CCalibrationContext& context, int64_t type);
 // Sets a number with the usual checks and effects, and reports nothing. Q_DEFAULT puts the default back.
 ParameterResult SetContextParameter(CCalibrationContext& context, int64_t type, double value);
 
+// Whether the control of the type would take the value. Nothing changes.
+bool TakesContextParameter(const CCalibrationContext& context, int64_t type, double value);
+
 }  // namespace qvl::cal

@@ -159,4 +159,11 @@ ParameterResult SetContextParameter(CCalibrationContext& context, int64_t type, 
   return RouteContextParameter(ResolvedCalibration::Of(context), ParameterRequest::Setting(type, value));
 }
 
+bool TakesContextParameter(const CCalibrationContext& context, int64_t type, double value) {
+  // A check of a control only reads, but the route serves every mode.
+  CCalibrationContext& routed = const_cast<CCalibrationContext&>(context);
+  const ParameterRequest check = {type, ParameterMode::CheckControl, value};
+  return RouteContextParameter(ResolvedCalibration::Of(routed), check) == ParameterResult::Done;
+}
+
 }  // namespace qvl::cal

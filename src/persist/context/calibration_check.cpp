@@ -8,8 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "api/context/descriptor_record.h"
+#include "api/context/parameter_route.h"
 #include "foundation/measure.h"
+#include "numeric/angle.h"
 #include "numeric/point_set.h"
+#include "numeric/pose.h"
+#include "persist/context/context_items.h"
 #include "transform/points/point_list.h"
 
 namespace qvl::cal {
@@ -55,6 +60,49 @@ bool TakesItsStoredSettings(const CCalibrationContext& context,
          isScale(context.userScale.x) && isScale(context.userScale.y) && HasValidImageOffsets(descriptor) &&
          IsMeasure(descriptor.zReference) && IsMeasure(descriptor.extraValue) &&
          std::ranges::all_of(kStoredSystems, placedWithinMeasures);
+}
+
+// Each intrinsic that the context holds, in the unit that its control is given (the slant in degrees), and
+// the system that the world points of the context and of each record lie in.
+bool TakesItsStoredValues(const CCalibrationContext& context) {
+  const CameraParameterRecord& camera = context.cameraParameters;
+  const auto takesIntrinsic = [&](const CameraItem& item) {
+    const double value = camera.*item.value;
+    return !camera.Has(item.presence) ||
+           TakesContextParameter(context, item.controlType,
+                                 item.presence == CameraValue::Slant ? AtanDegrees(value) : value);
+  };
+  const auto takesWorldPointSystem = [&](CoordinateSystemValue system) {
+    return TakesContextParameter(context, Q_WORLD_POINT_SYSTEM, static_cast<double>(system));
+  };
+  const auto recordsTake = [&](const CalibrationPointRecordTable& records) {
+    return std::ranges::all_of(records, [&](const CalibrationPointRecord& record) {
+      return takesWorldPointSystem(record.worldPointSystem);
+    });
+  };
+  return std::ranges::all_of(kCameraItems, takesIntrinsic) &&
+         takesWorldPointSystem(context.worldPointSystem) && recordsTake(context.calibrationRecords) &&
+         recordsTake(context.displacementRecords);
+}
+
+// No reflection, which no call makes: QcalSetCoordinateSystem refuses a negative determinant. The readers
+// have refused a rotation that is not orthonormal already. The systems are those of the descriptor and those
+// that each record was taken in.
+bool HasNoReflection(const CoordinateSystemBlock& block) {
+  return std::ranges::all_of(kStoredSystems, [&](CoordinateSystemValue system) {
+    return Determinant3x3(block.Pose(system).rotation) > 0;
+  });
+}
+
+bool HoldsSystemsThatTheCallsPlace(const CCalibrationContext& context,
+                                   const ImageCalibrationDescriptor& descriptor) {
+  const auto recordsHold = [](const CalibrationPointRecordTable& records) {
+    return std::ranges::all_of(records, [](const CalibrationPointRecord& record) {
+      return HasNoReflection(record.coordinateSystems);
+    });
+  };
+  return HasNoReflection(descriptor) && recordsHold(context.calibrationRecords) &&
+         recordsHold(context.displacementRecords);
 }
 
 // A constant pixel size that converts is one that QcalUniform takes.
@@ -273,16 +321,33 @@ bool ConvertsAndComesBack(const CCalibrationContext& context, const ImageCalibra
   return inPlane.pixels.size() >= kFewestPointsOfACamera && ComesBack(inPlane);
 }
 
+// An image associated with a uniform context converts through transforms that the model derives for it, by
+// way of the image's offsets, and an image file gives them back as its record holds them; a copy of the
+// context's own descriptor stands for one. An image's descriptor is tested as it stands.
+bool AnAssociatedImageConverts(const CCalibrationContext& context,
+                               const ImageCalibrationDescriptor& descriptor) {
+  if (context.model->GetMode() != CalibrationMode::Uniform || &descriptor != &context.descriptor)
+    return true;
+  ImageCalibrationDescriptor image = descriptor;
+  context.model->RefreshDescriptorTransform(image);
+  std::array<std::byte, GetCurrentRecordSize()> record{};
+  ImageCalibrationDescriptor stored;
+  return WriteDescriptorRecord(image, record, Q_DEFAULT) && ReadDescriptorRecord(stored, record) &&
+         ConvertsAndComesBack(context, stored);
+}
+
 }  // namespace
 
 bool IsSoundCalibration(const CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor) {
   if (!context.model || !HasAStatusThatARunGives(*context.model) ||
-      !TakesItsStoredSettings(context, descriptor))
+      !TakesItsStoredSettings(context, descriptor) || !TakesItsStoredValues(context) ||
+      !HoldsSystemsThatTheCallsPlace(context, descriptor))
     return false;
   // An uncalibrated context converts nothing.
   if (!context.model->calibrated)
     return true;
-  return HasAUniformPixelSize(descriptor) && ConvertsAndComesBack(context, descriptor);
+  return HasAUniformPixelSize(descriptor) && ConvertsAndComesBack(context, descriptor) &&
+         AnAssociatedImageConverts(context, descriptor);
 }
 
 }  // namespace qvl::cal

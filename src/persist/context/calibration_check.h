@@ -31,7 +31,9 @@ inline constexpr double kRoundTripUlps = 1 << 20;
 // - its run status is one that a run leaves with its calibrated flag;
 // - every setting that a reader stores as it stands (the tool link, the user geometry, the grid hints, the
 //   descriptor's image offsets, Z reference, extra value and the positions of its systems) is one that its
-//   control takes;
+//   control takes, and so are its intrinsics and the systems that its world points and those of each record
+//   lie in;
+// - no system of the descriptor or of a record is reflected, as no call reflects one;
 // - if calibrated: a constant pixel size is one that QcalUniform takes; the pixel points of all its records,
 //   and, where the last record has no points or the conversion rests on none (a constant pixel size), a
 //   lattice of pixels across an image of kProbeImageSide on a side, go to the world, their world points to
@@ -39,7 +41,9 @@ inline constexpr double kRoundTripUlps = 1 << 20;
 //   pixels come back to themselves from the world within kRoundTripPixels plus rounding, none refused. For
 //   a camera this holds through the plane that the last record's points lay in (its relative system may
 //   have been placed since where some rays all but run along it), for those of its points whose rays meet
-//   that plane (the robust pose search leaves outliers in the record), and at least four must.
+//   that plane (the robust pose search leaves outliers in the record), and at least four must. The same
+//   holds for an image associated with a uniform context, through the transforms that the model derives
+//   for it as an image file gives them back.
 // A damaged number can be finite and still send every conversion to infinity, map every pixel to one place,
 // or make stored matrices that are no longer each other's inverse; this catches each.
 bool IsSoundCalibration(const CCalibrationContext& context, const ImageCalibrationDescriptor& descriptor);

@@ -81,24 +81,25 @@ inline constexpr SettingItem kSettingItems[] = {
     {90, Q_GRID_SHAPE},
 };
 
-// An intrinsic, which is stored as it is held, and only while it is present.
+// An intrinsic, which is stored as it is held, and only while it is present, and the control that sets it.
 struct CameraItem {
   int32_t tag;
   CameraValue presence;
   double CameraParameterRecord::*value;
+  int64_t controlType;
 };
 
 inline constexpr CameraItem kCameraItems[] = {
-    {50, CameraValue::FocalScale, &CameraParameterRecord::focalScale},
-    {51, CameraValue::AspectRatio, &CameraParameterRecord::aspectRatio},
-    {24, CameraValue::PrincipalX, &CameraParameterRecord::principalX},
-    {25, CameraValue::PrincipalY, &CameraParameterRecord::principalY},
-    {52, CameraValue::Slant, &CameraParameterRecord::slant},
-    {53, CameraValue::Distortion, &CameraParameterRecord::distortion},
-    {54, CameraValue::Spare1, &CameraParameterRecord::spare1},
-    {55, CameraValue::Spare2, &CameraParameterRecord::spare2},
-    {56, CameraValue::SparePair, &CameraParameterRecord::sparePair1},
-    {57, CameraValue::SparePair, &CameraParameterRecord::sparePair2},
+    {50, CameraValue::FocalScale, &CameraParameterRecord::focalScale, Q_CAMERA_FOCAL_SCALE},
+    {51, CameraValue::AspectRatio, &CameraParameterRecord::aspectRatio, Q_CAMERA_ASPECT},
+    {24, CameraValue::PrincipalX, &CameraParameterRecord::principalX, Q_CAMERA_PRINCIPAL_X},
+    {25, CameraValue::PrincipalY, &CameraParameterRecord::principalY, Q_CAMERA_PRINCIPAL_Y},
+    {52, CameraValue::Slant, &CameraParameterRecord::slant, Q_CAMERA_SLANT},
+    {53, CameraValue::Distortion, &CameraParameterRecord::distortion, Q_CAMERA_DISTORTION},
+    {54, CameraValue::Spare1, &CameraParameterRecord::spare1, Q_CAMERA_SPARE_1},
+    {55, CameraValue::Spare2, &CameraParameterRecord::spare2, Q_CAMERA_SPARE_2},
+    {56, CameraValue::SparePair, &CameraParameterRecord::sparePair1, Q_CAMERA_SPARE_PAIR_1},
+    {57, CameraValue::SparePair, &CameraParameterRecord::sparePair2, Q_CAMERA_SPARE_PAIR_2},
 };
 
 // What a reader asks of a calibrated camera.

@@ -188,10 +188,10 @@ std::optional<int64_t> ReadContextStream(CCalibrationContext& context, CExchange
   ReadSettings(context, stream);
   ReadName(context, stream);
   ReadCameraParameters(context.cameraParameters, stream);
-  context.model->RestoreSettings(stream);
   context.worldPointSystem = state->worldPointSystem;
 
-  const bool whole = ReadRecords(context.calibrationRecords, stream, kCalibrationRecordsTagBase) &&
+  const bool whole = context.model->RestoreSettings(stream) &&
+                     ReadRecords(context.calibrationRecords, stream, kCalibrationRecordsTagBase) &&
                      (!state->calibrated || RestoreCalibration(context, stream)) &&
                      ReadRecords(context.displacementRecords, stream, kDisplacementRecordsTagBase) &&
                      ReadDescriptor(context, stream);

@@ -1,8 +1,10 @@
 #include "persist/context/image_file_restore.h"
 
 #include <span>
+#include <vector>
 
 #include "api/context/descriptor_record.h"
+#include "numeric/pose.h"
 #include "persist/context/calibration_check.h"
 #include "persist/context/context_stream.h"
 #include "persist/imagefile/image_file.h"
@@ -45,6 +47,14 @@ std::optional<ImageFileCalibration> ReadImageFileCalibration(const std::filesyst
   return calibration;
 }
 
+// A context holds a system as a stream gives it back, with the drift of the stored rotation mended; an image
+// keeps it as it was stored.
+PosePair AsAContextHoldsIt(const ImageCalibrationDescriptor& image, CoordinateSystemValue system) {
+  RigidPose pose = image.Pose(system);
+  OrthonormalizeIfNeeded(pose);
+  return PosePair::Of(pose);
+}
+
 void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibrationDescriptor& image) {
   SetDescriptorImageOffsets(descriptor, image.imageOffsetX, image.imageOffsetY);
 }
@@ -52,7 +62,7 @@ void TakeImageOffsets(ImageCalibrationDescriptor& descriptor, const ImageCalibra
 void TakeCoordinateSystems(CCalibrationContext& context, const ImageCalibrationDescriptor& image) {
   for (const CoordinateSystemValue system : kStoredSystems) {
     if (image.IsDefined(system))
-      context.descriptor.Slot(system) = {image.Pose(system), image.InversePose(system)};
+      context.descriptor.Slot(system) = AsAContextHoldsIt(image, system);
   }
   TakeImageOffsets(context.descriptor, image);
   // The camera stays on the tool as the image had it, even where the context has remounted it since.
@@ -69,8 +79,10 @@ StreamResult RestoreUniform(CCalibrationContext& context, const ImageCalibration
   DiscardCalibration(context, CalibrationMode::Uniform);
   ImageCalibrationDescriptor& descriptor = context.descriptor;
   TakeImageOffsets(descriptor, image);
-  descriptor.Slot(kRelative) = {relative, image.InversePose(kRelative)};
+  // The record holds the systems as a calibration leaves them, before the relative one is placed, as a
+  // restore of the context's own stream gives them back.
   ResetCalibrationPointRecords(context);
+  descriptor.Slot(kRelative) = AsAContextHoldsIt(image, kRelative);
   context.model->SetPlanarTransforms(image.inversePlanarTransform, image.planarTransform, descriptor);
   descriptor.zReference = image.zReference;
   descriptor.extraValue = image.extraValue;
@@ -98,11 +110,26 @@ StreamResult RestoreEmbeddedContext(CCalibrationContext& context, const ImageFil
              : StreamResult::Failed;
 }
 
+// What a restore takes, a save must give back: the stream that the restored context writes must be read too.
+// An image's record is read by other rules than a stream: a uniform model's transforms, for one, are derived
+// from the record's pixel size and systems, and a stream holds them as they came out.
+bool RestoresFromItsOwnStream(CCalibrationContext& context) {
+  const StreamOutcome measured = MeasureContextStream(context);
+  if (!measured.done())
+    return false;
+  std::vector<unsigned char> stream(static_cast<size_t>(measured.size));
+  CCalibrationContext scratch(context.ownerSystemId);
+  return SaveContextToMemory(context, stream.data(), measured.size, Q_DEFAULT).done() &&
+         RestoreContextFromMemory(scratch, stream.data(), measured.size).done();
+}
+
 StreamResult RestoreImageCalibration(CCalibrationContext& context, const ImageFileCalibration& calibration,
                                      ImageFileContent content) {
-  const StreamResult result = calibration.BecomesUniform(content)
-                                  ? RestoreUniform(context, calibration.descriptor)
-                                  : RestoreEmbeddedContext(context, calibration, content);
+  StreamResult result = calibration.BecomesUniform(content)
+                            ? RestoreUniform(context, calibration.descriptor)
+                            : RestoreEmbeddedContext(context, calibration, content);
+  if (result == StreamResult::Done && !RestoresFromItsOwnStream(context))
+    result = StreamResult::Failed;
   // Nothing derived before the restore may be taken for what it restored.
   if (result == StreamResult::Done)
     context.descriptor.changeStamp = kNoStamp;

@@ -124,8 +124,10 @@ void CExchangeStream::WriteHeader() {
 
 void CExchangeStream::ReadHeader() {
   recordedSize_ = ReadInteger(*this, Header::TotalSize).value_or(0);
-  // A size beyond the end tag means that damage has turned some other tag into one, and hidden what follows.
-  const bool valid = recordedSize_ > 0 && recordedSize_ <= IndexedSize() &&
+  // A writer records the size up to the end of its end tag. Any other size is damage: one beyond the end tag
+  // has turned some other tag into one and hidden what follows, and one short of it cuts the stream where its
+  // own size bounds it, as it must where the block's is unknown.
+  const bool valid = recordedSize_ > 0 && recordedSize_ == IndexedSize() &&
                      IsLegacyLayoutWord(ReadInteger(*this, Header::FormatWord).value_or(0)) &&
                      StreamDouble(*this, libraryVersion_, Header::LibraryVersion) &&
                      ReadNarrowString(*this, Header::MagicText) == kMagicText;
@@ -157,8 +159,8 @@ void CExchangeStream::Finish() {
   finished_ = true;
   position_ = nextItemOffset_;
   Write(&kEndTag.value, kTagSize);
-  if (mode_ == StreamAccessMode::Write)
-    PatchTotalSize();
+  // An update records the size that it leaves too, since a reader takes no more of a stream than that.
+  PatchTotalSize();
 }
 
 void CExchangeStream::PatchTotalSize() {

@@ -232,7 +232,7 @@ TEST(CoordinateSystemItems, BeforeVersion9AreTranslationsAndOneAngle) {
   }
 }
 
-TEST(ModelSettings, SurviveARecalibrationAndTakeOnlyAcceptableValuesFromAStream) {
+TEST(ModelSettings, SurviveARecalibrationAndComeFromAStreamAsTheyStand) {
   CCalibrationContext context(Q_HOST_SYSTEM);
   RecreateCalibrationModel(context, CalibrationMode::Camera);
   context.model->GetSettings()->outlierCount = 7;
@@ -240,21 +240,33 @@ TEST(ModelSettings, SurviveARecalibrationAndTakeOnlyAcceptableValuesFromAStream)
   const Model3dSettings& settings = *context.model->GetSettingsReadOnly();
   EXPECT_EQ(settings.outlierCount, 7);
 
-  const test::Bytes bytes = Saved([](CExchangeStream& stream) {
-    WriteInteger(stream, 3, 76);
+  // Those that are stored come as they stand, the others as their defaults.
+  const test::Bytes some = Saved([](CExchangeStream& stream) {
+    WriteInteger(stream, Q_LINEAR_STAGES, 76);
     WriteInteger(stream, 12, 78);
-    WriteInteger(stream, -5, 79);
-    WriteDouble(stream, 100, 83);
     WriteDouble(stream, 1.5, 86);
   });
-  CMemoryExchangeStream stream = ReadStream(bytes);
-  context.model->RestoreSettings(stream);
-  EXPECT_EQ(settings.poseMethod, PoseMethod::RobustSearch);
+  CMemoryExchangeStream stream = ReadStream(some);
+  EXPECT_TRUE(context.model->RestoreSettings(stream));
+  EXPECT_EQ(settings.poseMethod, PoseMethod::LinearStages);
   EXPECT_EQ(settings.fixedIterationCount, 12);
   EXPECT_EQ(settings.fixedSampleSize, 6);
   EXPECT_EQ(settings.outlierCount, 0);
   EXPECT_EQ(settings.confidencePercent, 99);
   EXPECT_EQ(settings.outlierThreshold, 1.5);
+
+  // A value that its control refuses is no setting that was saved.
+  const std::pair<int32_t, double> refused[] = {{76, 3}, {78, 0}, {79, -5}, {83, 100}, {86, 0}};
+  for (const auto& [tag, value] : refused) {
+    const test::Bytes bytes = Saved([&](CExchangeStream& out) {
+      if (tag == 83 || tag == 86)
+        WriteDouble(out, value, tag);
+      else
+        WriteInteger(out, static_cast<int64_t>(value), tag);
+    });
+    CMemoryExchangeStream damaged = ReadStream(bytes);
+    EXPECT_FALSE(context.model->RestoreSettings(damaged)) << tag;
+  }
 }
 
 }  // namespace

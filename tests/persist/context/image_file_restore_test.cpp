@@ -9,6 +9,7 @@
 #include "platform/core/objects.h"
 #include "support/conversion_oracle.h"
 #include "support/scene_image.h"
+#include "support/stored_value_oracle.h"
 #include "support/temporary_directory.h"
 #include "support/tiff_peer/tiff_peer.h"
 
@@ -74,6 +75,14 @@ class CalibratedImageFile : public ApiTest, public testing::WithParamInterface<c
 
   OwnedId Import(int64_t flags = kCalibrated) const { return OwnedId(QbufImport(path_.c_str(), flags)); }
 
+  // A calibrated image corrected by its context, so that its pixel size is constant.
+  void ExportCorrectedImageOf(QVL_ID context) const {
+    const OwnedId image = NewImage();
+    const OwnedId corrected = NewImage();
+    QcalTransformImage(image, corrected, context, Q_DEFAULT, Q_DEFAULT, Q_DEFAULT);
+    QbufExport(path_.c_str(), corrected, kCalibrated);
+  }
+
   // At an offset within the private block.
   template <typename T>
   void Patch(size_t offset, T value) const {
@@ -81,6 +90,17 @@ class CalibratedImageFile : public ApiTest, public testing::WithParamInterface<c
     const auto block = std::ranges::search(file, std::string_view("Quorvel Vision Library")).begin();
     std::memcpy(&block[offset], &value, sizeof value);
     WriteFile(path_, file);
+  }
+
+  // A pose of 4 x 4 doubles at an offset within the private block, changed by `edit`.
+  template <typename Edit>
+  void PatchPose(size_t offset, Edit edit) const {
+    const Bytes file = ReadFile(path_);
+    const auto block = std::ranges::search(file, std::string_view("Quorvel Vision Library")).begin();
+    std::array<double, 16> matrix{};
+    std::memcpy(matrix.data(), &block[offset], sizeof matrix);
+    edit(matrix);
+    Patch(offset, matrix);
   }
 
   TemporaryDirectory folder_;
@@ -110,6 +130,52 @@ TEST_P(CalibratedImageFile, GivesAContextThatConvertsAsTheImageDidOrElseTheImage
     Observe(target);
     EXPECT_EQ(StreamFile(path_, Q_LOAD, target), 0);
     EXPECT_TRUE(Agree(Observe(target), Observe(restored)));
+  }
+}
+
+// From a whole image, a region or a corrected image, as the image's calibration or as its context; also where
+// the stored rotation of a system has drifted within what a reader mends, and from an image that was turned
+// by a subnormal angle.
+TEST_P(CalibratedImageFile, EveryRestoreSavesWhatRestoresToTheSameBytes) {
+  constexpr size_t kRelativePose = 248 + 112;
+  const auto drifted = [&](QVL_ID context) {
+    ExportRegionOf(context);
+    const Bytes file = ReadFile(path_);
+    const auto block = std::ranges::search(file, std::string_view("Quorvel Vision Library")).begin();
+    double r00 = 0;
+    std::memcpy(&r00, &block[kRelativePose], sizeof r00);
+    Patch(kRelativePose, r00 * (1 + 1e-9));
+  };
+  const auto expectTheSameBytes = [&](const std::string& source, std::initializer_list<int64_t> contents) {
+    for (const int64_t content : contents) {
+      SCOPED_TRACE(testing::Message() << source << ", content " << content);
+      const Bytes saved = SaveToMemory(RestoreFromFile(path_, content));
+      ASSERT_TRUE(NoError());
+      EXPECT_EQ(SaveToMemory(RestoreFromMemory(saved)), saved);
+    }
+  };
+  for (const int64_t mode : kModes) {
+    const SceneContext context = Calibrated(mode);
+    const std::pair<const char*, std::function<void()>> sources[] = {
+        {"an image", [&] { ExportImageOf(context); }},
+        {"a region", [&] { ExportRegionOf(context); }},
+        {"a corrected image", [&] { ExportCorrectedImageOf(context); }},
+        {"a region whose relative system has drifted", [&] { drifted(context); }},
+    };
+    for (const auto& [source, write] : sources) {
+      write();
+      expectTheSameBytes("mode " + std::to_string(mode) + ", " + source, {Q_DEFAULT, Q_EMBEDDED_CONTEXT});
+    }
+  }
+  const struct {
+    double offsetX, offsetY, pixelSizeX, pixelSizeY, angle;
+  } turns[] = {{689.25, 1e9, 1 / 511.5, 1 / 527.5, 1.9e-313}, {3.94e115, 0, 0.5, 0.25, 4.1e-317}};
+  for (const auto& turn : turns) {
+    const OwnedId image = NewImage();
+    QcalUniform(image, turn.offsetX, turn.offsetY, turn.pixelSizeX, turn.pixelSizeY, turn.angle, Q_DEFAULT);
+    QbufExport(path_.c_str(), image, kCalibrated);
+    expectTheSameBytes("an image turned by a subnormal angle, " + std::to_string(turn.offsetX) + " away",
+                       {Q_DEFAULT});
   }
 }
 
@@ -162,7 +228,8 @@ TEST_P(CalibratedImageFile, AUniformCalibrationOfTheImagesOwnNeedsNoContext) {
 }
 
 // Each double of the image's own record in its turn made huge, or robbed of its exponent. What is still
-// accepted must bring its pixels back from the world and answer no infinity or NaN.
+// accepted must bring its pixels back from the world, answer no infinity or NaN and no value that its control
+// refuses, and a restored context must save what restores to the same bytes.
 TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsComesBackFromTheWorldAndAnswersFiniteValues) {
   constexpr size_t kRecord = 248, kScales = kRecord + 32, kSystems = kRecord + 112,
                    kSystemsEnd = kSystems + 384;
@@ -189,8 +256,13 @@ TEST_P(CalibratedImageFile, WhatARestoreOrAnImportAcceptsComesBackFromTheWorldAn
           Patch(offset + 7, uint8_t{0});
         const OwnedId restored = RestoreFromFile(path_);
         EXPECT_EQ(UnsoundAnswer(restored), "");
+        if (restored != Q_NULL) {
+          EXPECT_EQ(UnstableSave(restored), "");
+        }
+        EXPECT_EQ(RefusedValue(restored), "");
         const OwnedId imported = Import();
         EXPECT_EQ(UnsoundAnswer(imported), "");
+        EXPECT_EQ(RefusedValue(imported), "");
         TakeError();
       }
     }
@@ -213,7 +285,8 @@ size_t EmbeddedPayloadOf(const Bytes& file, int32_t tag) {
 // Each is finite, and was restored or imported with code 0 before; none makes sense as a calibration.
 TEST_P(CalibratedImageFile, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
   constexpr size_t kRecord = 248, kPixelsPerUnit = kRecord + 32, kZReference = kRecord + 64,
-                   kExtraValue = kRecord + 72, kCameraTranslationX = kRecord + 112 + 2 * 128 + 3 * 8;
+                   kExtraValue = kRecord + 72, kRelativePose = kRecord + 112,
+                   kCameraTranslationX = kRelativePose + 2 * 128 + 3 * 8;
   struct Damage {
     const char* what;
     int64_t mode;
@@ -237,6 +310,15 @@ TEST_P(CalibratedImageFile, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
       {"an extra value at infinity", Q_PLANAR_PERSPECTIVE, [&] { Patch(kExtraValue, double{INFINITY}); }},
       {"a perspective calibration with status 3", Q_PLANAR_PERSPECTIVE,
        [&] { Patch(EmbeddedPayloadOf(ReadFile(path_), 62), int64_t{Q_STATUS_NOT_CALIBRATED}); }},
+      {"a focal scale that its control refuses", Q_PINHOLE_CAMERA,
+       [&] { Patch(EmbeddedPayloadOf(ReadFile(path_), 50), -1000.0); }},
+      {"a reflected relative system", Q_PLANAR_PERSPECTIVE,
+       [&] {
+         PatchPose(kRelativePose, [](std::array<double, 16>& matrix) {
+           for (size_t i = 0; i < 12; ++i)
+             matrix[i] = i % 4 == 3 ? matrix[i] : -matrix[i];
+         });
+       }},
   };
   const SceneContext target = Calibrated(Q_PINHOLE_CAMERA);
   const Observations before = Observe(target);

@@ -1,5 +1,7 @@
 #include <qvl/qvlio.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -7,6 +9,7 @@
 #include "platform/core/objects.h"
 #include "support/conversion_oracle.h"
 #include "support/scene_image.h"
+#include "support/stored_value_oracle.h"
 #include "support/temporary_directory.h"
 #include "support/temporary_registry.h"
 
@@ -92,6 +95,86 @@ TEST_F(SaveAndRestore, AMirroredGridKeepsItsRecordAndItsAngles) {
   for (const double version : {8.5, 10.2})
     EXPECT_TRUE(Agree(Observe(RestoreFromMemory(SaveToMemory(context, version))), Observe(context)))
         << version;
+}
+
+// Either way up, mirrored or seen from behind, displaced, fixtured and moved, also out of the plane of a
+// planar model: each comes back as it was, and saves the bytes that it was restored from.
+TEST_F(SaveAndRestore, EveryCalibrationThatTheCallsMakeComesBackAndSavesItsOwnBytes) {
+  const Scene scene({.width = 320, .height = 256, .focal = 400, .tiltDegrees = 20, .grid = {4, 5, 50, 50}});
+  const OwnedId gridImage(Render(scene, DotGrid(scene.grid(), 10)).ToBuffer());
+  const auto fromGrid = [&](int64_t ySense) {
+    SceneContext context(Q_PLANAR_PERSPECTIVE, scene);
+    QcalGrid(context, gridImage, 1, 2, 0, 4, 5, 50, 50, Q_DEFAULT, Q_DOT_GRID + ySense);
+    QcalRelativeOrigin(context, 5, 6, 0, 25, Q_DEFAULT);
+    return context;
+  };
+  const auto mirrored = [] {
+    SceneContext context(Q_LINEAR_INTERPOLATION, TiltedScene());
+    PointPairs points = TiltedScene().GridPoints();
+    for (double& y : points.worldY)
+      y = -y;
+    context.Calibrate(points);
+    return context;
+  };
+  const auto fromBehind = [] {
+    const Scene behind({.distortion = 0.1, .tiltDegrees = 150, .grid = {4, 5, 50, 50}});
+    SceneContext context(Q_PINHOLE_CAMERA, behind);
+    context.Calibrate(behind.GridPoints());
+    return context;
+  };
+  const auto displaced = [] {
+    SceneContext context = Calibrated(Q_PINHOLE_CAMERA);
+    context.Calibrate(TiltedScene(40).GridPoints(), Q_DISPLACE_CAMERA_COORD);
+    return context;
+  };
+  const auto fixtured = [](int64_t mode) {
+    SceneContext context = Calibrated(mode);
+    QcalFixtureDouble(context, Q_NULL, Q_MOVE_RELATIVE, Q_LOCATION_POINT_AND_ANGLE, Q_NULL, 10, -20, 33,
+                      Q_DEFAULT);
+    return context;
+  };
+  const auto moved = [](int64_t mode, int64_t system) {
+    SceneContext context = Calibrated(mode);
+    QcalSetCoordinateSystem(context, system, Q_DEFAULT, Q_POSE_EULER_ZYX + Q_MOVE_POSE, Q_NULL, 10, -25, 170,
+                            Q_DEFAULT);
+    QcalSetCoordinateSystem(context, system, Q_DEFAULT, Q_POSE_TRANSLATION + Q_MOVE_POSE, Q_NULL, 4, 5, -6,
+                            Q_DEFAULT);
+    return context;
+  };
+  const std::pair<const char*, std::function<SceneContext()>> makers[] = {
+      {"a grid with its y axis clockwise", [&] { return fromGrid(Q_Y_AXIS_CLOCKWISE); }},
+      {"a grid with its y axis counter-clockwise", [&] { return fromGrid(Q_Y_AXIS_COUNTER_CLOCKWISE); }},
+      {"a mirrored list", mirrored},
+      {"a camera seen from behind its grid", fromBehind},
+      {"a displaced camera", displaced},
+      {"a fixtured linear calibration", [&] { return fixtured(Q_LINEAR_INTERPOLATION); }},
+      {"a fixtured camera", [&] { return fixtured(Q_PINHOLE_CAMERA); }},
+      {"a camera whose relative system was moved",
+       [&] { return moved(Q_PINHOLE_CAMERA, Q_RELATIVE_COORDINATE_SYSTEM); }},
+      {"a robot whose base was moved", [&] { return moved(Q_3D_ROBOTICS, Q_ROBOT_BASE_COORDINATE_SYSTEM); }},
+      {"a perspective whose relative system was turned out of its plane",
+       [] {
+         SceneContext context = Calibrated(Q_PLANAR_PERSPECTIVE);
+         QcalSetCoordinateSystem(context, Q_RELATIVE_COORDINATE_SYSTEM, Q_TOOL_COORDINATE_SYSTEM,
+                                 Q_POSE_ABOUT_Y + Q_DO_NOT_MODIFY_CORRECTED_INFO, Q_NULL, 72, Q_DEFAULT,
+                                 Q_DEFAULT, Q_DEFAULT);
+         return context;
+       }},
+  };
+  for (const auto& [what, make] : makers) {
+    SCOPED_TRACE(what);
+    const SceneContext context = make();
+    ASSERT_EQ(context.Status(), Q_STATUS_CALIBRATED);
+    ASSERT_TRUE(NoError());
+    const Bytes saved = SaveToMemory(context);
+    const OwnedId restored = RestoreFromMemory(saved);
+    ASSERT_NE(restored, Q_NULL);
+    EXPECT_TRUE(Agree(Observe(restored), Observe(context)));
+    EXPECT_EQ(SaveToMemory(restored), saved);
+  }
+  EXPECT_EQ(Inquire(fromGrid(Q_Y_AXIS_COUNTER_CLOCKWISE), Q_AXES_FLIPPED), 1);
+  EXPECT_EQ(Inquire(mirrored(), Q_AXES_FLIPPED), 1);
+  EXPECT_EQ(Inquire(fromBehind(), Q_AXES_FLIPPED), 1);
 }
 
 TEST_F(SaveAndRestore, ADisplacedCameraStaysDisplacedAndLinkedToItsTool) {
@@ -306,6 +389,26 @@ Bytes Renumbered(const Bytes& stream, int32_t tag, int32_t newTag = 7900) {
   return With(stream, tag, newTag, -12);
 }
 
+// A stored pose, its 3 x 4 matrix [R t] row by row, changed by `edit`.
+template <typename Edit>
+Bytes WithPose(const Bytes& stream, int32_t tag, Edit edit) {
+  std::array<double, 12> matrix{};
+  std::memcpy(matrix.data(), &stream.at(PayloadOf(stream, tag) + 8), sizeof matrix);
+  edit(matrix);
+  return With(stream, tag, matrix, 8);
+}
+
+// Every element of R by the sign of its row and its column: a reflection wherever their product is -1.
+Bytes WithPoseSigns(const Bytes& stream, int32_t tag, std::array<double, 3> rows,
+                    std::array<double, 3> columns) {
+  return WithPose(stream, tag, [&](std::array<double, 12>& matrix) {
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column)
+        matrix[4 * row + column] *= rows[row] * columns[column];
+    }
+  });
+}
+
 // The offsets of the doubles that an item holds: a single one, or the elements of an array after its count.
 std::vector<size_t> DoublesOf(const Bytes& stream, int32_t tag) {
   for (size_t item = 4; item + 12 <= stream.size();) {
@@ -396,12 +499,27 @@ Bytes SavedWithDepth(const std::filesystem::path& path) {
   return SaveToMemory(RestoreFromFile(path));
 }
 
+// A uniform context restored from a region of an image, and so with the region's offsets.
+Bytes SavedFromARegion(const std::filesystem::path& path) {
+  const OwnedId image = NewImage();
+  QcalUniform(image, 10, 20, 0.5, 0.25, 30, Q_DEFAULT);
+  const OwnedId region(QbufRegion(image, 5, 9, 20, 10));
+  QbufExport(path.c_str(), region, Q_QVL + Q_WITH_CALIBRATION);
+  return SaveToMemory(RestoreFromFile(path));
+}
+
 // Each was restored as calibrated before; none makes sense as a calibration.
 TEST_F(SaveAndRestore, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
   const Bytes camera = SaveToMemory(Calibrated(Q_PINHOLE_CAMERA));
   const Bytes linear = SaveToMemory(Calibrated(Q_LINEAR_INTERPOLATION));
   const Bytes perspective = SaveToMemory(Calibrated(Q_PLANAR_PERSPECTIVE));
   const Bytes uniform = SaveToMemory(Calibrated(Q_UNIFORM_TRANSFORMATION));
+  const Bytes robot = SaveToMemory(Calibrated(Q_3D_ROBOTICS));
+  const Bytes cameraWithAspect = [] {
+    const SceneContext context = Calibrated(Q_PINHOLE_CAMERA);
+    QcalControlDouble(context, Q_CAMERA_ASPECT, 1.001);
+    return SaveToMemory(context);
+  }();
   const Bytes withDepth = SavedWithDepth(folder_ / "depth.tif");
   std::vector<std::pair<std::string, Bytes>> cases = {
       {"a camera too little tilted, yet calibrated", With(camera, 62, int64_t{Q_STATUS_TOO_LITTLE_TILT})},
@@ -417,6 +535,19 @@ TEST_F(SaveAndRestore, ACalibrationThatMakesNoSenseIsRefusedOnEveryRoad) {
       {"a relative system beyond any measure", With(camera, 7936, 1e306, 8 + 8 * 3)},
       {"a camera in the plane of its points",
        With(With(camera, 7938, 0.0, 8 + 8 * 7), 7938, 0.0, 8 + 8 * 11)},
+      {"a focal scale that its control refuses", With(camera, 50, -1000.0)},
+      {"an aspect that its control refuses", With(cameraWithAspect, 51, -1.0)},
+      {"a pose method that its control refuses", With(camera, 76, int64_t{5})},
+      {"no fixed iterations", With(camera, 78, int64_t{0})},
+      {"a record whose points lie in the camera's system", With(camera, 61, int64_t{Q_CAMERA_FRAME_SYSTEM})},
+      {"a context whose points lie in the camera's system", With(camera, 59, int64_t{Q_CAMERA_FRAME_SYSTEM})},
+      {"a camera pose reflected through its centre", WithPoseSigns(camera, 7938, {-1, -1, -1}, {1, 1, 1})},
+      {"a robot base with a reflected axis", WithPoseSigns(robot, 7939, {1, 1, 1}, {1, 1, -1})},
+      {"a linear calibration's relative system with a reflected row",
+       WithPoseSigns(linear, 7936, {-1, 1, 1}, {1, 1, 1})},
+      {"a total size one short of the stream", With(camera, -5, static_cast<int64_t>(camera.size()) - 1)},
+      {"an image offset where its images lose their pixels",
+       With(SavedFromARegion(folder_ / "region.tif"), 7001, int64_t{1} << 53)},
   };
   // A 2D context is never left calibrated with a failure other than a numerical one.
   for (const int64_t status :
@@ -496,7 +627,8 @@ TEST_F(SaveAndRestore, AFailedDisplacementLeavesACalibrationThatIsRestoredWithIt
 
 // The model's parameters, the poses of the context and of its first record, the camera's intrinsics and the
 // first record's points, each number in its turn made huge. What is still accepted must bring its pixels
-// back from the world and answer no infinity or NaN.
+// back from the world, answer no infinity or NaN and no value that its control refuses, and save what
+// restores to the same bytes.
 TEST_F(SaveAndRestore, WhatARestoreAcceptsComesBackFromTheWorldAndAnswersFiniteValues) {
   constexpr int32_t kItems[] = {48,   49, 74, 75, 7936, 7937, 7938, 7939, 4096, 4097, 4098,
                                 4099, 50, 51, 24, 25,   53,   41,   42,   43,   44};
@@ -514,8 +646,8 @@ TEST_F(SaveAndRestore, WhatARestoreAcceptsComesBackFromTheWorldAndAnswersFiniteV
             continue;
           }
           EXPECT_EQ(UnsoundAnswer(restored), "");
-          EXPECT_NE(RestoreFromMemory(SaveToMemory(restored)), Q_NULL);
-          TakeError();
+          EXPECT_EQ(UnstableSave(restored), "");
+          EXPECT_EQ(RefusedValue(restored), "");
         }
       }
     }

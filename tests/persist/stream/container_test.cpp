@@ -151,8 +151,8 @@ Bytes HandMadeHeader(int64_t libraryVersionSize, int64_t streamVersionSize) {
   version(bytes, -2, libraryVersionSize, 10.2);
   bytes.Put(-4).Put(28L).Put(20L).Text("QVL EXCHANGE STREAM");
   version(bytes, -6, streamVersionSize, 9.5);
-  bytes.Put(-8).Put(13L).Put(5L).Text("note");
-  return Patched(bytes.Put(-1).bytes, 16, std::ssize(bytes.bytes));
+  bytes.Put(-8).Put(13L).Put(5L).Text("note").Put(-1);
+  return Patched(bytes.bytes, 16, std::ssize(bytes.bytes));
 }
 
 TEST(ExchangeStream, ChecksEachVersionOfTheHeaderByItsOwnRule) {
