@@ -404,6 +404,80 @@ TEST(CameraMaps, LeaveThePointsNearTheAxisWhereTheyAreOnEveryInstructionSet) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// Each element's own tests, as a row states them: every operand below is exact, so these are the bits that
+// any instruction set gives.
+struct ElementTests {
+  bool seen;
+  bool onAxis;
+};
+
+ElementTests TestElement(const CameraMapRow& row, int64_t column) {
+  const double i = static_cast<double>(column);
+  const Point3d c{row.start.x + i * row.step.x, row.start.y + i * row.step.y, row.start.z + i * row.step.z};
+  const double depthSquared = c.z * c.z;
+  const double lengthSquared = c.x * c.x + c.y * c.y + depthSquared;
+  const double inverseZ = 1 / c.z;
+  return {.seen = !(depthSquared < lengthSquared * row.grazingSineSquared) && c.z > 0,
+          .onAxis = std::abs(c.x * inverseZ) < kNearAxis && std::abs(c.y * inverseZ) < kNearAxis};
+}
+
+// Rows whose blocks lie wholly in view beside blocks that hold the grazing limit, the camera plane or the
+// axis: every element is seen, or not, and left on the axis, or not, as its own tests say.
+TEST(CameraMaps, SeeAndLeaveOnTheAxisWhatEachElementsTestsSayOnEveryInstructionSet) {
+  constexpr int64_t kWidth = 3000, kGrazingRows = 1000, kAxisRows = 200;
+  constexpr int32_t kMarker = std::numeric_limits<int32_t>::max();
+  // Across the grazing limit, |X| = 114.6 Z, and the camera plane, some rows at a slant.
+  const auto grazingRow = [](int64_t j) {
+    return CameraMapRow{.start = {-1, std::ldexp(static_cast<double>(j % 7 - 3), -9),
+                                  std::ldexp(static_cast<double>(j - 200), -16)},
+                        .step = {std::ldexp(1, -11), 0, std::ldexp(static_cast<double>(j % 3 - 1), -20)},
+                        .width = kWidth,
+                        .intrinsics = {{1 << 18, 1 << 18}, {1 << 28, 1 << 28}, 0}};
+  };
+  // At depth 1 through the axis, where every ideal position is a whole number of map units, which a lens
+  // term would move below on one side of the axis or the other.
+  const auto axisRow = [](int64_t j) {
+    const int64_t fromMiddle = j - kAxisRows / 2;
+    return CameraMapRow{.start = {-std::ldexp(1, -13), std::ldexp(static_cast<double>(fromMiddle), -23), 1},
+                        .step = {std::ldexp(1, -24), 0, 0},
+                        .width = kWidth,
+                        .intrinsics = {{1 << 24, 1 << 24}, {1 << 20, 1 << 20}, 0}};
+  };
+  std::vector<int32_t> x(kWidth), y(kWidth);
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const double k : {0.15, -0.3, 0.0}) {
+      const auto where = [&](int64_t j, int64_t i) {
+        return hwy::TargetName(target) + std::string(", k ") + std::to_string(k) + ", row " +
+               std::to_string(j) + ", column " + std::to_string(i);
+      };
+      for (int64_t j = 0; j < kGrazingRows; ++j) {
+        CameraMapRow row = grazingRow(j);
+        row.intrinsics.distortion = k;
+        FillCameraMapRow(row, x.data(), y.data());
+        for (int64_t i = 0; i < kWidth; ++i) {
+          const bool seen = TestElement(row, i).seen;
+          ASSERT_EQ(x[i] != kMarker, seen) << where(j, i);
+          ASSERT_EQ(y[i] != kMarker, seen) << where(j, i);
+        }
+      }
+      for (int64_t j = 0; j < kAxisRows; ++j) {
+        CameraMapRow row = axisRow(j);
+        row.intrinsics.distortion = k;
+        FillCameraMapRow(row, x.data(), y.data());
+        for (int64_t i = 0; i < kWidth; ++i) {
+          if (!TestElement(row, i).onAxis)
+            continue;
+          const double i0 = static_cast<double>(i);
+          ASSERT_EQ(x[i], (row.start.x + i0 * row.step.x) * (1 << 24) + (1 << 20)) << where(j, i);
+          ASSERT_EQ(y[i], row.start.y * (1 << 24) + (1 << 20)) << where(j, i);
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // The vector road of point lists repeats the single-point kernel's steps, so it shares its bound.
 TEST(CameraPoints, AListGivesTheBitsOfSinglePointsOnEveryInstructionSet) {
   // World point (i, 0) is seen at (-8 + i / 256, 0.3, 1): lens terms from beyond the fold to far outside.

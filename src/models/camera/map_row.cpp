@@ -1,6 +1,7 @@
 #include "models/camera/map_row.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #undef HWY_TARGET_INCLUDE
@@ -31,7 +32,8 @@ struct Block {
 // A point is seen when it lies in front of the camera and its ray is not grazing the plane: Z^2 is at least
 // |C|^2 times the grazing limit, where an overflowing |C|^2 is not seen. A point this near the axis keeps
 // its ideal position, as DistortPoint leaves it.
-void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
+template <bool kEverySeenOffAxis>
+void ProjectLanes(const CameraMapRow& row, int64_t firstColumn, Block& block) {
   const Doubles d;
   const auto one = hn::Set(d, 1), grazing = hn::Set(d, row.grazingSineSquared);
   const auto nearAxis = hn::Set(d, kNearAxis);
@@ -46,19 +48,71 @@ void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
     const auto inverseZ = hn::Div(one, cameraZ);
     const auto x = hn::Mul(cameraX, inverseZ);
     const auto y = hn::Mul(cameraY, inverseZ);
-    const auto depthSquared = hn::Mul(cameraZ, cameraZ);
-    const auto lengthSquared =
-        hn::Add(hn::Add(hn::Mul(cameraX, cameraX), hn::Mul(cameraY, cameraY)), depthSquared);
-    const auto seen =
-        hn::AndNot(hn::Lt(depthSquared, hn::Mul(lengthSquared, grazing)), hn::Gt(cameraZ, hn::Zero(d)));
-    const auto onAxis = hn::And(hn::Lt(hn::Abs(x), nearAxis), hn::Lt(hn::Abs(y), nearAxis));
     const auto radiusSquared = hn::MulAdd(x, x, hn::Mul(y, y));
-    hn::Store(hn::IfThenElse(seen, x, unseen), d, block.x + i);
+    if constexpr (kEverySeenOffAxis) {
+      hn::Store(x, d, block.x + i);
+      hn::Store(hn::Mul(distortion, radiusSquared), d, block.c + i);
+    } else {
+      const auto depthSquared = hn::Mul(cameraZ, cameraZ);
+      const auto lengthSquared =
+          hn::Add(hn::Add(hn::Mul(cameraX, cameraX), hn::Mul(cameraY, cameraY)), depthSquared);
+      const auto seen =
+          hn::AndNot(hn::Lt(depthSquared, hn::Mul(lengthSquared, grazing)), hn::Gt(cameraZ, hn::Zero(d)));
+      const auto onAxis = hn::And(hn::Lt(hn::Abs(x), nearAxis), hn::Lt(hn::Abs(y), nearAxis));
+      hn::Store(hn::IfThenElse(seen, x, unseen), d, block.x + i);
+      hn::Store(hn::IfThenElseZero(hn::AndNot(onAxis, seen), hn::Mul(distortion, radiusSquared)), d,
+                block.c + i);
+    }
     hn::Store(y, d, block.y + i);
-    hn::Store(hn::IfThenElseZero(hn::AndNot(onAxis, seen), hn::Mul(distortion, radiusSquared)), d,
-              block.c + i);
     column = hn::Add(column, hn::Set(d, static_cast<double>(hn::Lanes(d))));
   }
+}
+
+// The values that a camera coordinate takes over a block, between those of its first and last columns: each
+// lane's value is the same rounded multiply-add of a whole column, which rounding keeps monotonic.
+struct Span {
+  double low;
+  double high;
+};
+
+Span SpanOfBlock(int64_t firstColumn, double step, double start) {
+  const Doubles d;
+  const auto at = [&](int64_t column) {
+    return hn::GetLane(
+        hn::MulAdd(hn::Set(d, static_cast<double>(column)), hn::Set(d, step), hn::Set(d, start)));
+  };
+  const double first = at(firstColumn), last = at(firstColumn + kBlock - 1);
+  return {std::min(first, last), std::max(first, last)};
+}
+
+double LargestMagnitude(Span span) { return std::max(std::abs(span.low), std::abs(span.high)); }
+double SmallestMagnitude(Span span) { return span.low > 0 ? span.low : span.high < 0 ? -span.high : 0; }
+
+// True when every lane of the block is seen and off the axis by a margin far beyond the rounding of the
+// lanes' own tests (a few units in the last place), so that those tests would pass everywhere. Coordinates
+// within these magnitudes square without overflow, and the depths with neither overflow nor underflow; the
+// slack covers a side's square that underflows.
+bool IsEverySeenOffAxis(const CameraMapRow& row, int64_t firstColumn) {
+  constexpr double kMargin = 1 + 1e-9, kLargest = 1e150, kSmallestDepth = 1e-140, kSlack = 1e-290;
+  const Span x = SpanOfBlock(firstColumn, row.step.x, row.start.x);
+  const Span y = SpanOfBlock(firstColumn, row.step.y, row.start.y);
+  const Span z = SpanOfBlock(firstColumn, row.step.z, row.start.z);
+  if (!(z.low >= kSmallestDepth && std::max({LargestMagnitude(x), LargestMagnitude(y), z.high}) <= kLargest))
+    return false;
+  const double grazing = row.grazingSineSquared * kMargin;
+  const double sideSquared =
+      LargestMagnitude(x) * LargestMagnitude(x) + LargestMagnitude(y) * LargestMagnitude(y);
+  const bool seen = z.low * z.low * (1 - grazing) > grazing * sideSquared * kMargin + kSlack;
+  const double axisReach = kNearAxis * kMargin * z.high;
+  return seen && (SmallestMagnitude(x) > axisReach || SmallestMagnitude(y) > axisReach);
+}
+
+// Most blocks lie wholly in view and off the axis; only the others need each lane's tests.
+void Project(const CameraMapRow& row, int64_t firstColumn, Block& block) {
+  if (IsEverySeenOffAxis(row, firstColumn))
+    ProjectLanes<true>(row, firstColumn, block);
+  else
+    ProjectLanes<false>(row, firstColumn, block);
 }
 
 // The [2/2] Pade approximant of the root's series, s = 1 - c + 3 c^2 - 12 c^3 + 55 c^4 - ..., which is within

@@ -19,6 +19,9 @@ constexpr Point2d kHalfPixel{0.5, 0.5};
 // pixels along both axes together.
 constexpr double kSettledCornerMove = 2;
 constexpr int kMaximumSearchPasses = 41;
+// Every this many pairs of border samples, with the corners, are converted first: a candidate too large
+// mostly shows it there.
+constexpr int64_t kProbedPairStride = 32;
 
 Point2d SizeOf(const core::ImageBufferInfo& image) {
   return {static_cast<double>(image.width), static_cast<double>(image.height)};
@@ -140,15 +143,36 @@ void SampleRectangleBorder(const core::ImageBufferInfo& source, Point2d corner, 
                            std::vector<Point2d>& samples) {
   const Point2d far{corner.x + static_cast<double>(source.width) * step.x,
                     corner.y + static_cast<double>(source.height) * step.y};
-  samples.clear();
+  samples.resize(2 * (source.width + 1 + source.height + 1));
+  Point2d* sample = samples.data();
   for (int64_t column = 0; column <= source.width; ++column) {
     const double x = corner.x + static_cast<double>(column) * step.x;
-    samples.insert(samples.end(), {{x, corner.y}, {x, far.y}});
+    *sample++ = {x, corner.y};
+    *sample++ = {x, far.y};
   }
   for (int64_t row = 0; row <= source.height; ++row) {
     const double y = corner.y + static_cast<double>(row) * step.y;
-    samples.insert(samples.end(), {{corner.x, y}, {far.x, y}});
+    *sample++ = {corner.x, y};
+    *sample++ = {far.x, y};
   }
+}
+
+// Whether every sample converts into the source. A probe without a source is a sample without one, since a
+// point converts alike in any list, so only a candidate whose probes all have one converts every sample.
+template <typename HasSource>
+bool EverySampleHasSource(const ImageCorrection& correction, std::vector<Point2d>& samples,
+                          std::vector<Point2d>& probes, const HasSource& hasSource) {
+  const int64_t pairs = std::ssize(samples) / 2, farCornersPair = correction.source->width;
+  probes.clear();
+  for (int64_t pair = 0; pair < pairs; pair += kProbedPairStride)
+    probes.insert(probes.end(), {samples[2 * pair], samples[2 * pair + 1]});
+  probes.insert(probes.end(), {samples[2 * farCornersPair], samples[2 * farCornersPair + 1]});
+  TransformPoints(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor, probes, probes);
+  if (!std::all_of(probes.begin(), probes.end(), hasSource))
+    return false;
+  TransformPoints(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor, samples,
+                  samples);
+  return std::all_of(samples.begin(), samples.end(), hasSource);
 }
 
 // Bisects the half diagonal of a centred rectangle of the destination's aspect, whose left and right edges
@@ -168,7 +192,7 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
   const Point2d limit = sourcePixels - kHalfPixel;
   const auto hasSource = [&](Point2d p) { return p.x > 0 && p.x < limit.x && p.y > 0 && p.y < limit.y; };
 
-  std::vector<Point2d> samples;
+  std::vector<Point2d> samples, probes;
   double fitting = 0;
   double tooLarge = circle->radius;
   for (int pass = 0; pass < kMaximumSearchPasses; ++pass) {
@@ -183,9 +207,7 @@ bool SetFitInsideWarpGeometry(const ImageCorrection& correction, ImageCalibratio
     SampleRectangleBorder(*correction.source, corner,
                           {halfDiagonal * 2.0 * k * pixels.x / sourcePixels.x, height / sourcePixels.y},
                           samples);
-    TransformPoints(*correction.context, Direction::WorldToPixel, correction.sourceDescriptor, samples,
-                    samples);
-    if (!std::all_of(samples.begin(), samples.end(), hasSource)) {
+    if (!EverySampleHasSource(correction, samples, probes, hasSource)) {
       tooLarge = halfDiagonal;
       continue;
     }
