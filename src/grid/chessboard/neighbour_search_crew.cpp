@@ -37,10 +37,11 @@ struct QueueOrder {
 };
 
 // A square's answer depends on nothing but the square, so the threads search ahead of the queue: each takes
-// the first waiting square in the queue's order, whether it has joined the queue yet or not. Answers are
-// taken in the queue's order all the same, by whichever thread finds the next one ready, so the queue and
-// all that follows from it stay as one thread would make them. On one thread nothing is searched ahead,
-// since a queued square always comes before one that has yet to join.
+// the first waiting square in the queue's order, a queued one or one from the answer of a queued one, which
+// joins the queue unless it is a repeat. Answers are taken in the queue's order all the same, by whichever
+// thread finds the next one ready, so the queue and all that follows from it stay as one thread would make
+// them. On one thread nothing is searched ahead, since a queued square always comes before one that has yet
+// to join.
 class BreadthFirstVisits {
  public:
   using Sameness = double (*)(const ChessboardSquare&);
@@ -128,6 +129,10 @@ void BreadthFirstVisits::Queue(Visit& visit) {
   queue_.push_back(&visit);
   if (!visit.claimed)
     waiting_.insert(&visit);
+  for (Visit* next : visit.next) {
+    if (!next->claimed)
+      waiting_.insert(next);
+  }
 }
 
 void BreadthFirstVisits::Drop(Visit& visit) {
@@ -162,7 +167,8 @@ void BreadthFirstVisits::Answer(Visit& visit, std::optional<SquareList> answer) 
       path.push_back(static_cast<uint8_t>(i));
       Visit& next = visits_.emplace_back(Visit{.square = &(*visit.answer)[i], .path = std::move(path)});
       visit.next.push_back(&next);
-      waiting_.insert(&next);
+      if (visit.queued)  // otherwise when it is, so that fewer searches go to repeats
+        waiting_.insert(&next);
     }
   }
   progress_.notify_all();
