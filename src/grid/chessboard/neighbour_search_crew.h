@@ -2,15 +2,15 @@
 
 #include <deque>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "grid/chessboard/neighbour_search.h"
+#include "platform/tasks/function_ref.h"
 
 namespace qvl::cal::grid {
 
 // Neighbour searches side by side, one for each thread that takes part. The caller's thread uses the search
-// it lends; the others get searches of their own on first need, which stay for later rounds.
+// it lends; the others get searches of their own on first need, which stay for later growths.
 class NeighbourSearchCrew {
  public:
   NeighbourSearchCrew(const core::ImageBufferInfo& image, NeighbourSearch& own, double areaLimit)
@@ -18,8 +18,12 @@ class NeighbourSearchCrew {
 
   NeighbourSearch& own() { return own_; }
 
-  // The answer of SearchSquareNeighbours for each square, in the squares' order.
-  std::vector<std::optional<SquareList>> SearchEach(std::span<const ChessboardSquare> squares);
+  // Visits squares breadth-first from `start`: the squares of each answer join the queue, and a square is
+  // searched unless its centre lies less than sameness(square) away from that of a square searched before
+  // it. `take` receives each accepted square with its answer in the queue's order, one at a time, just as
+  // one thread would give them.
+  void VisitBreadthFirst(const ChessboardSquare& start, double (*sameness)(const ChessboardSquare&),
+                         tasks::FunctionRef<const ChessboardSquare&, const SquareList&> take);
 
  private:
   struct Helper {
@@ -29,6 +33,8 @@ class NeighbourSearchCrew {
     CChessboardSquareExtractor extractor;
     NeighbourSearch search;
   };
+
+  NeighbourSearch& SearchOf(int64_t thread) { return thread == 0 ? own_ : helpers_[thread - 1].search; }
 
   const core::ImageBufferInfo& image_;
   NeighbourSearch& own_;

@@ -250,34 +250,13 @@ SquareCentreTable SquareLattice::WalkWindow(const GridPlacement& window) const {
   return {std::move(centres), PolarityAfter(firstPolarity_, first.row + first.column), std::move(links)};
 }
 
-// The squares that wait in the queue are visited before any that their searches add, and whether one is a
-// repeat depends only on the centres visited before it. So all that wait are searched side by side, and then
-// taken in the queue's order.
 SquareLattice GrowSquareLattice(NeighbourSearchCrew& searches, const ChessboardSquare& seed) {
   SquareLattice lattice;
-  std::vector<ChessboardSquare> queue;
-  if (auto start = searches.own().DescribeSeed(seed))
-    queue.push_back(std::move(*start));
-
-  CentreIndex visited;
-  while (!queue.empty()) {
-    std::vector<ChessboardSquare> fresh;
-    for (ChessboardSquare& square : queue) {
-      if (visited.Nearest(square.centre, SamenessRadius(square)))
-        continue;
-      visited.Add(square.centre);
-      fresh.push_back(std::move(square));
-    }
-    queue.clear();
-
-    std::vector<std::optional<SquareList>> answers = searches.SearchEach(fresh);
-    for (size_t i = 0; i < fresh.size(); ++i) {
-      if (!answers[i])
-        continue;
-      lattice.AddSquareToLattice(fresh[i], *answers[i]);
-      for (ChessboardSquare& neighbour : *answers[i])
-        queue.push_back(std::move(neighbour));
-    }
+  if (const std::optional<ChessboardSquare> start = searches.own().DescribeSeed(seed)) {
+    searches.VisitBreadthFirst(*start, SamenessRadius,
+                               [&](const ChessboardSquare& square, const SquareList& neighbours) {
+                                 lattice.AddSquareToLattice(square, neighbours);
+                               });
   }
   return lattice;
 }

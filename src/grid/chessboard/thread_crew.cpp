@@ -9,11 +9,17 @@ namespace qvl::cal::grid {
 
 void ThreadCrew::Run(int64_t count, tasks::FunctionRef<int64_t, int64_t> job) const {
   std::atomic<int64_t> next = 0;
+  RunOnEach([&](int64_t thread) {
+    for (int64_t index = next++; index < count; index = next++)
+      job(thread, index);
+  });
+}
+
+void ThreadCrew::RunOnEach(tasks::FunctionRef<int64_t> kernel) const {
   std::atomic<bool> outOfMemory = false;
   group_.Run([&](int64_t thread) {
     try {
-      for (int64_t index = next++; index < count; index = next++)
-        job(thread, index);
+      kernel(thread);
     } catch (const WorkImageUnavailable&) {
       if (thread == 0)
         throw;

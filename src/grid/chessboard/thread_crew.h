@@ -20,6 +20,9 @@ class ThreadCrew {
   // thread that runs short of memory ends the search, on the caller's thread.
   void Run(int64_t count, tasks::FunctionRef<int64_t, int64_t> job) const;
 
+  // Calls kernel(thread) once on each thread, with the same end for a thread that runs short of memory.
+  void RunOnEach(tasks::FunctionRef<int64_t> kernel) const;
+
  private:
   ApplicationSettingEnableGuard multiProcessing_;  // before the group, which it allows
   tasks::TaskGroup group_;
