@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "support/api_test.h"
@@ -61,6 +62,23 @@ double LargestDistance(const SceneContext& camera, const RadialFactor& factor) {
 // The image's farthest corner from its centre, in focal lengths.
 double ImageRadius(double f) { return std::hypot(kWidth / 2.0, kHeight / 2.0) / f; }
 
+// A camera of this library calibrated on a tilted view through a lens, and the focal length and the
+// distortion that it found.
+struct Lens {
+  SceneContext camera;
+  double f;
+  double distortion;
+};
+
+Lens CalibrateLens(double focal, double k) {
+  const Scene scene({.width = kWidth, .height = kHeight, .focal = focal, .distortion = k, .tiltDegrees = 30});
+  SceneContext camera(Q_PINHOLE_CAMERA, scene);
+  EXPECT_EQ(camera.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED) << "f = " << focal << ", k = " << k;
+  const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE), distortion = camera.Inquire(Q_CAMERA_DISTORTION);
+  EXPECT_NEAR(distortion, k, 1e-6) << "f = " << focal;
+  return {std::move(camera), f, distortion};
+}
+
 TEST_F(OpencvDistortionTest, ThreeCoefficientsFollowTheLensOverTheImage) {
   // With k below 0 the library's observed radius stops growing at 1 / sqrt(3 |k|), and the ideal radius that
   // OpenCV's polynomial works on has a branch point at 2 / (3 sqrt(3 |k|)): at k = -0.4 that is 0.61, where
@@ -71,12 +89,7 @@ TEST_F(OpencvDistortionTest, ThreeCoefficientsFollowTheLensOverTheImage) {
   } cases[] = {{-0.4, 0.25}, {-0.35, 0.15}, {-0.3, 0.1}, {-0.15, 0.1},
                {0.15, 0.1},  {0.3, 0.1},    {0.35, 0.1}, {0.4, 0.1}};
   for (const auto& [k, leastSquares] : cases) {
-    const Scene scene(
-        {.width = kWidth, .height = kHeight, .focal = kFocal, .distortion = k, .tiltDegrees = 30});
-    const SceneContext camera(Q_PINHOLE_CAMERA, scene);
-    ASSERT_EQ(camera.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
-    const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE), distortion = camera.Inquire(Q_CAMERA_DISTORTION);
-    ASSERT_NEAR(distortion, k, 1e-6);
+    const auto [camera, f, distortion] = CalibrateLens(kFocal, k);
 
     for (const int reweightings : {0, 50}) {
       double coefficients[3];
@@ -106,12 +119,7 @@ TEST_F(OpencvDistortionTest, SixRationalCoefficientsFollowWhereThreeCannot) {
                 {675, 0.4, 0.05, 1e-5},  {400, -0.3, 10, 0.1},  {400, -0.15, 0.3, 1e-4},
                 {400, 0.15, 0.05, 1e-5}, {400, 0.35, 1.4, 1e-3}};
   for (const auto& [focal, k, threeTerms, rationalBound] : lenses) {
-    const Scene scene(
-        {.width = kWidth, .height = kHeight, .focal = focal, .distortion = k, .tiltDegrees = 30});
-    const SceneContext camera(Q_PINHOLE_CAMERA, scene);
-    ASSERT_EQ(camera.Calibrate(scene.GridPoints()), Q_STATUS_CALIBRATED);
-    const double f = camera.Inquire(Q_CAMERA_FOCAL_SCALE), distortion = camera.Inquire(Q_CAMERA_DISTORTION);
-    ASSERT_NEAR(distortion, k, 1e-6);
+    const auto [camera, f, distortion] = CalibrateLens(focal, k);
 
     double polynomial[3], rational[6];
     EXPECT_GT(f * OpencvDistortion(distortion, ImageRadius(f), 0, polynomial), threeTerms) << "f = " << focal;

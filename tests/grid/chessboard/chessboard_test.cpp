@@ -13,29 +13,17 @@
 #include <tuple>
 #include <vector>
 
+#include "board_camera.h"
 #include "support/api_test.h"
 #include "support/scene_image.h"
 
 namespace qvl::test {
 namespace {
 
-constexpr GridLayout kBoard = {.rows = 6, .columns = 8};
 constexpr Exposure kExposure = {.blur = 1, .noise = 2};
 constexpr double kAccuracy = 0.04;  // pixels, root mean square
 constexpr std::string_view kNotFound = "Unable to accurately locate the calibration grid in the image.";
 constexpr std::string_view kFullGridHint = "Verify that the whole grid is visible in the image";
-
-// Squares are about `side` pixels wide.
-SceneSetup Camera(double side = 28, double roll = 10, double tilt = 25) {
-  return {.width = static_cast<int>(14 * side),
-          .height = static_cast<int>(14 * side),
-          .focal = 20 * side,
-          .distortion = 0.15,
-          .distance = 400,
-          .tiltDegrees = tilt,
-          .rollDegrees = roll,
-          .grid = kBoard};
-}
 
 Pattern Covered(const Pattern& pattern, Vec3 centre, double radius, double brightness) {
   return [=](Vec2 world) {
@@ -140,14 +128,14 @@ TEST_F(ChessboardTest, IsMeasuredAtAnyRotationAndSize) {
     double side, roll, tilt;
   } views[] = {{30, 0, 0}, {30, 45, 35}, {30, 100, 20}, {20, 200, 50}, {12, 290, 30}, {8, 30, 15}};
   for (const auto [side, roll, tilt] : views) {
-    const Scene scene(Camera(side, roll, tilt));
+    const Scene scene(BoardCamera(side, roll, tilt));
     EXPECT_LT(MeasureFull(scene, Render(scene, Chessboard(kBoard), kExposure)).rms, kAccuracy)
         << side << ", " << roll;
   }
 }
 
 TEST_F(ChessboardTest, IsReadFromEveryKindOfImageWithEitherDirectionOfY) {
-  const Scene scene(Camera(16));
+  const Scene scene(BoardCamera(16));
   const SceneImage picture = Render(scene, Chessboard(kBoard), kExposure);
   for (const auto& [bits, bands] : {std::pair(16, 1), {8, 3}, {16, 3}}) {
     ASSERT_TRUE(Calibrate(picture.ToBuffer(bits, bands), kBoard.rows, kBoard.columns));
@@ -159,7 +147,7 @@ TEST_F(ChessboardTest, IsReadFromEveryKindOfImageWithEitherDirectionOfY) {
 
 // A region's pixels count from its own corner, and its rows are shorter than those of the image it lies in.
 TEST_F(ChessboardTest, IsMeasuredInTheRegionThatIsGiven) {
-  const Scene scene(Camera(16));
+  const Scene scene(BoardCamera(16));
   const OwnedId whole(Render(scene, Chessboard(kBoard), kExposure).ToBuffer());
   constexpr Vec2 kCorner = {9, 5};
   SceneSetup setup = scene.setup();
@@ -182,7 +170,7 @@ TEST_F(ChessboardTest, IsMeasuredInTheRegionThatIsGiven) {
 }
 
 TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
-  SceneSetup setup = Camera(20);
+  SceneSetup setup = BoardCamera(20);
   setup.width = setup.height = 400;
   const Scene scene(setup);
   for (const auto& [name, pattern, exposure] : ExposedBoards())
@@ -191,7 +179,7 @@ TEST_F(ChessboardTest, IsFoundWhateverTheExposure) {
 
 TEST_F(ChessboardTest, StartsAtTheTopLeftWithoutAHint) {
   for (const double roll : {-30, -5, 25}) {
-    SceneSetup setup = Camera(14, roll);
+    SceneSetup setup = BoardCamera(14, roll);
     setup.width = setup.height = 300;
     const Scene scene(setup);
     // Among the blocks only the last resort finds it.
@@ -203,7 +191,7 @@ TEST_F(ChessboardTest, StartsAtTheTopLeftWithoutAHint) {
 }
 
 TEST_F(ChessboardTest, GivesAHiddenCornerThePositionThatTheOthersImply) {
-  const Scene scene(Camera());
+  const Scene scene(BoardCamera());
   for (const Vec3 centre : {kBoard.At(2.2, 3.1), kBoard.At(0.1, -0.2)}) {
     const Pattern pattern = Covered(Chessboard(kBoard), centre, 13, 0.5);
     EXPECT_LT(MeasureFull(scene, Render(scene, pattern, kExposure)).largest, 0.5) << centre.x;
@@ -215,7 +203,7 @@ TEST_F(ChessboardTest, KeepsTheTruePositionOfACornerWhereItIsBent) {
   const Pattern bent = [flat = Chessboard(kBoard)](Vec2 world) {
     return flat({world.x - kShift * std::exp(-std::pow(Distance(world, {kShift, 0}) / 18, 2)), world.y});
   };
-  const Scene scene(Camera(36));
+  const Scene scene(BoardCamera(36));
   ASSERT_TRUE(Calibrate(Render(scene, bent, kExposure).ToBuffer(), kBoard.rows, kBoard.columns));
   EXPECT_LT(Distance(Recorded().Pixel(0), scene.Project({kShift, 0, 0})), 0.2);
 }
@@ -224,7 +212,7 @@ TEST_F(ChessboardTest, IsFoundAcrossAStripeOfLight) {
   const Pattern shaded = [lit = Chessboard(kBoard)](Vec2 world) {
     return lit(world) * (std::abs(world.x - kBoard.Centre().x) < kBoard.columnSpacing ? 1 : 0.35);
   };
-  SceneSetup setup = Camera(14);
+  SceneSetup setup = BoardCamera(14);
   setup.width = setup.height = 300;
   const Scene scene(setup);
   // Among the blocks it must grow from one patch, corner by corner.
@@ -235,13 +223,13 @@ TEST_F(ChessboardTest, IsFoundAcrossAStripeOfLight) {
 TEST_F(ChessboardTest, IsRefusedWhenALineIsMissing) {
   // The first column lies left of the image, then the last one right of it.
   for (const double column : {7.3, -0.3}) {
-    SceneSetup setup = Camera(28, 0, 0);
+    SceneSetup setup = BoardCamera(28, 0, 0);
     setup.lookAt = kBoard.At(2.5, column);
     setup.distortion = 0;
     EXPECT_FALSE(Calibrate(Render(Scene(setup), Chessboard(kBoard), kExposure).ToBuffer(), 6, 8));
     EXPECT_TRUE(Refused(kFullGridHint, Q_ERROR_CALIBRATION));
   }
-  const SceneImage whole = Render(Scene(Camera(16)), Chessboard(kBoard), kExposure);
+  const SceneImage whole = Render(Scene(BoardCamera(16)), Chessboard(kBoard), kExposure);
   const std::pair<int64_t, int64_t> counts[] = {{7, 8}, {6, 9}, {8, 10}, {3, 100000}, {900, 900}};
   for (const auto& [rows, columns] : counts) {
     EXPECT_FALSE(Calibrate(whole.ToBuffer(), rows, columns));
@@ -250,7 +238,7 @@ TEST_F(ChessboardTest, IsRefusedWhenALineIsMissing) {
 }
 
 TEST_F(ChessboardTest, IsNotFoundWhereThereIsNone) {
-  const Scene scene(Camera(20));
+  const Scene scene(BoardCamera(20));
   const Pattern blank = [](Vec2) { return 0.5; };
   const Pattern tiles = [](Vec2 world) {
     return std::fmod(world.x + 1000, 20) < 3 || std::fmod(world.y + 1000, 20) < 3;
@@ -278,7 +266,7 @@ TEST_F(ChessboardTest, KeepsEveryCornerInItsPlaceWhenCutAndCovered) {
   const Pattern pattern =
       Covered(Covered(Chessboard(kLarge), kLarge.At(5.3, 4.6), 26, 0.6), kLarge.At(10.5, 9.2), 11, 0);
   for (const auto& [side, roll] : {std::pair(24, 0), {20, 130}, {9, 250}}) {
-    SceneSetup setup = Camera(side, roll);
+    SceneSetup setup = BoardCamera(side, roll);
     setup.grid = kLarge;
     setup.lookAt = kLarge.At(8, 8);
     EXPECT_LT(MeasurePartial(Scene(setup), pattern).largest, 0.7) << side;
@@ -290,7 +278,7 @@ TEST_F(ChessboardTest, LosesWhatSticksOutOfARectangleUnlessItsShapeIsFree) {
   // Two more corners continue the middle rows to the right.
   const Pattern board = [plain = Chessboard(kBoard), wide = Chessboard({.rows = 6, .columns = 9})](
                             Vec2 world) { return world.y > 20 && world.y < 80 ? wide(world) : plain(world); };
-  SceneSetup setup = Camera(20);
+  SceneSetup setup = BoardCamera(20);
   setup.lookAt = kBoard.At(3, 4);
   for (const auto& [shape, count] : {std::pair(Q_RECTANGLE, 48), {Q_FREE_SHAPE, 50}}) {
     QcalControlInt64(context_, Q_GRID_SHAPE, shape);
@@ -300,7 +288,7 @@ TEST_F(ChessboardTest, LosesWhatSticksOutOfARectangleUnlessItsShapeIsFree) {
 }
 
 TEST_F(ChessboardTest, DoesNotDependOnTheNumberOfThreads) {
-  const SceneImage picture = Render(Scene(Camera(16)), Chessboard(kBoard), kExposure);
+  const SceneImage picture = Render(Scene(BoardCamera(16)), Chessboard(kBoard), kExposure);
   QvlSetThreadLimit(1);
   EXPECT_TRUE(CalibratePartial(picture));
   const PointPairs alone = Recorded();
@@ -332,41 +320,41 @@ std::vector<PinnedBoard> PinnedBoards() {
                                          {28, 10, 25}}) {
     std::ostringstream name;
     name << "side " << side << " roll " << roll << " tilt " << tilt;
-    boards.push_back({name.str(), Camera(side, roll, tilt), Chessboard(kBoard)});
+    boards.push_back({name.str(), BoardCamera(side, roll, tilt), Chessboard(kBoard)});
   }
-  SceneSetup small = Camera(20);
+  SceneSetup small = BoardCamera(20);
   small.width = small.height = 400;
   for (const auto& [name, pattern, exposure] : ExposedBoards())
     boards.push_back({name, small, pattern, exposure});
   for (const double roll : {-30, -5, 25}) {
-    SceneSetup setup = Camera(14, roll);
+    SceneSetup setup = BoardCamera(14, roll);
     setup.width = setup.height = 300;
     boards.push_back({"plain, roll " + std::to_string(roll), setup, Chessboard(kBoard)});
     boards.push_back({"among blocks, roll " + std::to_string(roll), setup, AmongBlocks(Chessboard(kBoard))});
   }
   for (const Vec3 centre : {kBoard.At(2.2, 3.1), kBoard.At(0.1, -0.2)})
-    boards.push_back(
-        {"covered at " + std::to_string(centre.x), Camera(), Covered(Chessboard(kBoard), centre, 13, 0.5)});
-  SceneSetup striped = Camera(14);
+    boards.push_back({"covered at " + std::to_string(centre.x), BoardCamera(),
+                      Covered(Chessboard(kBoard), centre, 13, 0.5)});
+  SceneSetup striped = BoardCamera(14);
   striped.width = striped.height = 300;
   const Pattern shaded = [lit = Chessboard(kBoard)](Vec2 world) {
     return lit(world) * (std::abs(world.x - kBoard.Centre().x) < kBoard.columnSpacing ? 1 : 0.35);
   };
   boards.push_back({"stripe of light", striped, AmongBlocks(shaded), {.blur = 1, .noise = 1, .ink = 0}});
 
-  boards.push_back({"partial, side 16", Camera(16), Chessboard(kBoard), kExposure, true});
+  boards.push_back({"partial, side 16", BoardCamera(16), Chessboard(kBoard), kExposure, true});
   constexpr GridLayout kLarge = {.rows = 16, .columns = 12};
   const Pattern cut =
       Covered(Covered(Chessboard(kLarge), kLarge.At(5.3, 4.6), 26, 0.6), kLarge.At(10.5, 9.2), 11, 0);
   for (const auto& [side, roll] : {std::pair(24, 0), {20, 130}, {9, 250}}) {
-    SceneSetup setup = Camera(side, roll);
+    SceneSetup setup = BoardCamera(side, roll);
     setup.grid = kLarge;
     setup.lookAt = kLarge.At(8, 8);
     boards.push_back({"partial, cut, side " + std::to_string(side), setup, cut, kExposure, true});
   }
   const Pattern wide = [plain = Chessboard(kBoard), wider = Chessboard({.rows = 6, .columns = 9})](
                            Vec2 world) { return world.y > 20 && world.y < 80 ? wider(world) : plain(world); };
-  SceneSetup widened = Camera(20);
+  SceneSetup widened = BoardCamera(20);
   widened.lookAt = kBoard.At(3, 4);
   boards.push_back({"partial, wider rows", widened, wide, kExposure, true});
   boards.push_back({"partial, wider rows, free shape", widened, wide, kExposure, true, Q_FREE_SHAPE});

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "board_camera.h"
 #include "foundation/bindings/blob_binding.h"
 #include "grid/chessboard/square_extractor.h"
 #include "platform/core/graphics/graphics.h"
@@ -31,26 +32,15 @@ struct Board {
 
 // The sizes, slants and exposures of the chessboard tests' boards, and the bench's board.
 std::vector<Board> Boards() {
-  constexpr test::GridLayout kBoard = {.rows = 6, .columns = 8};
-  const auto camera = [&](double side, double roll, double tilt) {
-    return test::SceneSetup{.width = static_cast<int>(14 * side),
-                            .height = static_cast<int>(14 * side),
-                            .focal = 20 * side,
-                            .distortion = 0.15,
-                            .distance = 400,
-                            .tiltDegrees = tilt,
-                            .rollDegrees = roll,
-                            .grid = kBoard};
-  };
   std::vector<Board> boards;
   for (const auto& [side, roll, tilt] :
        {std::tuple(30, 0, 0), {30, 45, 35}, {20, 200, 50}, {12, 290, 30}, {8, 30, 15}, {16, 10, 25}})
-    boards.push_back(
-        {"side " + std::to_string(side) + " roll " + std::to_string(roll), camera(side, roll, tilt)});
-  boards.push_back({"blurred", camera(20, 10, 25), {.blur = 3, .noise = 2}});
-  boards.push_back({"noisy", camera(20, 10, 25), {.blur = 1, .noise = 20}});
+    boards.push_back({"side " + std::to_string(side) + " roll " + std::to_string(roll),
+                      test::BoardCamera(side, roll, tilt)});
+  boards.push_back({"blurred", test::BoardCamera(20), {.blur = 3, .noise = 2}});
+  boards.push_back({"noisy", test::BoardCamera(20), {.blur = 1, .noise = 20}});
   boards.push_back(
-      {"negative with a narrow rim", camera(20, 10, 25), {.blur = 1, .ink = 220, .paper = 30}, 0.5});
+      {"negative with a narrow rim", test::BoardCamera(20), {.blur = 1, .ink = 220, .paper = 30}, 0.5});
   boards.push_back({"2448 x 2048",
                     {.width = 2448,
                      .height = 2048,
@@ -64,7 +54,8 @@ std::vector<Board> Boards() {
 
 // The window of the search around a square, which the enlarged outline overruns.
 core::Rectangle WindowAround(const ChessboardSquare& square, const core::ImageBufferInfo& image) {
-  const double reach = 1.7 * square.sizeB;
+  constexpr double kWindowReach = 1.7;  // the search's, in diagonals from the centre to each side
+  const double reach = kWindowReach * square.sizeB;
   const auto extent = [&](double centre, int64_t size) {
     const double first = std::max(0.0, centre - reach);
     const double last = std::min(centre + reach, static_cast<double>(size - 1));
